@@ -1,0 +1,29 @@
+# Two commands set everything up: `make test` and `make demo`.
+DEBUG_DIR   := build/debug
+RELEASE_DIR := build/release
+JOBS        ?= $(shell nproc)
+
+.PHONY: deps test build demo bench clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(DEBUG_DIR)/build.ninja: CMakeLists.txt | deps
+	cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQUARIN_SANITIZE=ON
+
+test: deps $(DEBUG_DIR)/build.ninja
+	cmake --build $(DEBUG_DIR) -j $(JOBS)
+	ctest --test-dir $(DEBUG_DIR) --output-on-failure -j $(JOBS)
+
+build: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELQUARIN_TESTS=ON
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+demo: build
+	bash scripts/demo.sh $(RELEASE_DIR)
+
+bench: build
+	bash scripts/bench.sh $(RELEASE_DIR)
+
+clean:
+	rm -rf build

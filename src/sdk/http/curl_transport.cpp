@@ -1,0 +1,177 @@
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "core/gotext.hpp"
+#include "sdk/http/transport.hpp"
+
+namespace velquarin::http {
+namespace {
+
+// One multi handle for the whole process: it owns the connection cache and the
+// parsed CA store, so the clients of one run share both. Transfers run one at
+// a time under the lock.
+class SharedMulti {
+ public:
+  static SharedMulti& Get() {
+    static SharedMulti instance;
+    return instance;
+  }
+  std::mutex& lock() { return lock_; }
+  CURLM* multi() const { return multi_; }
+
+ private:
+  SharedMulti() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi_ = curl_multi_init();
+  }
+  ~SharedMulti() {
+    curl_multi_cleanup(multi_);
+    curl_global_cleanup();
+  }
+  std::mutex lock_;
+  CURLM* multi_ = nullptr;
+};
+
+struct Transfer {
+  Response response;
+  const Request* request = nullptr;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->response.body.append(data, size * count);
+  return size * count;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto& response = static_cast<Transfer*>(user)->response;
+  std::string_view line(data, size * count);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    response.header = Header();  // a new status line (interim answer, proxy) starts over
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    response.header.Add(line.substr(0, colon), std::string(value));
+  }
+  return size * count;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* transfer = static_cast<Transfer*>(user);
+  return transfer->request->cancel && transfer->request->cancel->load() ? 1 : 0;
+}
+
+class CurlTransport {
+ public:
+  CurlTransport() = default;
+  CurlTransport(const CurlTransport&) = delete;
+  CurlTransport& operator=(const CurlTransport&) = delete;
+  ~CurlTransport() {
+    if (easy_ != nullptr) curl_easy_cleanup(easy_);
+  }
+
+  core::Result<Response> RoundTrip(Request& request) {
+    std::lock_guard guard(SharedMulti::Get().lock());
+    if (easy_ == nullptr) easy_ = curl_easy_init();
+    if (easy_ == nullptr) return core::Fail("curl: cannot create a transfer");
+    curl_easy_reset(easy_);
+
+    Transfer transfer;
+    transfer.request = &request;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    curl_slist* headers = BuildHeaders(request);
+
+    curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are the client's business
+    curl_easy_setopt(easy_, CURLOPT_CA_CACHE_TIMEOUT, -1L);
+    SetMethod(request);
+
+    const CURLcode code = Perform();
+    curl_slist_free_all(headers);
+    if (code != CURLE_OK) {
+      if (code == CURLE_ABORTED_BY_CALLBACK) return core::Fail("context canceled");
+      return core::Fail(errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(code)));
+    }
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    transfer.response.status = static_cast<int>(status);
+    return std::move(transfer.response);
+  }
+
+ private:
+  static curl_slist* BuildHeaders(const Request& request) {
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : request.header.Fields()) {
+      // "Name;" is how libcurl sends a header with an empty value.
+      const std::string line = value.empty() ? name + ";" : name + ": " + value;
+      list = curl_slist_append(list, line.c_str());
+    }
+    // Suppress what libcurl would add on its own.
+    for (const char* name : {"Accept", "Content-Type", "Expect"}) {
+      if (!request.header.Has(name)) list = curl_slist_append(list, (std::string(name) + ":").c_str());
+    }
+    return list;
+  }
+
+  void SetMethod(const Request& request) {
+    const bool has_body = !request.body.empty() || request.method == "POST" || request.method == "PUT" ||
+                          request.method == "PATCH";
+    if (request.method == "HEAD") {
+      curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+    } else if (has_body) {
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request.body.data());
+      if (request.method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    } else if (request.method != "GET") {
+      curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+  }
+
+  CURLcode Perform() {
+    CURLM* multi = SharedMulti::Get().multi();
+    curl_multi_add_handle(multi, easy_);
+    CURLcode result = CURLE_OK;
+    for (bool done = false; !done;) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      int queued = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) {
+          result = msg->data.result;
+          done = true;
+        }
+      }
+      if (!done && running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    curl_multi_remove_handle(multi, easy_);
+    return result;
+  }
+
+  CURL* easy_ = nullptr;
+};
+
+}  // namespace
+
+Transport NewCurlTransport() {
+  auto transport = std::make_shared<CurlTransport>();
+  return [transport](Request& request) { return transport->RoundTrip(request); };
+}
+
+}  // namespace velquarin::http

@@ -1,0 +1,57 @@
+#include "sdk/http/transport.hpp"
+
+#include "core/gotext.hpp"
+#include "sdk/http/url.hpp"
+
+namespace velquarin::http {
+namespace {
+
+constexpr int kMaxRedirects = 10;
+
+bool IsRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+core::Error TransportError(const Request& request, const core::Error& cause) {
+  return cause.Wrap(fmt::format("{} {}", core::MethodTitle(request.method), core::Quote(request.url)));
+}
+
+}  // namespace
+
+core::Result<Response> HttpClient::Do(Request request) {
+  if (!transport) transport = NewCurlTransport();
+  const auto origin = Url::Parse(request.url);
+  const std::string origin_host = origin ? origin->host : std::string();
+  for (int redirects = 0;; ++redirects) {
+    auto response = transport(request);
+    if (!response) return std::unexpected(TransportError(request, response.error()));
+    const std::string location = response->header.Get("Location");
+    if (!IsRedirect(response->status) || location.empty()) return response;
+    if (redirects == kMaxRedirects) {
+      return std::unexpected(TransportError(request, core::Error("stopped after 10 redirects")));
+    }
+    const auto current = Url::Parse(request.url);
+    const auto target = Url::Parse(location);
+    if (!current || !target) {
+      return std::unexpected(TransportError(
+          request, core::Error(fmt::format("failed to parse Location header {}", core::Quote(location)))));
+    }
+    const Url next = current->ResolveReference(*target);
+    request.url = next.String();
+    if (response->status <= 303 && request.method != "HEAD") {
+      request.method = "GET";
+      request.body.clear();
+      request.header.Del("Content-Type");
+      request.header.Del("Content-Length");
+    }
+    if (next.host != origin_host) {
+      request.off_origin = true;
+      request.header.Del("Authorization");
+      request.header.Del("Www-Authenticate");
+      request.header.Del("Cookie");
+      request.header.Del("Cookie2");
+    }
+  }
+}
+
+}  // namespace velquarin::http

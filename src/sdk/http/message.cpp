@@ -1,0 +1,45 @@
+#include "sdk/http/message.hpp"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace velquarin::http {
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+std::string Header::Get(std::string_view name) const {
+  for (const auto& [n, v] : fields_) {
+    if (SameName(n, name)) return v;
+  }
+  return {};
+}
+
+std::vector<std::string> Header::Values(std::string_view name) const {
+  std::vector<std::string> out;
+  for (const auto& [n, v] : fields_) {
+    if (SameName(n, name)) out.push_back(v);
+  }
+  return out;
+}
+
+bool Header::Has(std::string_view name) const {
+  return std::ranges::any_of(fields_, [&](const Field& f) { return SameName(f.first, name); });
+}
+
+void Header::Set(std::string_view name, std::string value) {
+  Del(name);
+  Add(name, std::move(value));
+}
+
+void Header::Add(std::string_view name, std::string value) { fields_.emplace_back(std::string(name), std::move(value)); }
+
+void Header::Del(std::string_view name) {
+  std::erase_if(fields_, [&](const Field& f) { return SameName(f.first, name); });
+}
+
+}  // namespace velquarin::http

@@ -1,0 +1,171 @@
+#include "sdk/http/url.hpp"
+
+#include <vector>
+
+#include "core/gotext.hpp"
+
+namespace velquarin::http {
+namespace {
+
+core::Error ParseError(std::string_view text, std::string_view reason) {
+  return core::Error(fmt::format("parse {}: {}", core::Quote(text), reason));
+}
+
+bool IsSchemeChar(char c, bool first) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return !first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.');
+}
+
+}  // namespace
+
+core::Result<Url> Url::Parse(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      return std::unexpected(ParseError(text, "net/url: invalid control character in URL"));
+    }
+  }
+  Url u;
+  std::string_view rest = text;
+  if (const auto hash = rest.find('#'); hash != std::string_view::npos) {
+    u.fragment = std::string(rest.substr(hash + 1));
+    rest = rest.substr(0, hash);
+  }
+  // Scheme: letters first, then letters, digits, "+-."; ends at the first ":".
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (c == ':') {
+      if (i == 0) return std::unexpected(ParseError(text, "missing protocol scheme"));
+      u.scheme = std::string(rest.substr(0, i));
+      for (char& s : u.scheme) s = static_cast<char>(std::tolower(static_cast<unsigned char>(s)));
+      rest = rest.substr(i + 1);
+      break;
+    }
+    if (!IsSchemeChar(c, i == 0)) break;
+  }
+  if (const auto q = rest.find('?'); q != std::string_view::npos) {
+    u.raw_query = std::string(rest.substr(q + 1));
+    u.force_query = u.raw_query.empty();
+    rest = rest.substr(0, q);
+  }
+  if (!rest.starts_with('/') && !u.scheme.empty()) {
+    u.opaque = std::string(rest);
+    return u;
+  }
+  if (!rest.starts_with('/') && u.scheme.empty()) {
+    const auto colon = rest.find(':');
+    if (colon != std::string_view::npos && colon < rest.find('/')) {
+      return std::unexpected(ParseError(text, "first path segment in URL cannot contain colon"));
+    }
+  }
+  if (rest.starts_with("//")) {
+    std::string_view authority = rest.substr(2);
+    const auto slash = authority.find('/');
+    rest = slash == std::string_view::npos ? std::string_view{} : authority.substr(slash);
+    authority = authority.substr(0, slash);
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+      u.user_info = std::string(authority.substr(0, at));
+      authority = authority.substr(at + 1);
+    }
+    // A port, when present, must be digits only.
+    const auto bracket = authority.rfind(']');
+    const auto colon = authority.rfind(':');
+    if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+      const std::string_view port = authority.substr(colon + 1);
+      for (char c : port) {
+        if (c < '0' || c > '9') {
+          return std::unexpected(
+              ParseError(text, fmt::format("invalid port {} after host", core::Quote(authority.substr(colon)))));
+        }
+      }
+    }
+    u.host = std::string(authority);
+  }
+  u.path = std::string(rest);
+  return u;
+}
+
+std::string Url::String() const {
+  std::string out;
+  if (!scheme.empty()) out += scheme + ':';
+  if (!opaque.empty()) {
+    out += opaque;
+  } else {
+    if (!scheme.empty() || !host.empty() || !user_info.empty()) {
+      if (!host.empty() || !path.empty() || !user_info.empty()) out += "//";
+      if (!user_info.empty()) out += user_info + '@';
+      out += host;
+    }
+    if (!path.empty() && path[0] != '/' && !host.empty()) out += '/';
+    out += path;
+  }
+  if (force_query || !raw_query.empty()) out += '?' + raw_query;
+  if (!fragment.empty()) out += '#' + fragment;
+  return out;
+}
+
+std::string Url::Hostname() const {
+  std::string_view h = host;
+  if (h.starts_with('[')) {
+    const auto end = h.find(']');
+    return std::string(h.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
+  }
+  return std::string(h.substr(0, h.find(':')));
+}
+
+std::string RemoveDotSegments(std::string_view path) {
+  if (path.empty()) return {};
+  std::vector<std::string_view> out;
+  std::size_t start = path[0] == '/' ? 1 : 0;
+  bool trailing = false;
+  while (start <= path.size()) {
+    const auto end = std::min(path.find('/', start), path.size());
+    const std::string_view seg = path.substr(start, end - start);
+    trailing = false;
+    if (seg == ".") {
+      trailing = true;
+    } else if (seg == "..") {
+      if (!out.empty()) out.pop_back();
+      trailing = true;
+    } else {
+      out.push_back(seg);
+    }
+    start = end + 1;
+  }
+  std::string result = path[0] == '/' ? "/" : "";
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (i > 0) result += '/';
+    result += out[i];
+  }
+  if (trailing && !result.ends_with('/')) result += '/';
+  return result;
+}
+
+Url Url::ResolveReference(const Url& ref) const {
+  Url u = ref;
+  if (ref.scheme.empty()) u.scheme = scheme;
+  if (!ref.scheme.empty() || !ref.host.empty() || !ref.user_info.empty()) {
+    u.path = RemoveDotSegments(ref.path);
+    return u;
+  }
+  if (!ref.opaque.empty()) return u;
+  u.user_info = user_info;
+  u.host = host;
+  if (ref.path.empty()) {
+    u.path = path;
+    if (ref.raw_query.empty() && !ref.force_query) {
+      u.raw_query = raw_query;
+      u.force_query = force_query;
+    }
+    return u;
+  }
+  if (ref.path.starts_with('/')) {
+    u.path = RemoveDotSegments(ref.path);
+  } else {
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? (host.empty() ? "" : "/") : path.substr(0, slash + 1);
+    u.path = RemoveDotSegments(dir + ref.path);
+  }
+  return u;
+}
+
+}  // namespace velquarin::http

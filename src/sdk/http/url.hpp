@@ -1,0 +1,36 @@
+#pragma once
+// A parsed URL reference. The path is kept in its escaped form exactly as given,
+// so an escaped path segment is never decoded into more segments.
+
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace velquarin::http {
+
+struct Url {
+  std::string scheme;
+  std::string opaque;     // "mailto:x" style URLs only
+  std::string user_info;  // escaped, without the "@"
+  std::string host;       // host or host:port
+  std::string path;       // escaped
+  std::string raw_query;  // without the "?"
+  std::string fragment;
+  bool force_query = false;  // a "?" with nothing after it
+
+  // Lenient URL-reference parsing: neither scheme nor host is required.
+  static core::Result<Url> Parse(std::string_view text);
+
+  [[nodiscard]] std::string String() const;
+  [[nodiscard]] bool IsAbs() const { return !scheme.empty(); }
+  // Host without port and without IPv6 brackets.
+  [[nodiscard]] std::string Hostname() const;
+  // RFC 3986 section 5.2 resolution of ref against this URL.
+  [[nodiscard]] Url ResolveReference(const Url& ref) const;
+};
+
+// RFC 3986 "remove dot segments" on an escaped path.
+std::string RemoveDotSegments(std::string_view path);
+
+}  // namespace velquarin::http
