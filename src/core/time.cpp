@@ -99,9 +99,6 @@ Result<Time> Time::ParseRFC3339(std::string_view text) {
       {0, 4, "2006", '-'}, {5, 2, "01", '-'}, {8, 2, "02", 'T'},
       {11, 2, "15", ':'}, {14, 2, "04", ':'}, {17, 2, "05", '\0'},
   };
-  static constexpr std::string_view kLayoutTail[] = {"-01-02T15:04:05Z07:00", "-02T15:04:05Z07:00",
-                                                      "T15:04:05Z07:00",       ":04:05Z07:00",
-                                                      ":05Z07:00",             "Z07:00"};
   int values[6];
   for (std::size_t i = 0; i < 6; ++i) {
     const Element& e = kElements[i];
@@ -111,7 +108,7 @@ Result<Time> Time::ParseRFC3339(std::string_view text) {
       const std::size_t sep = e.pos + e.width;
       const char want = e.separator;
       if (sep >= text.size() || (text[sep] != want && !(want == 'T' && text[sep] == 't'))) {
-        return ParseError(text, text.substr(std::min(sep, text.size())), kLayoutTail[i]);
+        return ParseError(text, text.substr(std::min(sep, text.size())), std::string_view(&e.separator, 1));
       }
     }
   }

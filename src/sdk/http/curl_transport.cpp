@@ -18,6 +18,12 @@ class SharedMulti {
     return instance;
   }
   std::mutex& lock() { return lock_; }
+  // Dropping the multi handle closes its cached connections; a new one follows.
+  void Reset() {
+    std::lock_guard guard(lock_);
+    curl_multi_cleanup(multi_);
+    multi_ = curl_multi_init();
+  }
   CURLM* multi() const { return multi_; }
 
  private:
@@ -168,6 +174,8 @@ class CurlTransport {
 };
 
 }  // namespace
+
+void CloseIdleConnections() { SharedMulti::Get().Reset(); }
 
 Transport NewCurlTransport() {
   auto transport = std::make_shared<CurlTransport>();

@@ -16,6 +16,17 @@ core::Error TransportError(const Request& request, const core::Error& cause) {
   return cause.Wrap(fmt::format("{} {}", core::MethodTitle(request.method), core::Quote(request.url)));
 }
 
+// What the transport refuses before any connection is made.
+core::Status CheckTarget(std::string_view url) {
+  const auto parsed = Url::Parse(url);
+  if (!parsed) return std::unexpected(parsed.error());
+  if (parsed->scheme != "http" && parsed->scheme != "https") {
+    return core::Failf("unsupported protocol scheme {}", core::Quote(parsed->scheme));
+  }
+  if (parsed->host.empty()) return core::Fail("http: no Host in request URL");
+  return core::Ok();
+}
+
 }  // namespace
 
 core::Result<Response> HttpClient::Do(Request request) {
@@ -23,6 +34,9 @@ core::Result<Response> HttpClient::Do(Request request) {
   const auto origin = Url::Parse(request.url);
   const std::string origin_host = origin ? origin->host : std::string();
   for (int redirects = 0;; ++redirects) {
+    if (auto status = CheckTarget(request.url); !status) {
+      return std::unexpected(TransportError(request, status.error()));
+    }
     auto response = transport(request);
     if (!response) return std::unexpected(TransportError(request, response.error()));
     const std::string location = response->header.Get("Location");

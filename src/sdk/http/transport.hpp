@@ -17,6 +17,9 @@ using Transport = std::function<core::Result<Response>(Request&)>;
 // up on the first request, never before.
 Transport NewCurlTransport();
 
+// Closes the idle connections that libcurl transports keep for reuse.
+void CloseIdleConnections();
+
 // The HTTP client of one endpoint: a transport plus the client-side rules
 // around it (redirects, how transport errors read).
 class HttpClient {

@@ -1,0 +1,61 @@
+#include "core/gotext.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velquarin::core {
+namespace {
+
+TEST(GoText, Quote) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", R"("plain")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"tab\tnl\n", R"("tab\tnl\n")"},
+      {std::string("\x01\x7f", 2), R"("\x01\x7f")"},
+      {"héllo ✓", "\"héllo ✓\""},
+      {"\xff", R"("\xff")"},
+      {"\u2028", R"("\u2028")"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(Quote(in), want) << in;
+}
+
+TEST(GoText, Escaping) {
+  struct Case {
+    std::string in, path, query;
+  };
+  const Case cases[] = {
+      {"abc-_.~", "abc-_.~", "abc-_.~"},
+      {"a/b", "a%2Fb", "a%2Fb"},
+      {"a b", "a%20b", "a+b"},
+      {"100%", "100%25", "100%25"},
+      {"q?x", "q%3Fx", "q%3Fx"},
+      {"$&+:=@", "$&+:=@", "%24%26%2B%3A%3D%40"},
+      {";,", "%3B%2C", "%3B%2C"},
+      {"é", "%C3%A9", "%C3%A9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PathEscape(c.in), c.path) << c.in;
+    EXPECT_EQ(QueryEscape(c.in), c.query) << c.in;
+    std::string back;
+    ASSERT_TRUE(QueryUnescape(c.query, back));
+    EXPECT_EQ(back, c.in);
+  }
+  std::string out;
+  EXPECT_FALSE(QueryUnescape("%4", out));
+  EXPECT_FALSE(QueryUnescape("%zz", out));
+}
+
+TEST(GoText, FormEncodeSortsKeys) {
+  EXPECT_EQ(FormEncode({{"scope", {"openid profile"}}, {"client_id", {"c/1"}}, {"b", {"1", "2"}}}),
+            "b=1&b=2&client_id=c%2F1&scope=openid+profile");
+}
+
+TEST(GoText, HeaderAndMethodForms) {
+  EXPECT_EQ(CanonicalHeaderKey("velquarin-token"), "Velquarin-Token");
+  EXPECT_EQ(CanonicalHeaderKey("CONTENT-type"), "Content-Type");
+  EXPECT_EQ(MethodTitle("PATCH"), "Patch");
+  EXPECT_EQ(StatusText(404), "Not Found");
+  EXPECT_EQ(StatusText(299), "");
+}
+
+}  // namespace
+}  // namespace velquarin::core

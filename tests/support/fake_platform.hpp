@@ -1,0 +1,71 @@
+#pragma once
+// A loopback HTTP server for tests: answers each route with a handler and
+// records every request it receives, raw target included.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "sdk/http/message.hpp"
+
+namespace httplib {
+class Server;
+}
+
+namespace velquarin::testing {
+
+struct RecordedRequest {
+  std::string method;
+  std::string path;   // raw, still escaped
+  std::string query;  // raw, without "?"
+  http::Header header;
+  std::string body;
+  int remote_port = 0;  // tells whether two requests shared a connection
+};
+
+struct Reply {
+  int status = 200;
+  std::string content_type = "application/json";  // "" sends no Content-Type
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+using Handler = std::function<Reply(const RecordedRequest&)>;
+
+class FakePlatform {
+ public:
+  FakePlatform();  // listens on 127.0.0.1 at a free port
+  ~FakePlatform();
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
+  [[nodiscard]] std::string Url() const;  // http://127.0.0.1:PORT
+  [[nodiscard]] int Port() const { return port_; }
+
+  // Routes match the method and the raw path exactly; the last one set wins.
+  void Route(const std::string& method, const std::string& raw_path, Handler handler);
+  void Route(const std::string& method, const std::string& raw_path, Reply reply);
+  // Answers what no route matches; by default 404 with a JSON message.
+  void Fallback(Handler handler);
+
+  [[nodiscard]] std::vector<RecordedRequest> Requests() const;
+  void ClearRequests();
+
+ private:
+  Reply Dispatch(const RecordedRequest& request);
+
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, Handler> routes_;
+  Handler fallback_;
+  std::vector<RecordedRequest> requests_;
+};
+
+}  // namespace velquarin::testing
