@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/codec/codec.hpp"
 #include "core/error.hpp"
 #include "sdk/client.hpp"
 #include "sdk/error.hpp"
@@ -135,12 +136,17 @@ struct Operation {
 // Encodes the value with the JSON form bound by SetRequest.
 core::Result<std::string> JSONMarshaller(const RequestValue& value);
 
-// A type whose JSON form the executor can bind: anything with a free function
-// `EncodeRequestJson(const T&) -> core::Result<std::string>` found by lookup.
+// A request value whose JSON form the executor can bind: a record, or a
+// pointer or optional of one (absent is the JSON null).
 template <class T>
-concept JsonRequest = requires(const T& v) {
-  { EncodeRequestJson(v) } -> std::same_as<core::Result<std::string>>;
-};
+concept JsonRequest = codec::IsRecord<T> || requires { requires codec::IsRecord<typename T::element_type>; } ||
+                      requires { requires codec::IsRecord<typename T::value_type>; };
+
+// A JSON request body: compact, with "<", ">" and "&" escaped.
+template <class T>
+core::Result<std::string> EncodeRequestJson(const T& value) {
+  return codec::EncodeJson(value);
+}
 
 template <class T>
 OperationExecutor& OperationExecutor::SetRequest(T value) {

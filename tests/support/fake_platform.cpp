@@ -1,12 +1,21 @@
 #include "support/fake_platform.hpp"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include "sdk/http/transport.hpp"
 
 namespace velquarin::testing {
 
-FakePlatform::FakePlatform() : server_(std::make_unique<httplib::Server>()) {
+FakePlatform::FakePlatform() : FakePlatform(Bind{0}) {}
+
+core::Result<std::unique_ptr<FakePlatform>> FakePlatform::Listen(int port) {
+  std::unique_ptr<FakePlatform> platform(new FakePlatform(Bind{port}));
+  if (platform->port_ <= 0) return core::Failf("listen tcp 127.0.0.1:{}: cannot bind", port);
+  return platform;
+}
+
+FakePlatform::FakePlatform(Bind bind) : server_(std::make_unique<httplib::Server>()) {
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     RecordedRequest recorded;
     recorded.method = req.method;
@@ -34,7 +43,21 @@ FakePlatform::FakePlatform() : server_(std::make_unique<httplib::Server>()) {
   server_->Patch(any, handle);
   server_->Put(any, handle);
   server_->Delete(any, handle);
-  port_ = server_->bind_to_any_port("127.0.0.1");
+  // Clients page through long listings on one connection; small writes must
+  // not wait for delayed acknowledgements.
+  server_->set_keep_alive_max_count(100000);
+  server_->set_tcp_nodelay(true);
+  // httplib's default SO_REUSEPORT would let two servers share a port.
+  server_->set_socket_options([](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
+  if (bind.port == 0) {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+  } else {
+    port_ = server_->bind_to_port("127.0.0.1", bind.port) ? bind.port : -1;
+  }
+  if (port_ <= 0) return;
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -42,6 +65,7 @@ FakePlatform::FakePlatform() : server_(std::make_unique<httplib::Server>()) {
 FakePlatform::~FakePlatform() {
   // The server waits for kept-alive connections to go idle; close ours first.
   http::CloseIdleConnections();
+  if (!thread_.joinable()) return;
   server_->stop();
   if (thread_.joinable()) thread_.join();
 }
@@ -72,11 +96,16 @@ void FakePlatform::ClearRequests() {
   requests_.clear();
 }
 
+void FakePlatform::RecordRequests(bool on) {
+  std::lock_guard lock(mutex_);
+  recording_ = on;
+}
+
 Reply FakePlatform::Dispatch(const RecordedRequest& request) {
   Handler handler;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back(request);
+    if (recording_) requests_.push_back(request);
     if (const auto it = routes_.find({request.method, request.path}); it != routes_.end()) {
       handler = it->second;
     } else {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/error.hpp"
 #include "sdk/http/message.hpp"
 
 namespace httplib {
@@ -40,6 +41,8 @@ using Handler = std::function<Reply(const RecordedRequest&)>;
 class FakePlatform {
  public:
   FakePlatform();  // listens on 127.0.0.1 at a free port
+  // Listens on 127.0.0.1 at the given port (0 picks a free one).
+  static core::Result<std::unique_ptr<FakePlatform>> Listen(int port);
   ~FakePlatform();
   FakePlatform(const FakePlatform&) = delete;
   FakePlatform& operator=(const FakePlatform&) = delete;
@@ -55,8 +58,14 @@ class FakePlatform {
 
   [[nodiscard]] std::vector<RecordedRequest> Requests() const;
   void ClearRequests();
+  // A long-running server (the standalone one) stops keeping requests.
+  void RecordRequests(bool on);
 
  private:
+  struct Bind {
+    int port;
+  };
+  explicit FakePlatform(Bind bind);
   Reply Dispatch(const RecordedRequest& request);
 
   std::unique_ptr<httplib::Server> server_;
@@ -66,6 +75,7 @@ class FakePlatform {
   std::map<std::pair<std::string, std::string>, Handler> routes_;
   Handler fallback_;
   std::vector<RecordedRequest> requests_;
+  bool recording_ = true;
 };
 
 }  // namespace velquarin::testing

@@ -1,0 +1,116 @@
+#include "appconfig/auth.hpp"
+
+#include <sstream>
+
+#include "appconfig/home.hpp"
+#include "appconfig/semver.hpp"
+#include "appconfig/yaml_io.hpp"
+#include "util/fs/atomic.hpp"
+#include "util/fs/path.hpp"
+
+namespace velquarin::appconfig {
+namespace {
+
+core::Status DecodeAuthBytes(const std::string& bytes, Auth& auth) {
+  std::istringstream in(bytes);
+  return DecodeAuth(in, auth);
+}
+
+}  // namespace
+
+core::Result<AuthPtr> NewAuth(const std::vector<AuthOption>& options) {
+  auto auth = std::make_shared<Auth>();
+  auth->Version = kAuthFileVersion;
+  for (const AuthOption& option : options) {
+    if (auto applied = option(*auth); !applied) return std::unexpected(applied.error());
+  }
+  return auth;
+}
+
+core::Result<std::string> DefaultAuthFilePath() { return HomeFilePath("auth"); }
+
+AuthOption WithAuthFileSupport(util::fs::FileSystemPtr fs, bool allow_missing) {
+  return [fs, allow_missing](Auth& auth) -> core::Status {
+    auto default_path = DefaultAuthFilePath();
+    if (!default_path) return std::unexpected(default_path.error());
+    auto found = FirstRegularFile(*fs, {"auth", *default_path});
+    if (found) return WithAuthYamlFile(fs, *found)(auth);
+    if (allow_missing) return core::Ok();
+    return core::Fail(ErrNoAuthFile);
+  };
+}
+
+AuthOption WithAuthYamlFile(util::fs::FileSystemPtr fs, std::string path) {
+  return [fs, path = std::move(path)](Auth& auth) -> core::Status {
+    auto bytes = fs->ReadFile(path);
+    if (!bytes) return std::unexpected(bytes.error());
+    std::istringstream in(*bytes);
+    if (auto decoded = DecodeAuthWithMigrations(in, auth); !decoded) return decoded;
+    auth.FilePath = path;
+    return core::Ok();
+  };
+}
+
+core::Status DecodeAuthWithMigrations(std::istream& in, Auth& auth) {
+  auto bytes = ReadToEnd(in);
+  if (!bytes) return std::unexpected(bytes.error());
+  Auth fresh;
+  if (!DecodeAuthBytes(*bytes, fresh)) {
+    auto migrated = MigrateBytes(*bytes, AuthMigrations);
+    if (!migrated) return std::unexpected(migrated.error());
+    fresh = Auth{};
+    if (auto decoded = DecodeAuthBytes(*migrated, fresh); !decoded) return decoded;
+  }
+  auth = std::move(fresh);
+  return core::Ok();
+}
+
+core::Status DecodeAuth(std::istream& in, Auth& auth) {
+  auto bytes = ReadToEnd(in);
+  if (!bytes || !DecodeAuthYaml(*bytes, auth)) return core::Fail(ErrAuthFileUnrecognized);
+  const Semver version(auth.Version);
+  static const Semver kCurrent(kAuthFileVersion);
+  if (!version.IsValid()) return core::Fail(ErrAuthFileUnrecognized);
+  if (version.Major() == kCurrent.Major()) return core::Ok();
+  if (version.CompareTo(kCurrent) > 0) return core::Fail(ErrAuthFileUnrecognized);
+  return core::Fail(ErrAuthFileNoLongerSupported);
+}
+
+core::Result<std::string> MigrateBytes(std::string bytes, const std::vector<BytesMigration>& migrations) {
+  for (const BytesMigration& migrate : migrations) {
+    std::istringstream in(bytes);
+    std::ostringstream out;
+    auto applied = migrate(in, out);
+    if (!applied) return std::unexpected(applied.error());
+    if (*applied) bytes = std::move(out).str();
+  }
+  return bytes;
+}
+
+core::Result<bool> MigrateAuthV0ToV1(std::istream& in, std::ostream& out) {
+  auto bytes = ReadToEnd(in);
+  if (!bytes) return false;
+  AuthV0 old;
+  if (!DecodeAuthV0Yaml(*bytes, old)) return false;
+  if (!old.Version.empty() || !old.TokenSet) return false;
+  auto encoded = EncodeAuthYaml(Auth{"", kAuthFileVersion, {}});
+  if (!encoded) return std::unexpected(encoded.error());
+  out << *encoded;
+  if (!out) return core::Fail("write error");
+  return true;
+}
+
+core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs) {
+  std::string path = auth.FilePath;
+  if (path.empty()) {
+    auto default_path = DefaultAuthFilePath();
+    if (!default_path) return std::unexpected(default_path.error());
+    path = *default_path;
+  }
+  auto encoded = EncodeAuthYaml(auth);
+  if (!encoded) return std::unexpected(encoded.error());
+  if (auto made = fs.MkdirAll(util::fs::Dir(path), 0700); !made) return made;
+  return util::fs::WriteFileAtomic(fs, path, *encoded, 0600);
+}
+
+}  // namespace velquarin::appconfig

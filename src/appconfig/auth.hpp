@@ -1,0 +1,82 @@
+#pragma once
+// The auth file: the stored token set of each profile. It is found in the
+// working directory or under the home directory, checked for its format
+// version, migrated from the one earlier layout, and written back whole
+// through a temporary file and a rename.
+
+#include <functional>
+#include <istream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/error.hpp"
+#include "sdk/service/auth/token_set.hpp"
+#include "util/fs/fs.hpp"
+
+namespace velquarin::appconfig {
+
+inline constexpr const char* kAuthFileVersion = "1.0.0";
+
+inline const core::Error ErrAuthFileUnrecognized =
+    core::Error::Sentinel("unrecognized auth file format - please upgrade your CLI or use a different file");
+inline const core::Error ErrAuthFileNoLongerSupported =
+    core::Error::Sentinel("auth file format is no longer supported - please use a different file");
+inline const core::Error ErrNoAuthFile = core::Error::Sentinel("unable to find an auth file");
+
+using TokenSetPtr = std::shared_ptr<service::auth::TokenSet>;
+
+struct Auth {
+  std::string FilePath;  // where it was read from; "" when nothing was read
+  std::string Version;   // left out of the file when empty
+  // A profile may map to no token set at all.
+  std::map<std::string, TokenSetPtr> Tokens;
+};
+
+using AuthPtr = std::shared_ptr<Auth>;
+
+// The earlier layout: one token set for every profile.
+struct AuthV0 {
+  std::string Version;
+  TokenSetPtr TokenSet;  // token-set; absent when nullptr
+};
+
+using AuthOption = std::function<core::Status(Auth&)>;
+// Reads the current bytes and writes migrated ones; true when it applied.
+using BytesMigration = std::function<core::Result<bool>(std::istream& in, std::ostream& out)>;
+
+// Starts from version "1.0.0", no tokens and no path, and applies the options
+// in order; the first failure ends the build.
+core::Result<AuthPtr> NewAuth(const std::vector<AuthOption>& options);
+
+// "auth" in the working directory, else the default path. With allow_missing
+// a file found nowhere leaves the record as it is.
+AuthOption WithAuthFileSupport(util::fs::FileSystemPtr fs, bool allow_missing);
+// Reads and decodes (with migrations) the file; FilePath is set only after that.
+AuthOption WithAuthYamlFile(util::fs::FileSystemPtr fs, std::string path);
+
+// Decodes into a fresh record and, when that fails, decodes the migrated
+// bytes; the target takes the fresh record's version and tokens with no path.
+core::Status DecodeAuthWithMigrations(std::istream& in, Auth& auth);
+// Decodes the first document and checks its version: major version 1 is read,
+// anything else is refused.
+core::Status DecodeAuth(std::istream& in, Auth& auth);
+
+// Runs the migrations in order, each over the output of the last one that applied.
+core::Result<std::string> MigrateBytes(std::string bytes, const std::vector<BytesMigration>& migrations);
+// A file with a token-set and no version becomes an empty version 1.0.0 file:
+// the old tokens are dropped and the user logs in again.
+core::Result<bool> MigrateAuthV0ToV1(std::istream& in, std::ostream& out);
+
+inline const std::vector<BytesMigration> AuthMigrations = {MigrateAuthV0ToV1};
+
+// $HOME/.velquarin/auth.
+core::Result<std::string> DefaultAuthFilePath();
+
+// Replaces the file at the record's path (or the default path) whole, with
+// mode 0600, creating its directory with mode 0700. FilePath is not changed.
+core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs);
+
+}  // namespace velquarin::appconfig

@@ -1,0 +1,66 @@
+#pragma once
+// One run's configuration: the configuration file's content, the command
+// line's flags and arguments, and the per-run session copies of profiles on
+// which the override flags act without touching the file.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appconfig/profile.hpp"
+#include "core/error.hpp"
+
+namespace velquarin::appconfig {
+
+inline const core::Error ErrNoActiveProfile = core::Error::Sentinel("no active profile");
+inline const core::Error ErrNoConfigFile = core::Error::Sentinel("unable to find a configuration file");
+
+struct FieldNotSupportedError {
+  std::string Field;
+  [[nodiscard]] std::string ErrorText() const { return "field " + Field + " is not supported"; }
+  [[nodiscard]] core::Error AsError() const { return core::Error::Of(*this, ErrorText()); }
+};
+
+struct NoSuchProfileError {
+  std::string Name;
+  [[nodiscard]] std::string ErrorText() const { return "no such profile: " + Name; }
+  [[nodiscard]] core::Error AsError() const { return core::Error::Of(*this, ErrorText()); }
+};
+
+inline constexpr const char* kDefaultConfigVersion = "1.0.0";
+
+struct Config {
+  // Stored in the file.
+  std::string Version = kDefaultConfigVersion;
+  std::string ProfileName;  // active-profile
+  std::map<std::string, ProfilePtr> Profiles;
+  // This run only.
+  std::string SessionProfileName;  // wins over ProfileName when set
+  std::map<std::string, ProfilePtr> SessionProfiles;
+  std::string FilePath;
+  std::vector<std::string> Args;
+  std::map<std::string, std::string> Flags;  // long name -> value text, only flags given
+
+  // SessionProfileName when set, else ProfileName.
+  [[nodiscard]] const std::string& GetSessionProfileName() const;
+  // The file's profile in effect; nullptr when the file has none of that name.
+  [[nodiscard]] core::Result<ProfilePtr> GetProfile() const;
+  // The run's copy of the profile in effect, made on first use and the same
+  // object afterwards, so that changes made through it are seen by later readers.
+  core::Result<ProfilePtr> GetSessionProfile();
+};
+
+using ConfigPtr = std::shared_ptr<Config>;
+
+// One step of building a configuration.
+using ConfigOption = std::function<core::Status(Config&)>;
+// Binds one flag's value text into a configuration.
+using FlagBinderFunc = std::function<core::Status(Config&, const std::string&)>;
+
+// Starts from the built-in defaults and applies the options in order; the
+// first failure ends the build.
+core::Result<ConfigPtr> NewConfig(const std::vector<ConfigOption>& options);
+
+}  // namespace velquarin::appconfig

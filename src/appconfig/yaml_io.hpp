@@ -1,0 +1,37 @@
+#pragma once
+// The YAML form of the configuration file and the auth file, in one place.
+// The token sets inside the auth file keep their own YAML form.
+// Decoding ignores keys the records lack; a value of the wrong type is an
+// error naming its line, the value and the type wanted.
+
+#include <istream>
+#include <string>
+#include <string_view>
+
+#include "appconfig/auth.hpp"
+#include "appconfig/config.hpp"
+#include "core/error.hpp"
+#include "util/fs/fs.hpp"
+
+namespace velquarin::appconfig {
+
+// Everything the reader gives; a failing reader is an error.
+core::Result<std::string> ReadToEnd(std::istream& in);
+
+// Decodes the first document over the configuration's current values; an
+// empty document changes nothing.
+core::Status DecodeConfigYaml(std::string_view bytes, Config& config);
+// version, active-profile and profiles; each profile's account always, its
+// other keys only when not empty or false.
+core::Result<std::string> EncodeConfigYaml(const Config& config);
+// Replaces the file the configuration was read from with its encoding,
+// keeping the file's mode (0600 for a new file). Comments are not kept.
+core::Status WriteConfigFile(const Config& config, util::fs::FileSystem& fs);
+
+// The first document into the record; no document at all is an error.
+core::Status DecodeAuthYaml(std::string_view bytes, Auth& auth);
+core::Status DecodeAuthV0Yaml(std::string_view bytes, AuthV0& auth);
+// version (when not empty) and tokens, in block style with four-space indentation.
+core::Result<std::string> EncodeAuthYaml(const Auth& auth);
+
+}  // namespace velquarin::appconfig

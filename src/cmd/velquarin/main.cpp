@@ -1,0 +1,27 @@
+// The program's entry point: builds the root command over the operating
+// system's files, runs the command line and turns the outcome into the exit
+// status.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "root/root.hpp"
+#include "util/fs/os_fs.hpp"
+#include "v1alpha1/commands.hpp"
+#include "v1alpha2/commands.hpp"
+
+int main(int argc, char** argv) {
+  using namespace velquarin;
+  auto root = root::NewRootCommand(util::fs::NewOsFs(), {.V1alpha2 = v1alpha2::Commands, .V1alpha1 = v1alpha1::Commands});
+  if (!root) {
+    std::cerr << root.error().message() << std::endl;
+    return 1;
+  }
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto ran = (*root)->Execute(args); !ran) {
+    std::cout << "Error: " << ran.error().message() << std::endl;
+    return 1;
+  }
+  return 0;
+}

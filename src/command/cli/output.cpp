@@ -1,0 +1,34 @@
+#include "command/cli/output.hpp"
+
+#include <cerrno>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "util/fs/errors.hpp"
+
+namespace velquarin::command::cli {
+namespace {
+
+std::string_view StreamName(const std::ostream& out) {
+  if (&out == &std::cout) return "/dev/stdout";
+  if (&out == &std::cerr || &out == &std::clog) return "/dev/stderr";
+  return "output";
+}
+
+}  // namespace
+
+core::Status FlushChecked(std::ostream& out) {
+  // A stream that is still good fails, if at all, in this flush, which sets
+  // errno;
+  // one that failed earlier has lost its errno, so none is claimed for it.
+  const bool was_good = out.good();
+  errno = 0;
+  out.flush();
+  if (out.good()) return core::Ok();
+  const int err = was_good ? errno : 0;
+  const std::string reason = err != 0 ? util::fs::ErrnoText(err) : std::string("short write");
+  return core::Failf("write {}: {}", StreamName(out), reason);
+}
+
+}  // namespace velquarin::command::cli

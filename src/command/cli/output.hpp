@@ -1,0 +1,15 @@
+#pragma once
+// Writes reach the terminal only when a stream is flushed, and only then
+// does a failure show. Where a write must not fail silently, flush and check.
+
+#include <iosfwd>
+
+#include "core/error.hpp"
+
+namespace velquarin::command::cli {
+
+// Flushes out. A failed write (now or earlier) gives an error such as
+// "write /dev/stdout: no space left on device".
+core::Status FlushChecked(std::ostream& out);
+
+}  // namespace velquarin::command::cli

@@ -1,0 +1,141 @@
+#pragma once
+// The one JSON and YAML codec of the program. Records declare their fields
+// (core/codec/record.hpp); types that encode themselves declare hooks
+// (core/codec/types.hpp); everything else (texts, booleans, numbers, core::Time,
+// std::optional / std::shared_ptr, std::vector, std::map<std::string, V>,
+// std::variant for writing, and generic codec::Json values) is known here.
+//
+// Wire rules:
+// - Record keys in declaration order; map keys ascending (JSON: byte order;
+//   YAML: with digit runs compared by value); generic objects likewise.
+// - An empty std::vector / std::map that is written is null in JSON and []/{}
+//   in YAML; an absent optional is null in both. Use std::optional<std::vector>
+//   where an absent list and a present empty one must differ.
+// - Floats in the shortest form that reads back (core/numbers.hpp); JSON has no
+//   form for NaN or infinities ("json: unsupported value: NaN").
+// - Times as RFC 3339 with up to nine fractional digits, in their own zone.
+// - Invalid UTF-8 in texts is written as U+FFFD, never an error.
+// - Reading ignores unknown keys; JSON keys match exactly, else ignoring ASCII
+//   case. JSON is strict about types (a number for a text is an error); YAML
+//   takes any scalar as a text. Decode errors read like the platform's:
+//   "json: cannot unmarshal number into Go struct field PhysicalField.type of
+//   type schema.Type", "yaml: unmarshal errors:\n  line 3: cannot unmarshal
+//   !!str `abc` into int". A JSON type mismatch does not stop the run (the rest
+//   of the document is still read) and the first one is returned; YAML reports
+//   all of them. A JSON syntax error leaves the target untouched.
+// - Decoding into a value keeps what the document does not mention; maps get
+//   the document's entries added, lists are replaced.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/codec/json_codec.hpp"
+#include "core/codec/json_text.hpp"
+#include "core/codec/types.hpp"
+#include "core/codec/yaml_codec.hpp"
+#include "core/error.hpp"
+
+namespace velquarin::codec {
+
+struct JsonOptions {
+  int indent = 0;           // blanks per level; 0 writes compact JSON
+  bool escape_html = true;  // '<', '>', '&' in texts as \u003c, \u003e, \u0026
+};
+
+// The value as JSON text, without a trailing newline.
+template <class T>
+core::Result<std::string> EncodeJson(const T& value, JsonOptions options = {}) {
+  detail::JsonOut out{.text = {}, .escape_html = options.escape_html};
+  if (auto status = detail::WriteJson(out, value); !status) return core::Fail(status.error());
+  if (options.indent > 0) return IndentJson(out.text, options.indent);
+  return std::move(out.text);
+}
+
+// A record by its declared fields, passing over its own MarshalJSON: the
+// building block of a type whose MarshalJSON adds to the plain encoding.
+template <IsRecord T>
+core::Result<std::string> EncodeJsonRecord(const T& value, JsonOptions options = {}) {
+  detail::JsonOut out{.text = {}, .escape_html = options.escape_html};
+  if (auto status = detail::WriteJsonFields(out, value); !status) return core::Fail(status.error());
+  if (options.indent > 0) return IndentJson(out.text, options.indent);
+  return std::move(out.text);
+}
+
+// The value's JSON form as a generic value.
+template <class T>
+core::Result<Json> ToJsonValue(const T& value) {
+  auto text = EncodeJson(value);
+  if (!text) return core::Fail(text.error());
+  return ParseJson(*text);
+}
+
+// Reads a parsed JSON value into `out`.
+template <class T>
+core::Status DecodeJsonValue(const Json& value, T& out) {
+  detail::JsonIn in;
+  if (auto status = detail::ReadJson(in, value, out); !status) return status;
+  return in.Outcome();
+}
+
+template <class T>
+core::Status DecodeJsonInto(std::string_view text, T& out) {
+  auto value = ParseJson(text);
+  if (!value) return core::Fail(value.error());
+  return DecodeJsonValue(*value, out);
+}
+
+template <class T>
+core::Result<T> DecodeJson(std::string_view text) {
+  T out{};
+  if (auto status = DecodeJsonInto(text, out); !status) return core::Fail(status.error());
+  return out;
+}
+
+// One block-style YAML document with four-space indentation, ending in a
+// newline, without "---".
+template <class T>
+core::Result<std::string> EncodeYaml(const T& value) {
+  YamlOut root;
+  if (auto status = detail::ToYaml(value, root); !status) return core::Fail(status.error());
+  return EmitYaml(root);
+}
+
+// Every document of a YAML text (none for an empty text or one of only comments).
+core::Result<std::vector<YAML::Node>> LoadYamlDocuments(std::string_view text);
+
+template <class T>
+core::Status DecodeYamlNode(const YAML::Node& node, T& out) {
+  detail::YamlIn in;
+  if (auto status = detail::ReadYaml(in, node, out); !status) return status;
+  return in.Outcome();
+}
+
+// Reads the first document of `text` into `out`; a text without a document
+// changes nothing and is no error.
+template <class T>
+core::Status DecodeYamlInto(std::string_view text, T& out) {
+  auto documents = LoadYamlDocuments(text);
+  if (!documents) return core::Fail(documents.error());
+  if (documents->empty()) return core::Ok();
+  return DecodeYamlNode(documents->front(), out);
+}
+
+template <class T>
+core::Result<T> DecodeYaml(std::string_view text) {
+  T out{};
+  if (auto status = DecodeYamlInto(text, out); !status) return core::Fail(status.error());
+  return out;
+}
+
+// Like DecodeYamlInto, for readers of a document stream: a text without a
+// document is the error "EOF".
+template <class T>
+core::Status DecodeYamlDocument(std::string_view text, T& out) {
+  auto documents = LoadYamlDocuments(text);
+  if (!documents) return core::Fail(documents.error());
+  if (documents->empty()) return core::Fail(std::string(messages::kYamlEOF));
+  return DecodeYamlNode(documents->front(), out);
+}
+
+}  // namespace velquarin::codec

@@ -1,0 +1,200 @@
+#pragma once
+// The kinds of values the codec knows, the hooks through which a type encodes
+// itself, and the type names that decode errors use.
+//
+// A type that encodes itself declares any of these next to it (found by
+// argument-dependent lookup); each one replaces the codec's own handling:
+//   std::string or core::Result<std::string> MarshalJSON(const T&)
+//       its JSON text; kept as produced, only made compact (and HTML-escaped
+//       when the enclosing encoder escapes)
+//   core::Status UnmarshalJSON(T&, const codec::Json&)
+//       reads a parsed JSON value (null included)
+//   codec::Json or core::Result<codec::Json> MarshalYAML(const T&)
+//       the generic value the YAML writer emits for it
+//   core::Status UnmarshalYAML(T&, const YAML::Node&)
+//       reads a YAML node (never a null one: null leaves the value as it is)
+//   void UnmarshalText(T&, std::string_view)
+//       reads a text: a JSON string or any YAML scalar; JSON null leaves the
+//       value, other JSON values are type errors
+//   std::string_view CodecTypeName(const T*)
+//       the type's name in decode errors
+
+#include <concepts>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <yaml-cpp/yaml.h>
+
+#include "core/codec/record.hpp"
+#include "core/error.hpp"
+#include "core/time.hpp"
+
+namespace velquarin::codec {
+
+// A generic JSON value; objects keep the order they were read in, and the
+// writers put their keys in ascending order.
+using Json = nlohmann::ordered_json;
+
+template <class T, template <class...> class Template>
+inline constexpr bool kIsInstance = false;
+template <template <class...> class Template, class... Args>
+inline constexpr bool kIsInstance<Template<Args...>, Template> = true;
+
+template <class T>
+concept IsOptional = kIsInstance<T, std::optional> || kIsInstance<T, std::shared_ptr> ||
+                     kIsInstance<T, std::unique_ptr>;
+template <class T>
+concept IsList = kIsInstance<T, std::vector> && !std::same_as<T, std::vector<char>>;
+template <class T>
+concept IsStringMap = kIsInstance<T, std::map> && std::same_as<typename T::key_type, std::string>;
+template <class T>
+concept IsVariant = kIsInstance<T, std::variant>;
+template <class T>
+concept IsContainer = IsList<T> || IsStringMap<T>;
+template <class T>
+concept IsInteger = std::integral<T> && !std::same_as<T, bool>;
+template <class T>
+concept IsText = std::same_as<T, std::string>;
+
+template <class T>
+concept HasMarshalJSON = requires(const T& v) { MarshalJSON(v); };
+template <class T>
+concept HasUnmarshalJSON = requires(T& v, const Json& j) {
+  { UnmarshalJSON(v, j) } -> std::same_as<core::Status>;
+};
+template <class T>
+concept HasMarshalYAML = requires(const T& v) { MarshalYAML(v); };
+template <class T>
+concept HasUnmarshalYAML = requires(T& v, const YAML::Node& n) {
+  { UnmarshalYAML(v, n) } -> std::same_as<core::Status>;
+};
+template <class T>
+concept HasUnmarshalText = requires(T& v, std::string_view s) { UnmarshalText(v, s); };
+template <class T>
+concept HasTypeName = requires(const T* p) {
+  { CodecTypeName(p) } -> std::convertible_to<std::string_view>;
+};
+
+template <class T>
+struct Pointee {
+  using type = typename T::element_type;
+};
+template <class T>
+struct Pointee<std::optional<T>> {
+  using type = T;
+};
+template <IsOptional T>
+using PointeeOf = typename Pointee<T>::type;
+
+// Builds an absent optional's value in place and returns it.
+template <IsOptional T>
+PointeeOf<T>& Engage(T& v) {
+  if (!v) {
+    if constexpr (kIsInstance<T, std::optional>) {
+      v.emplace();
+    } else if constexpr (kIsInstance<T, std::shared_ptr>) {
+      v = std::make_shared<PointeeOf<T>>();
+    } else {
+      v = std::make_unique<PointeeOf<T>>();
+    }
+  }
+  return *v;
+}
+
+// The value's type as decode errors name it ("string", "[]schema.Type", ...).
+template <class T>
+std::string TypeName() {
+  if constexpr (HasTypeName<T>) {
+    return std::string(CodecTypeName(static_cast<const T*>(nullptr)));
+  } else if constexpr (IsRecord<T>) {
+    return std::string(kRecordOf<T>.name);
+  } else if constexpr (std::same_as<T, std::string>) {
+    return "string";
+  } else if constexpr (std::same_as<T, bool>) {
+    return "bool";
+  } else if constexpr (std::floating_point<T>) {
+    return sizeof(T) == 4 ? "float32" : "float64";
+  } else if constexpr (std::same_as<T, int>) {
+    return "int";
+  } else if constexpr (std::same_as<T, unsigned>) {
+    return "uint";
+  } else if constexpr (IsInteger<T>) {
+    return (std::is_signed_v<T> ? "int" : "uint") + std::to_string(8 * sizeof(T));
+  } else if constexpr (std::same_as<T, core::Time>) {
+    return "time.Time";
+  } else if constexpr (std::same_as<T, Json> || IsVariant<T>) {
+    return "interface {}";
+  } else if constexpr (IsOptional<T>) {
+    return "*" + TypeName<PointeeOf<T>>();
+  } else if constexpr (IsList<T>) {
+    return "[]" + TypeName<typename T::value_type>();
+  } else if constexpr (IsStringMap<T>) {
+    return "map[string]" + TypeName<typename T::mapped_type>();
+  } else if constexpr (std::is_enum_v<T>) {
+    return "int";
+  } else {
+    return "value";
+  }
+}
+
+template <class Spec>
+std::string FieldTypeName(const Spec& spec) {
+  if (!spec.type_name.empty()) return std::string(spec.type_name);
+  return TypeName<typename Spec::member_type>();
+}
+
+// Left out of JSON under OmitEmpty.
+template <class T>
+bool IsEmptyJson(const T& v) {
+  if constexpr (std::same_as<T, Json>) {
+    return v.is_null();
+  } else if constexpr (IsText<T> || IsContainer<T>) {
+    return v.empty();
+  } else if constexpr (std::same_as<T, bool>) {
+    return !v;
+  } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+    return v == T{};
+  } else if constexpr (IsOptional<T>) {
+    if (!v) return true;
+    if constexpr (IsContainer<PointeeOf<T>>) return v->empty();
+    return false;
+  } else {
+    return false;  // times, records, variants
+  }
+}
+
+// Left out of YAML under OmitEmpty.
+template <class T>
+bool IsEmptyYaml(const T& v) {
+  if constexpr (std::same_as<T, core::Time>) {
+    return v.IsZero();
+  } else if constexpr (IsRecord<T> && !HasMarshalYAML<T>) {
+    bool all = true;
+    ForEachField<T>([&](const auto& spec) {
+      if constexpr (!std::same_as<std::decay_t<decltype(spec)>, ConstantSpec>) {
+        all = all && IsEmptyYaml(v.*(spec.member));
+      }
+    });
+    return all;
+  } else {
+    return IsEmptyJson(v);
+  }
+}
+
+template <class T>
+bool IsAbsent(const T& v) {
+  if constexpr (IsOptional<T>) {
+    return !v;
+  } else {
+    return IsEmptyJson(v);
+  }
+}
+
+}  // namespace velquarin::codec

@@ -1,0 +1,253 @@
+#include "core/codec/yaml_emit.hpp"
+
+#include <fmt/format.h>
+
+#include "core/codec/utf8.hpp"
+#include "core/codec/yaml_scalar.hpp"
+
+namespace velquarin::codec {
+namespace {
+
+constexpr int kIndent = 4;
+
+bool IsBreak(char32_t c) { return c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029; }
+bool IsBlank(char32_t c) { return c == ' ' || c == '\t'; }
+bool IsPrintable(char32_t c) {
+  return c == '\n' || (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD && c != 0xFEFF);
+}
+
+enum class Style { Plain, SingleQuoted, DoubleQuoted, Literal };
+
+// Which styles can carry a text and read back as the same text.
+struct Analysis {
+  bool plain = true;
+  bool single_quoted = true;
+  bool literal = true;
+  bool newline = false;
+};
+
+Analysis Analyze(const std::u32string& s) {
+  Analysis a;
+  bool indicators = s.size() >= 3 && ((s[0] == '-' && s[1] == '-' && s[2] == '-') ||
+                                      (s[0] == '.' && s[1] == '.' && s[2] == '.'));
+  bool special = false, breaks = false, other_breaks = false;
+  bool leading_space = false, leading_break = false, trailing_space = false, trailing_break = false;
+  bool space_then_break = false, break_then_space = false;
+  bool previous_space = false, previous_break = false, preceded_by_blank = true;
+  const std::u32string_view first_indicators = U"#,[]{}&*!|>'\"%@`";
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char32_t c = s[i];
+    const bool last = i + 1 == s.size();
+    const bool followed_by_blank = last || IsBlank(s[i + 1]) || IsBreak(s[i + 1]);
+    if (i == 0) {
+      if (first_indicators.find(c) != std::u32string_view::npos) indicators = true;
+      if ((c == '?' || c == ':' || c == '-') && followed_by_blank) indicators = true;
+    } else {
+      if (c == ':' && followed_by_blank) indicators = true;
+      if (c == '#' && preceded_by_blank) indicators = true;
+    }
+    if (!IsPrintable(c)) special = true;
+    if (IsBreak(c)) {
+      breaks = true;
+      if (c != '\n') other_breaks = true;
+    }
+    if (c == ' ') {
+      leading_space = leading_space || i == 0;
+      trailing_space = trailing_space || last;
+      break_then_space = break_then_space || previous_break;
+      previous_space = true;
+      previous_break = false;
+    } else if (IsBreak(c)) {
+      leading_break = leading_break || i == 0;
+      trailing_break = trailing_break || last;
+      space_then_break = space_then_break || previous_space;
+      previous_break = true;
+      previous_space = false;
+    } else {
+      previous_space = previous_break = false;
+    }
+    preceded_by_blank = IsBlank(c) || IsBreak(c);
+  }
+  a.newline = breaks;
+  a.plain = !(leading_space || leading_break || trailing_space || trailing_break || break_then_space ||
+              space_then_break || special || breaks || indicators);
+  a.single_quoted = !(break_then_space || space_then_break || special || breaks);
+  // Literal blocks only for texts whose lines all start at the block's indentation.
+  a.literal = !(trailing_space || space_then_break || special || other_breaks || leading_space || leading_break);
+  return a;
+}
+
+Style Choose(const std::string& text, bool key) {
+  const std::u32string runes = [&] {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size();) {
+      const Rune r = DecodeRune(text, i);
+      out += r.value;
+      i += r.size;
+    }
+    return out;
+  }();
+  const Analysis a = Analyze(runes);
+  if (text.find('\n') != std::string::npos) {
+    return !key && a.literal ? Style::Literal : Style::DoubleQuoted;
+  }
+  if (NeedsQuotes(text)) return Style::DoubleQuoted;
+  if (a.plain) return Style::Plain;
+  return a.single_quoted ? Style::SingleQuoted : Style::DoubleQuoted;
+}
+
+void AppendDoubleQuoted(std::string& out, const std::string& text) {
+  out += '"';
+  for (std::size_t i = 0; i < text.size();) {
+    const Rune r = DecodeRune(text, i);
+    const char32_t c = r.value;
+    if (IsPrintable(c) && !IsBreak(c) && c != '"' && c != '\\') {
+      out.append(text, i, r.size);
+    } else {
+      // Next line (U+0085) goes out as \x85: the reader turns "\N" into a lone byte.
+      out += '\\';
+      switch (c) {
+        case 0x00: out += '0'; break;
+        case 0x07: out += 'a'; break;
+        case 0x08: out += 'b'; break;
+        case 0x09: out += 't'; break;
+        case 0x0A: out += 'n'; break;
+        case 0x0B: out += 'v'; break;
+        case 0x0C: out += 'f'; break;
+        case 0x0D: out += 'r'; break;
+        case 0x1B: out += 'e'; break;
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case 0x2028: out += 'L'; break;
+        case 0x2029: out += 'P'; break;
+        default:
+          if (c <= 0xFF) {
+            out += fmt::format("x{:02X}", static_cast<unsigned>(c));
+          } else if (c <= 0xFFFF) {
+            out += fmt::format("u{:04X}", static_cast<unsigned>(c));
+          } else {
+            out += fmt::format("U{:08X}", static_cast<unsigned>(c));
+          }
+      }
+    }
+    i += r.size;
+  }
+  out += '"';
+}
+
+class Emitter {
+ public:
+  std::string Document(const YamlOut& root) {
+    if (IsBlock(root)) {
+      Block(root, 0, true);
+    } else {
+      Scalar(root, kIndent, false);
+    }
+    out_ += '\n';
+    return std::move(out_);
+  }
+
+ private:
+  static bool IsBlock(const YamlOut& node) {
+    return (node.kind == YamlOut::Kind::Mapping && !node.entries.empty()) ||
+           (node.kind == YamlOut::Kind::Sequence && !node.items.empty());
+  }
+
+  // The indentation of what nests below a mapping key at `indent`.
+  static int Deeper(int indent) { return kIndent * ((indent + kIndent) / kIndent); }
+
+  void Line(int indent) {
+    if (!out_.empty()) out_ += '\n';
+    out_.append(static_cast<std::size_t>(indent), ' ');
+  }
+
+  // A non-empty collection whose entries start at column `indent`; the first
+  // one continues the current line when `inline_first` (after "- ").
+  void Block(const YamlOut& node, int indent, bool inline_first) {
+    if (node.kind == YamlOut::Kind::Mapping) {
+      for (std::size_t i = 0; i < node.entries.size(); ++i) {
+        if (i > 0 || !inline_first) Line(indent);
+        Scalar(YamlOut::Text(node.entries[i].first), 0, true);
+        out_ += ':';
+        const YamlOut& value = node.entries[i].second;
+        if (IsBlock(value)) {
+          Block(value, Deeper(indent), false);
+        } else {
+          out_ += ' ';
+          Scalar(value, Deeper(indent), false);
+        }
+      }
+    } else {
+      for (std::size_t i = 0; i < node.items.size(); ++i) {
+        if (i > 0 || !inline_first) Line(indent);
+        out_ += "- ";
+        const YamlOut& item = node.items[i];
+        if (IsBlock(item)) {
+          Block(item, indent + 2, true);
+        } else {
+          Scalar(item, indent + 2, false);
+        }
+      }
+    }
+  }
+
+  // A scalar or an empty collection; literal block lines go at `block_indent`.
+  void Scalar(const YamlOut& node, int block_indent, bool key) {
+    switch (node.kind) {
+      case YamlOut::Kind::Mapping: out_ += "{}"; return;
+      case YamlOut::Kind::Sequence: out_ += "[]"; return;
+      case YamlOut::Kind::Plain: out_ += node.text; return;
+      case YamlOut::Kind::Text: break;
+    }
+    const std::string text = ToValidUtf8(node.text);
+    switch (Choose(text, key)) {
+      case Style::Plain:
+        out_ += text;
+        return;
+      case Style::SingleQuoted:
+        out_ += '\'';
+        for (const char c : text) out_ += c == '\'' ? std::string("''") : std::string(1, c);
+        out_ += '\'';
+        return;
+      case Style::DoubleQuoted:
+        AppendDoubleQuoted(out_, text);
+        return;
+      case Style::Literal:
+        Literal(text, block_indent);
+        return;
+    }
+  }
+
+  void Literal(std::string_view text, int indent) {
+    // Chomping: "-" strips a text without a final line break, "+" keeps more than one.
+    std::string_view body = text;
+    const char* chomp = "-";
+    if (!body.empty() && body.back() == '\n') {
+      body.remove_suffix(1);
+      chomp = !body.empty() && body.back() == '\n' ? "+" : "";
+    }
+    out_ += '|';
+    out_ += chomp;
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t end = body.find('\n', start);
+      const std::string_view line = body.substr(start, end == std::string_view::npos ? end : end - start);
+      out_ += '\n';
+      if (!line.empty()) {
+        out_.append(static_cast<std::size_t>(indent), ' ');
+        out_ += line;
+      }
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
+  }
+
+  std::string out_;
+};
+
+}  // namespace
+
+std::string EmitYaml(const YamlOut& root) { return Emitter().Document(root); }
+
+}  // namespace velquarin::codec

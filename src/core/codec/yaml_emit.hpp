@@ -1,0 +1,37 @@
+#pragma once
+// Block-style YAML output with four-space indentation, in the layout of the
+// platform's own YAML writer: "key: value", sequences indented under their key
+// ("    - item"), the contents of a sequence item two columns after its "- ",
+// empty collections as [] and {}, multi-line texts as literal blocks, and texts
+// quoted only when they would otherwise read back as something else.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velquarin::codec {
+
+struct YamlOut {
+  enum class Kind {
+    Plain,     // written as it is: null, booleans, numbers, times
+    Text,      // a text, quoted or folded as it needs
+    Sequence,
+    Mapping,   // entries in the order given
+  };
+
+  Kind kind = Kind::Plain;
+  std::string text = "null";
+  std::vector<YamlOut> items;
+  std::vector<std::pair<std::string, YamlOut>> entries;
+
+  static YamlOut Plain(std::string t) { return {Kind::Plain, std::move(t), {}, {}}; }
+  static YamlOut Text(std::string t) { return {Kind::Text, std::move(t), {}, {}}; }
+  static YamlOut Null() { return Plain("null"); }
+  static YamlOut Sequence() { return {Kind::Sequence, {}, {}, {}}; }
+  static YamlOut Mapping() { return {Kind::Mapping, {}, {}, {}}; }
+};
+
+// One document, ending in a newline, without start or end markers.
+std::string EmitYaml(const YamlOut& root);
+
+}  // namespace velquarin::codec

@@ -1,0 +1,41 @@
+#include "features/features.hpp"
+
+#include <cstdlib>
+#include <map>
+
+namespace velquarin::features {
+namespace {
+
+const std::map<FeatureFlag, bool, std::less<>>& Defaults() {
+  static const std::map<FeatureFlag, bool, std::less<>> kDefaults{
+      {ResourceFiles, false},
+      {DpMetrics, false},
+      {MscCommands, false},
+  };
+  return kDefaults;
+}
+
+}  // namespace
+
+bool EnabledIn(std::optional<std::string_view> value, const FeatureFlag& feature) {
+  std::string_view rest = value.value_or("");
+  while (true) {
+    const auto comma = rest.find(',');
+    const std::string_view item = rest.substr(0, comma);
+    if (item == "all" || item == feature || item == feature + ":on") return true;
+    if (item == feature + ":off") return false;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  const auto known = Defaults().find(feature);
+  return known != Defaults().end() && known->second;
+}
+
+bool FeaturesFromEnv::Enabled(const FeatureFlag& feature) const {
+  const char* value = std::getenv(std::string(kFeaturesVariable).c_str());
+  return EnabledIn(value == nullptr ? std::nullopt : std::optional<std::string_view>(value), feature);
+}
+
+bool FromEnv(const FeatureFlag& feature) { return FeaturesFromEnv().Enabled(feature); }
+
+}  // namespace velquarin::features

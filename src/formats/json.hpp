@@ -1,0 +1,18 @@
+#pragma once
+// JSON output: four-space indentation, '<', '>' and '&' as themselves (schema
+// field objects keep the escapes they write for themselves), one document per
+// record followed by a newline.
+
+#include "formats/output_format.hpp"
+
+namespace velquarin::formats {
+
+inline constexpr int JSONIndent = 4;
+
+class JSONFormat final : public OutputFormat {
+ public:
+  // An encoding error or the writer's error is returned.
+  core::Status Format(std::ostream& w, const AnyRecord& record) override;
+};
+
+}  // namespace velquarin::formats

@@ -1,0 +1,31 @@
+#include "root/root.hpp"
+
+#include <cstdlib>
+#include <string>
+
+#include "diag/diag.hpp"
+
+namespace velquarin::root {
+
+core::Result<std::unique_ptr<command::cli::Command>> NewRootCommand(const util::fs::FileSystemPtr& fs,
+                                                                    const CommandTrees& trees) {
+  auto root = std::make_unique<command::cli::Command>("velquarin");
+  root->Version = std::string(diag::Tag);
+
+  const char* variable = std::getenv(std::string(kApiVersionVariable).c_str());
+  const std::string version = variable == nullptr || *variable == '\0' ? "v1alpha2" : variable;
+  const CommandTree* tree = nullptr;
+  if (version == "v1alpha1") {
+    tree = &trees.V1alpha1;
+  } else if (version == "v1alpha2") {
+    tree = &trees.V1alpha2;
+  } else {
+    return core::Failf("unsupported API version: {}", version);
+  }
+  if (*tree) {
+    for (auto& command : (*tree)(fs)) root->AddCommand(std::move(command));
+  }
+  return root;
+}
+
+}  // namespace velquarin::root

@@ -1,0 +1,33 @@
+#pragma once
+// The root command "velquarin": the build's version and one command tree,
+// chosen by VELQUARIN_API_VERSION before anything is parsed.
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "command/cli/command.hpp"
+#include "core/error.hpp"
+#include "util/fs/fs.hpp"
+
+namespace velquarin::root {
+
+inline constexpr std::string_view kApiVersionVariable = "VELQUARIN_API_VERSION";
+
+// The top-level commands of one API version, in the order help lists them.
+using CommandTree =
+    std::function<std::vector<std::unique_ptr<command::cli::Command>>(const util::fs::FileSystemPtr& fs)>;
+
+// The trees of both API versions; the entry point, which links them, passes them in.
+struct CommandTrees {
+  CommandTree V1alpha2;  // the current API, used when the variable is unset, empty or "v1alpha2"
+  CommandTree V1alpha1;  // the legacy API, for "v1alpha1"
+};
+
+// Any other value of the variable gives the error "unsupported API version: %s"
+// and no tree is built.
+core::Result<std::unique_ptr<command::cli::Command>> NewRootCommand(const util::fs::FileSystemPtr& fs,
+                                                                    const CommandTrees& trees);
+
+}  // namespace velquarin::root

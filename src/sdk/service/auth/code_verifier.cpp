@@ -1,0 +1,47 @@
+#include "sdk/service/auth/code_verifier.hpp"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/encoding.hpp"
+
+namespace velquarin::service::auth {
+namespace {
+
+constexpr std::uint64_t kByteValues = 255;
+// The largest multiple of 255 not above 2^63: values from here on are redrawn.
+constexpr std::uint64_t kUniformLimit = ((std::uint64_t{1} << 63) / kByteValues) * kByteValues;
+
+unsigned char UniformByte(const Int63Source& source) {
+  for (;;) {
+    const auto value = static_cast<std::uint64_t>(source());
+    if (value < kUniformLimit) return static_cast<unsigned char>(value % kByteValues);
+  }
+}
+
+}  // namespace
+
+Int63Source NewSecureRandSource() {
+  return [] {
+    std::array<std::byte, 8> bytes{};
+    if (auto drawn = core::SecureRandomBytes(bytes); !drawn) {
+      std::fprintf(stderr, "%s\n", drawn.error().message().c_str());
+      std::abort();
+    }
+    std::uint64_t value = 0;
+    for (const std::byte b : bytes) value = (value << 8) | std::to_integer<std::uint64_t>(b);
+    return static_cast<std::int64_t>(value >> 1);
+  };
+}
+
+std::string CodeVerifier::CodeChallengeS256() const { return core::Base64RawUrlEncode(core::Sha256(Value)); }
+
+core::Result<CodeVerifier> CreateCodeVerifierWithLength(int length, const Int63Source& source) {
+  if (length < MinLength || length > MaxLength) return core::Failf("invalid length: {}", length);
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  for (char& b : bytes) b = static_cast<char>(UniformByte(source));
+  return CodeVerifier{core::Base64RawUrlEncode(bytes)};
+}
+
+}  // namespace velquarin::service::auth

@@ -1,0 +1,181 @@
+#include "sdk/service/auth/context.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "core/codec/codec.hpp"
+#include "core/encoding.hpp"
+#include "core/gotext.hpp"
+
+namespace velquarin::service::auth {
+namespace {
+
+constexpr int kStateLength = 32;
+// Token lifetimes beyond a century are taken as a century, which keeps the
+// expiry a representable time.
+constexpr std::int64_t kMaxLifetimeSeconds = 100LL * 365 * 24 * 3600;
+
+std::string generateState(const Int63Source& source, int length) {
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  for (char& b : bytes) b = static_cast<char>(source() % 255);
+  return core::Base64RawUrlEncode(bytes);
+}
+
+bool IsTokenErrorStatus(int status) {
+  static constexpr std::array kStatuses = {400, 401, 403, 405, 429, 500, 501, 503};
+  return std::ranges::find(kStatuses, status) != kStatuses.end();
+}
+
+std::string StatusLine(int status) {
+  const std::string_view reason = core::StatusText(status);
+  return reason.empty() ? std::to_string(status) : fmt::format("{} {}", status, reason);
+}
+
+core::Error DecodeErrorResponse(std::string_view body) {
+  auto decoded = codec::DecodeJson<ErrorResponse>(body);
+  if (!decoded) return decoded.error();
+  std::string message = decoded->Error();
+  return core::Error::Of(std::move(*decoded), std::move(message));
+}
+
+}  // namespace
+
+std::string ErrorResponse::Error() const { return fmt::format("{}: {}", ErrorType, ErrorDescription); }
+
+std::shared_ptr<Context> NewContext(std::shared_ptr<Config> config) {
+  return std::make_shared<Context>(std::move(config));
+}
+
+std::string Context::AuthUrl() {
+  std::string new_state;
+  std::shared_ptr<const CodeVerifier> verifier;
+  {
+    std::lock_guard lock(randLock);
+    new_state = generateState(Config->RandSource, kStateLength);
+    // The length is in range, so this cannot fail.
+    verifier = std::make_shared<const CodeVerifier>(
+        CreateCodeVerifierWithLength(codeVerifierLength, Config->RandSource).value());
+    state = new_state;
+    codeVerifier = verifier;
+  }
+
+  std::vector<std::string> scopes = coreScopes;
+  scopes.insert(scopes.end(), Config->Scopes.begin(), Config->Scopes.end());
+  Form query = {
+      {"response_type", {"code"}},
+      {"client_id", {Config->ClientId}},
+      {"audience", {EnvironmentConfig(Config->VelquarinEnv).Audience}},
+      {"state", {new_state}},
+      {"code_challenge", {verifier->CodeChallengeS256()}},
+      {"code_challenge_method", {"S256"}},
+      {"redirect_uri", {Config->RedirectUrl}},
+      {"scope", {fmt::format("{}", fmt::join(scopes, " "))}},
+  };
+  if (!Config->OrganizationId.empty()) query["organization"] = {Config->OrganizationId};
+  return EnvironmentConfig(Config->VelquarinEnv).AuthUrl + "?" + core::FormEncode(query);
+}
+
+core::Result<TokenSet> Context::ExchangeCode(std::string_view code, std::string_view given_state) {
+  std::string pending_state;
+  std::shared_ptr<const CodeVerifier> verifier;
+  {
+    std::lock_guard lock(randLock);
+    pending_state = state;
+    verifier = codeVerifier;
+  }
+  if (pending_state.empty() || pending_state != given_state) {
+    return core::Fail("request state invalid or response state does not match request state");
+  }
+  if (!verifier) return core::Fail("no code verifier present - call AuthUrl first");
+
+  const Form form = {
+      {"grant_type", {"authorization_code"}},
+      {"client_id", {Config->ClientId}},
+      {"code", {std::string(code)}},
+      {"code_verifier", {verifier->Value}},
+      {"redirect_uri", {Config->RedirectUrl}},
+  };
+  std::unique_lock lock(tokenSetLock);
+  return tokenRequest(form, nullptr);
+}
+
+void Context::SetToken(const std::optional<TokenSet>& token) {
+  auto copy = std::make_shared<const TokenSet>(token.value_or(TokenSet{}));
+  std::unique_lock lock(tokenSetLock);
+  tokenSet = std::move(copy);
+}
+
+core::Result<TokenSet> Context::GetToken() {
+  std::string refresh_token;
+  {
+    std::shared_lock lock(tokenSetLock);
+    const TokenSet current = tokenSet ? *tokenSet : TokenSet{};
+    if (current.IsValid(Config->Clock->Now())) return current;
+    if (current.RefreshToken.empty()) return core::Fail("no refresh token available and token expired");
+    refresh_token = current.RefreshToken;
+  }
+
+  std::unique_lock lock(tokenSetLock);
+  const TokenSet current = tokenSet ? *tokenSet : TokenSet{};
+  // Another caller refreshed while this one waited: its refresh token is spent.
+  if (current.RefreshToken != refresh_token) return current;
+  const Form form = {
+      {"grant_type", {"refresh_token"}},
+      {"client_id", {Config->ClientId}},
+      {"refresh_token", {refresh_token}},
+  };
+  return tokenRequest(form, &current);
+}
+
+http::Transport Context::RoundTripper(http::Transport delegate) {
+  return auth::RoundTripper{std::move(delegate), shared_from_this()};
+}
+
+core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* previous) {
+  http::Request request;
+  request.method = "POST";
+  request.url = EnvironmentConfig(Config->VelquarinEnv).TokenUrl;
+  request.header.Set("Content-Type", "application/x-www-form-urlencoded");
+  request.body = core::FormEncode(form);
+  auto response = Config->Client->Do(std::move(request));
+  if (!response) return std::unexpected(response.error());
+
+  if (IsTokenErrorStatus(response->status)) return std::unexpected(DecodeErrorResponse(response->body));
+  if (response->status != 200) {
+    return core::Failf("token request failed: unsupported api response {}", StatusLine(response->status));
+  }
+  auto answer = codec::DecodeJson<tokenResponse>(response->body);
+  if (!answer) return std::unexpected(answer.error());
+
+  const std::int64_t lifetime = std::clamp(answer->ExpiresIn, -kMaxLifetimeSeconds, kMaxLifetimeSeconds);
+  TokenSet next{
+      .AccessToken = std::move(answer->AccessToken),
+      .RefreshToken = std::move(answer->RefreshToken),
+      .IdToken = std::move(answer->IdToken),
+      .Expiry = Config->Clock->Now().Add(std::chrono::seconds(lifetime)),
+  };
+  // A refresh answer may leave out the refresh and id tokens: the old ones stay good.
+  if (previous != nullptr) {
+    if (next.RefreshToken.empty()) next.RefreshToken = previous->RefreshToken;
+    if (next.IdToken.empty()) next.IdToken = previous->IdToken;
+  }
+  if (Config->OnTokenUpdated) {
+    if (auto told = Config->OnTokenUpdated(next); !told) return std::unexpected(told.error());
+  }
+  tokenSet = std::make_shared<const TokenSet>(next);
+  return next;
+}
+
+core::Result<http::Response> RoundTripper::RoundTrip(http::Request& request) const {
+  if (!request.off_origin) {
+    auto token = Context->GetToken();
+    if (!token) return std::unexpected(token.error());
+    request.header.Set("Authorization", "Bearer " + token->AccessToken);
+  }
+  return Delegate(request);
+}
+
+}  // namespace velquarin::service::auth

@@ -1,0 +1,61 @@
+#include "sdk/service/v1alpha2/call.hpp"
+
+#include "sdk/service/v1alpha2/common/marshallers.hpp"
+
+namespace velquarin::service::v1alpha2 {
+
+Operation NewOperation(std::string method, std::string_view base_path, std::string path, std::string_view accept,
+                       std::string_view content_type, Body body) {
+  MarshalFunc marshaller;
+  if (body == Body::Json) marshaller = JSONMarshaller;
+  if (body == Body::Text) marshaller = common::NoopStringMarshaller;
+  return Operation{.Path = std::move(path),
+                   .Method = std::move(method),
+                   .BasePath = std::string(base_path),
+                   .Accept = std::string(accept),
+                   .ContentType = std::string(content_type),
+                   .AuthRequired = true,
+                   .Marshaller = std::move(marshaller)};
+}
+
+core::Error EmptyResponseError(const Operation& op) {
+  return core::Error(fmt::format("empty response from server ({} {}{})", op.Method, op.BasePath, op.Path));
+}
+
+core::Error EmptyItemError(const Operation& op) {
+  return core::Error(fmt::format("empty item in response from server ({} {}{})", op.Method, op.BasePath, op.Path));
+}
+
+bool HasNullItem(const codec::Json& body, std::string_view key) {
+  if (!body.is_object()) return false;
+  auto list = body.find(std::string(key));
+  if (list == body.end() || !list->is_array()) return false;
+  for (const auto& item : *list) {
+    if (item.is_null()) return true;
+  }
+  return false;
+}
+
+core::Status Run(const Operation& op, const Client& client, const Prepare& prepare, ResponseRouter router,
+                 const request::Options& options) {
+  auto executor = op.NewExecutor(client);
+  if (prepare) prepare(executor);
+  executor.SetResponseRouter(std::move(router));
+  request::Apply(options, executor);
+  return executor.Execute();
+}
+
+core::Status CallNoContent(const Operation& op, const Client& client, int status, const Prepare& prepare,
+                           const request::Options& options) {
+  return Run(op, client, prepare, NewResponseRouter().Add(ExpectNoContent(status)), options);
+}
+
+Prepare WithGrant(const common::DataPlaneRequestAndToken& grant, Prepare prepare) {
+  return [grant, prepare = std::move(prepare)](OperationExecutor& executor) {
+    executor.AddBearerToken(grant.Token);
+    if (prepare) prepare(executor);
+    executor.SetRequest(grant.DataPlaneRequest);
+  };
+}
+
+}  // namespace velquarin::service::v1alpha2

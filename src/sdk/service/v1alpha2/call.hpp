@@ -1,0 +1,109 @@
+#pragma once
+// The one call pattern of the current API's services: a control-plane call
+// decodes its JSON answer into a fresh record; a data-plane call sends the
+// request text of a control-plane grant with the grant's token.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/codec/codec.hpp"
+#include "sdk/operation.hpp"
+#include "sdk/service/v1alpha2/common/data_plane.hpp"
+#include "sdk/service/v1alpha2/request/option.hpp"
+
+namespace velquarin::service::v1alpha2 {
+
+// Fills in one call's path, query and body.
+using Prepare = std::function<void(OperationExecutor&)>;
+
+// How an operation record encodes its body: none, a JSON record, or a
+// data-plane request text sent unchanged.
+enum class Body { None, Json, Text };
+
+// An operation record of the current API; every one requires authentication,
+// and an empty Accept or Content-Type is not sent.
+Operation NewOperation(std::string method, std::string_view base_path, std::string path, std::string_view accept,
+                       std::string_view content_type, Body body);
+
+// The holder a JSON answer is decoded into. A body that is the JSON null is
+// remembered rather than taken as an empty record.
+template <class T>
+struct JsonHolder {
+  T value{};
+  bool received = false;   // an answer was decoded into this holder
+  bool null = false;       // the body was the JSON null
+  bool null_item = false;  // a list the record names in kNonNullItems held a null
+};
+
+// A result record may name its top-level lists whose items must never be null
+// (a null item is refused like a null body):
+//   static constexpr std::array<std::string_view, 1> kNonNullItems = {"items"};
+template <class T>
+concept HasNonNullItems = requires { T::kNonNullItems; };
+
+// True when body[key] is an array holding a null.
+bool HasNullItem(const codec::Json& body, std::string_view key);
+
+template <class T>
+OperationResponse ExpectJson(int status, JsonHolder<T>* holder) {
+  UnmarshalFunc decode = [](std::string_view body, const std::any& target) -> core::Status {
+    auto* h = std::any_cast<JsonHolder<T>*>(target);
+    auto parsed = codec::ParseJson(body);
+    if (!parsed) return core::Fail(parsed.error());
+    h->received = true;
+    if (parsed->is_null()) {
+      h->null = true;
+      return core::Ok();
+    }
+    if constexpr (HasNonNullItems<T>) {
+      for (std::string_view key : T::kNonNullItems) {
+        if (HasNullItem(*parsed, key)) {
+          h->null_item = true;
+          return core::Ok();
+        }
+      }
+    }
+    return codec::DecodeJsonValue(*parsed, h->value);
+  };
+  return {status, "application/json", std::move(decode), holder};
+}
+
+// An answer without a body and without a Content-Type.
+inline OperationResponse ExpectNoContent(int status) { return {status, "", nullptr, {}}; }
+
+core::Error EmptyResponseError(const Operation& op);
+core::Error EmptyItemError(const Operation& op);
+
+// Prepares, routes and executes one call; the building block of the calls
+// below and of calls that accept more than one answer.
+core::Status Run(const Operation& op, const Client& client, const Prepare& prepare, ResponseRouter router,
+                 const request::Options& options = {});
+
+// The record a holder received, or the error for a null body or null item.
+template <class T>
+core::Result<T> TakeResult(const Operation& op, JsonHolder<T>& holder) {
+  if (holder.null) return core::Fail(EmptyResponseError(op));
+  if (holder.null_item) return core::Fail(EmptyItemError(op));
+  return std::move(holder.value);
+}
+
+// Runs a control-plane call whose answer is `status` with a JSON record.
+template <class T>
+core::Result<T> Call(const Operation& op, const Client& client, int status, const Prepare& prepare,
+                     const request::Options& options = {}) {
+  JsonHolder<T> holder;
+  if (auto done = Run(op, client, prepare, NewResponseRouter().Add(ExpectJson(status, &holder)), options); !done) {
+    return core::Fail(done.error());
+  }
+  return TakeResult(op, holder);
+}
+
+// Runs a call whose answer is `status` with no body.
+core::Status CallNoContent(const Operation& op, const Client& client, int status, const Prepare& prepare,
+                           const request::Options& options = {});
+
+// Prepares a data-plane call: the grant's token as bearer, its request text as body.
+Prepare WithGrant(const common::DataPlaneRequestAndToken& grant, Prepare prepare = nullptr);
+
+}  // namespace velquarin::service::v1alpha2

@@ -1,0 +1,16 @@
+#include "util/count.hpp"
+
+namespace velquarin::util {
+
+std::int64_t& AddCountFlag(command::cli::Command& command) {
+  return command.Flags().Int("count", "c", 0, "number of results to display");
+}
+
+std::int64_t EffectiveNumberOfResults(std::int64_t count, std::int64_t available) {
+  if (count == 0) return available;
+  return Min(count, available);
+}
+
+std::int64_t Min(std::int64_t a, std::int64_t b) { return a < b ? a : b; }
+
+}  // namespace velquarin::util

@@ -1,0 +1,76 @@
+#pragma once
+// The file-system interface through which the program reads and writes its
+// files. The primitives are virtual so that tests can wrap the operating
+// system's implementation and make one step fail; the whole-file operations
+// are built on them once.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace velquarin::util::fs {
+
+struct FileInfo {
+  std::string Name;  // the last element of the path
+  std::int64_t Size = 0;
+  mode_t Mode = 0;  // type and permission bits, as stat(2) reports them
+
+  [[nodiscard]] bool IsDir() const;
+  [[nodiscard]] bool IsRegular() const;
+  [[nodiscard]] mode_t Perm() const { return Mode & 07777; }
+};
+
+// One open file. Errors name the file as it was opened.
+class File {
+ public:
+  virtual ~File() = default;
+  [[nodiscard]] virtual const std::string& Name() const = 0;
+  // Up to buffer.size() bytes; 0 at the end of the file.
+  virtual core::Result<std::size_t> Read(std::span<char> buffer) = 0;
+  // All of data, or an error.
+  virtual core::Status Write(std::string_view data) = 0;
+  virtual core::Status Chmod(mode_t perm) = 0;
+  virtual core::Status Sync() = 0;
+  // Closing twice is an error; the destructor closes a file left open.
+  virtual core::Status Close() = 0;
+};
+
+using FilePtr = std::unique_ptr<File>;
+
+// The rest of the file, read whole.
+core::Result<std::string> ReadAll(File& file);
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens for reading.
+  virtual core::Result<FilePtr> Open(const std::string& path) = 0;
+  // flags are open(2)'s O_* flags; perm applies when the file is created.
+  virtual core::Result<FilePtr> OpenFile(const std::string& path, int flags, mode_t perm) = 0;
+  // Follows symbolic links.
+  virtual core::Result<FileInfo> Stat(const std::string& path) = 0;
+  // Creates path and its missing parents with perm; existing directories keep theirs.
+  virtual core::Status MkdirAll(const std::string& path, mode_t perm) = 0;
+  // Replaces `to` in one step.
+  virtual core::Status Rename(const std::string& from, const std::string& to) = 0;
+  // Removes a file or an empty directory; a symbolic link itself, not its target.
+  virtual core::Status Remove(const std::string& path) = 0;
+
+  core::Result<std::string> ReadFile(const std::string& path);
+  // Creates the file with perm or truncates it, then writes data.
+  core::Status WriteFile(const std::string& path, std::string_view data, mode_t perm);
+  // False for a missing path; other failures of Stat are errors.
+  core::Result<bool> Exists(const std::string& path);
+};
+
+using FileSystemPtr = std::shared_ptr<FileSystem>;
+
+}  // namespace velquarin::util::fs

@@ -1,0 +1,15 @@
+#pragma once
+// The command tree of the legacy API.
+
+#include <memory>
+#include <vector>
+
+#include "command/cli/command.hpp"
+#include "util/fs/fs.hpp"
+
+namespace velquarin::v1alpha1 {
+
+// The top-level commands, in this order: config, connection, login, pipeline, stream.
+std::vector<std::unique_ptr<command::cli::Command>> Commands(const util::fs::FileSystemPtr& fs);
+
+}  // namespace velquarin::v1alpha1

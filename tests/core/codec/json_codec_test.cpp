@@ -1,0 +1,240 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "core/codec/codec.hpp"
+
+namespace velquarin::codec {
+namespace {
+
+struct Inner {
+  std::string Name;
+  double Score = 0;
+
+  static constexpr auto Codec() {
+    return Record("test.Inner", Field("name", &Inner::Name), Field("score", &Inner::Score));
+  }
+  bool operator==(const Inner&) const = default;
+};
+
+struct Sample {
+  std::string Text;
+  std::string Note;
+  std::int64_t Count = 0;
+  std::uint32_t Tasks = 0;
+  bool Flag = false;
+  double Ratio = 0;
+  core::Time When;
+  core::Time Updated;
+  std::optional<std::string> Size;
+  std::optional<Inner> Child;
+  std::vector<std::string> List;
+  std::vector<std::string> Tags;
+  std::optional<std::vector<std::string>> Keys;
+  std::map<std::string, std::optional<std::string>> Props;
+  std::map<std::string, Inner> Records;
+  Json Any;
+
+  static constexpr auto Codec() {
+    return Record("test.Sample", Field("text", &Sample::Text), Field("note", &Sample::Note).OmitEmpty(),
+                  Field("count", &Sample::Count), Field("tasks", &Sample::Tasks), Field("flag", &Sample::Flag),
+                  Field("ratio", &Sample::Ratio), Field("when", &Sample::When),
+                  Field("updated", &Sample::Updated).OmitEmpty(), Field("size", &Sample::Size),
+                  Field("child", &Sample::Child), Field("list", &Sample::List),
+                  Field("tags", &Sample::Tags).OmitEmpty(), Field("keys", &Sample::Keys).OmitAbsent(),
+                  Field("props", &Sample::Props).OmitEmpty(), Field("records", &Sample::Records).OmitEmpty(),
+                  Field("any", &Sample::Any).OmitEmpty());
+  }
+};
+
+std::string ToText(const Sample& s, JsonOptions options = {}) {
+  auto text = EncodeJson(s, options);
+  EXPECT_TRUE(text.has_value()) << text.error().message();
+  return text.value_or("");
+}
+
+TEST(JsonCodecTest, FreshRecordWritesAbsentValuesAsNullAndLeavesOutEmptyOnes) {
+  EXPECT_EQ(ToText(Sample{}),
+            R"({"text":"","count":0,"tasks":0,"flag":false,"ratio":0,"when":"0001-01-01T00:00:00Z",)"
+            R"("updated":"0001-01-01T00:00:00Z","size":null,"child":null,"list":null})");
+}
+
+TEST(JsonCodecTest, FilledRecordKeepsFieldOrderAndSortsMapKeys) {
+  Sample s;
+  s.Text = "a<b>&c";
+  s.Note = "n";
+  s.Count = -9007199254740993;
+  s.Tasks = 4294967295u;
+  s.Flag = true;
+  s.Ratio = 1e21;
+  s.When = core::Time::FromUnix(1709280000, 500000000, 2 * 3600);
+  s.Size = "";
+  s.Child = Inner{"c", 0.5};
+  s.List = {"x"};
+  s.Keys = std::vector<std::string>{};
+  s.Props = {{"b", "2"}, {"a", std::nullopt}, {"B", "1"}};
+  s.Records = {{"r", Inner{}}};
+  s.Any = ParseJson(R"({"z":1,"a":[true,null,1e-7]})").value();
+  EXPECT_EQ(ToText(s),
+            R"({"text":"a\u003cb\u003e\u0026c","note":"n","count":-9007199254740993,"tasks":4294967295,)"
+            R"("flag":true,"ratio":1e+21,"when":"2024-03-01T10:00:00.5+02:00","updated":"0001-01-01T00:00:00Z",)"
+            R"("size":"","child":{"name":"c","score":0.5},"list":["x"],"keys":[],)"
+            R"("props":{"B":"1","a":null,"b":"2"},"records":{"r":{"name":"","score":0}},)"
+            R"("any":{"a":[true,null,1e-7],"z":1}})");
+}
+
+TEST(JsonCodecTest, IndentedOutputWithoutHtmlEscaping) {
+  Sample s;
+  s.Text = "<&>";
+  s.List = {"a", "b"};
+  s.Keys = std::vector<std::string>{};
+  EXPECT_EQ(ToText(s, {.indent = 4, .escape_html = false}),
+            "{\n"
+            "    \"text\": \"<&>\",\n"
+            "    \"count\": 0,\n"
+            "    \"tasks\": 0,\n"
+            "    \"flag\": false,\n"
+            "    \"ratio\": 0,\n"
+            "    \"when\": \"0001-01-01T00:00:00Z\",\n"
+            "    \"updated\": \"0001-01-01T00:00:00Z\",\n"
+            "    \"size\": null,\n"
+            "    \"child\": null,\n"
+            "    \"list\": [\n"
+            "        \"a\",\n"
+            "        \"b\"\n"
+            "    ],\n"
+            "    \"keys\": []\n"
+            "}");
+}
+
+TEST(JsonCodecTest, NonFiniteFloatsCannotBeWritten) {
+  Sample s;
+  s.Ratio = std::numeric_limits<double>::quiet_NaN();
+  auto nan = EncodeJson(s);
+  ASSERT_FALSE(nan.has_value());
+  EXPECT_EQ(nan.error().message(), "json: unsupported value: NaN");
+  s.Ratio = -std::numeric_limits<double>::infinity();
+  EXPECT_EQ(EncodeJson(s).error().message(), "json: unsupported value: -Inf");
+}
+
+TEST(JsonCodecTest, RoundTripKeepsEveryValue) {
+  Sample s;
+  s.Text = "t\u2028\u00e9";
+  s.Count = std::numeric_limits<std::int64_t>::min();
+  s.Ratio = 0.1 + 0.2;
+  s.When = core::Time::FromUnix(0, 1, -(5 * 3600 + 30 * 60));
+  s.Updated = core::Time::FromUnix(1700000000);
+  s.Child = Inner{"c", -0.5};
+  s.Keys = std::vector<std::string>{};
+  s.Props = {{"gone", std::nullopt}, {"kept", "v"}};
+  s.Any = ParseJson("[18446744073709551615, {\"k\": \"v\"}]").value();
+  auto back = DecodeJson<Sample>(ToText(s));
+  ASSERT_TRUE(back.has_value()) << back.error().message();
+  EXPECT_EQ(back->Text, s.Text);
+  EXPECT_EQ(back->Count, s.Count);
+  EXPECT_EQ(back->Ratio, s.Ratio);
+  EXPECT_EQ(back->When, s.When);  // same instant and same offset
+  EXPECT_EQ(back->When.FormatRFC3339Nano(), "1969-12-31T18:30:00.000000001-05:30");
+  EXPECT_EQ(back->Updated, s.Updated);
+  EXPECT_EQ(back->Child, s.Child);
+  ASSERT_TRUE(back->Keys.has_value());
+  EXPECT_TRUE(back->Keys->empty());
+  EXPECT_EQ(back->Props, s.Props);
+  EXPECT_EQ(back->Any, s.Any);
+  EXPECT_EQ(ToText(*back), ToText(s));
+}
+
+TEST(JsonCodecTest, TypeMismatchesAreErrorsNamingFieldAndType) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"text":5})", "json: cannot unmarshal number into Go struct field Sample.text of type string"},
+      {R"({"text":true})", "json: cannot unmarshal bool into Go struct field Sample.text of type string"},
+      {R"({"count":"7"})", "json: cannot unmarshal string into Go struct field Sample.count of type int64"},
+      {R"({"count":1.5})", "json: cannot unmarshal number 1.5 into Go struct field Sample.count of type int64"},
+      {R"({"tasks":-1})", "json: cannot unmarshal number -1 into Go struct field Sample.tasks of type uint"},
+      {R"({"tasks":4294967296})",
+       "json: cannot unmarshal number 4294967296 into Go struct field Sample.tasks of type uint"},
+      {R"({"flag":"true"})", "json: cannot unmarshal string into Go struct field Sample.flag of type bool"},
+      {R"({"list":{}})", "json: cannot unmarshal object into Go struct field Sample.list of type []string"},
+      {R"({"list":[1]})", "json: cannot unmarshal number into Go struct field Sample.list of type string"},
+      {R"({"child":[]})", "json: cannot unmarshal array into Go struct field Sample.child of type test.Inner"},
+      {R"({"records":{"r":{"score":"high"}}})",
+       "json: cannot unmarshal string into Go struct field Inner.records.score of type float64"},
+      {R"({"props":[]})",
+       "json: cannot unmarshal array into Go struct field Sample.props of type map[string]*string"},
+      {"[]", "json: cannot unmarshal array into Go value of type test.Sample"},
+      {R"({"when":5})", "Time.UnmarshalJSON: input is not a JSON string"},
+      {R"({"when":"2024-13-01T00:00:00Z"})", R"(parsing time "2024-13-01T00:00:00Z": month out of range)"},
+  };
+  for (const auto& [text, want] : cases) {
+    auto result = DecodeJson<Sample>(text);
+    ASSERT_FALSE(result.has_value()) << text;
+    EXPECT_EQ(result.error().message(), want) << text;
+  }
+}
+
+TEST(JsonCodecTest, MismatchReportsFirstErrorButReadsTheRest) {
+  Sample s;
+  const auto status = DecodeJsonInto(R"({"text":5,"count":"x","tasks":3})", s);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().message(), "json: cannot unmarshal number into Go struct field Sample.text of type string");
+  EXPECT_EQ(s.Tasks, 3u);
+}
+
+TEST(JsonCodecTest, DecodingIntoAFilledRecordKeepsWhatTheDocumentLeavesOut) {
+  Sample s;
+  s.Text = "keep";
+  s.Count = 3;
+  s.List = {"old1", "old2"};
+  s.Props = {{"a", "1"}, {"b", "2"}};
+  s.Size = "big";
+  s.Child = Inner{"c", 1};
+  ASSERT_TRUE(DecodeJsonInto(R"({"list":["new"],"props":{"b":null,"c":"3"},"size":null,"child":{"score":2},)"
+                             R"("text":null,"TASKS":9,"unknown":{"deep":[1,{"x":2}]}})",
+                             s));
+  EXPECT_EQ(s.Text, "keep");  // null leaves a text as it is
+  EXPECT_EQ(s.Count, 3);
+  EXPECT_EQ(s.Tasks, 9u);  // keys match without regard to ASCII case
+  EXPECT_EQ(s.List, std::vector<std::string>{"new"});
+  const std::map<std::string, std::optional<std::string>> props = {{"a", "1"}, {"b", std::nullopt}, {"c", "3"}};
+  EXPECT_EQ(s.Props, props);
+  EXPECT_FALSE(s.Size.has_value());
+  EXPECT_EQ(s.Child, (Inner{"c", 2}));
+}
+
+TEST(JsonCodecTest, SyntaxErrorLeavesTargetUntouched) {
+  Sample s;
+  s.Text = "before";
+  const auto status = DecodeJsonInto(R"({"text":"after","count":})", s);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().message(), "invalid character '}' looking for beginning of value");
+  EXPECT_EQ(s.Text, "before");
+}
+
+// A type that writes its own JSON, escaped the way it chooses.
+struct SelfEncoded {
+  std::string Text;
+};
+core::Result<std::string> MarshalJSON(const SelfEncoded& v) {
+  if (v.Text == "fail") return core::Fail("cannot");
+  return "{ \"text\" : \"" + v.Text + "\", \"pre\": \"\\u003e\" }";
+}
+constexpr std::string_view CodecTypeName(const SelfEncoded*) { return "test.SelfEncoded"; }
+
+TEST(JsonCodecTest, SelfEncodedValuesAreCompactedAndKeepTheirEscapes) {
+  const std::vector<SelfEncoded> values = {{"<x>"}};
+  EXPECT_EQ(EncodeJson(values, {.escape_html = true}).value(), R"([{"text":"\u003cx\u003e","pre":"\u003e"}])");
+  EXPECT_EQ(EncodeJson(values, {.escape_html = false}).value(), R"([{"text":"<x>","pre":"\u003e"}])");
+  auto failed = EncodeJson(SelfEncoded{"fail"});
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().message(), "json: error calling MarshalJSON for type test.SelfEncoded: cannot");
+}
+
+TEST(JsonCodecTest, GenericValuesSortKeysAndKeepLargeIntegers) {
+  auto value = DecodeJson<Json>(R"({"b":{"y":1,"x":2},"a":9007199254740993,"c":-1.25e-9})");
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(EncodeJson(*value).value(), R"({"a":9007199254740993,"b":{"x":2,"y":1},"c":-1.25e-9})");
+}
+
+}  // namespace
+}  // namespace velquarin::codec

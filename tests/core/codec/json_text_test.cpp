@@ -1,0 +1,113 @@
+#include "core/codec/json_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/codec/codec.hpp"
+
+namespace velquarin::codec {
+namespace {
+
+TEST(JsonTextTest, SyntaxErrorsReadLikeThePlatformsDecoder) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", "unexpected end of JSON input"},
+      {"  \n", "unexpected end of JSON input"},
+      {"[1,2", "unexpected end of JSON input"},
+      {R"({"a":)", "unexpected end of JSON input"},
+      {"x", "invalid character 'x' looking for beginning of value"},
+      {"<html>", "invalid character '<' looking for beginning of value"},
+      {"'a'", R"(invalid character '\'' looking for beginning of value)"},
+      {"{x", "invalid character 'x' looking for beginning of object key string"},
+      {R"({"a",)", "invalid character ',' after object key"},
+      {R"({"a":1 "b":2})", R"(invalid character '"' after object key:value pair)"},
+      {"[1 2]", "invalid character '2' after array element"},
+      {R"({"a":1}})", "invalid character '}' after top-level value"},
+      {"01", "invalid character '1' after top-level value"},
+      {"\"a\nb\"", R"(invalid character '\n' in string literal)"},
+      {R"("\x")", "invalid character 'x' in string escape code"},
+      {R"("\u12g4")", R"(invalid character 'g' in \u hexadecimal character escape)"},
+      {"-x", "invalid character 'x' in numeric literal"},
+      {"1.", "invalid character ' ' after decimal point in numeric literal"},
+      {"1ex", "invalid character 'x' in exponent of numeric literal"},
+      {"tx", "invalid character 'x' in literal true (expecting 'r')"},
+      {"fals", "invalid character ' ' in literal false (expecting 'e')"},
+      {"nul", "invalid character ' ' in literal null (expecting 'l')"},
+  };
+  for (const auto& [text, want] : cases) {
+    const auto error = CheckJsonSyntax(text);
+    ASSERT_TRUE(error.has_value()) << text;
+    EXPECT_EQ(*error, want) << text;
+    const auto parsed = ParseJson(text);
+    ASSERT_FALSE(parsed.has_value()) << text;
+    EXPECT_EQ(parsed.error().message(), want);
+  }
+  for (const std::string_view valid : {"1", "-0", " {\"a\": [1, -2.5e+3, true, false, null, \"x\\u00e9\"]} ", "{}"}) {
+    EXPECT_FALSE(CheckJsonSyntax(valid).has_value()) << valid;
+  }
+}
+
+TEST(JsonTextTest, StringsEscapeControlsSeparatorsAndOptionallyHtml) {
+  std::string html, plain;
+  const std::string input = "a<b>&c\"\\\n\t\x01\x7f\u00e9\u2028\u2029";
+  AppendJsonString(html, input, true);
+  AppendJsonString(plain, input, false);
+  EXPECT_EQ(html, R"("a\u003cb\u003e\u0026c\"\\\n\t\u0001)" "\x7f\u00e9" R"(\u2028\u2029")");
+  EXPECT_EQ(plain, R"("a<b>&c\"\\\n\t\u0001)" "\x7f\u00e9" R"(\u2028\u2029")");
+}
+
+TEST(JsonTextTest, InvalidUtf8IsWrittenAndReadAsReplacementCharacter) {
+  std::string out;
+  AppendJsonString(out, "a\xff" "b\xe2\x82", true);
+  EXPECT_EQ(out, R"("a\ufffdb\ufffd\ufffd")");
+
+  const auto raw = ParseJson("[\"x\xc3\x28y\", \"\\ud800\", \"\\udc00z\", \"\\ud83d\\ude00\"]");
+  ASSERT_TRUE(raw.has_value()) << raw.error().message();
+  EXPECT_EQ((*raw)[0], "x\ufffd(y");
+  EXPECT_EQ((*raw)[1], "\ufffd");
+  EXPECT_EQ((*raw)[2], "\ufffdz");
+  EXPECT_EQ((*raw)[3], "\U0001F600");
+}
+
+TEST(JsonTextTest, IntegersStayExact) {
+  const std::string text = R"({"big":9007199254740993,"f":1.5,"max":18446744073709551615,"neg":-9223372036854775808})";
+  const auto value = ParseJson(text);
+  ASSERT_TRUE(value.has_value());
+  const auto again = EncodeJson(*value);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, text);
+}
+
+TEST(JsonTextTest, NumbersBeyondDoubleAreTypeErrors) {
+  const auto parsed = ParseJson("[1, -1e400]");
+  ASSERT_FALSE(parsed.has_value());
+  EXPECT_EQ(parsed.error().message(), "json: cannot unmarshal number -1e400 into Go value of type float64");
+}
+
+TEST(JsonTextTest, CompactDropsBlanksAndEscapesHtmlOnRequest) {
+  std::string kept, escaped;
+  ASSERT_TRUE(AppendCompactJson(kept, " { \"a\" : [ 1 , \"x <y>\" ] }\n", false));
+  ASSERT_TRUE(AppendCompactJson(escaped, "{\"a\": \"<&>\u2028\"}", true));
+  EXPECT_EQ(kept, R"({"a":[1,"x <y>"]})");
+  EXPECT_EQ(escaped, R"({"a":"\u003c\u0026\u003e\u2028"})");
+  std::string broken;
+  const auto status = AppendCompactJson(broken, "{\"a\" 1}", false);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().message(), "invalid character '1' after object key");
+}
+
+TEST(JsonTextTest, IndentKeepsEmptyContainersAndStrings) {
+  EXPECT_EQ(IndentJson(R"({"a":[1,{}],"b":{"c":"x,{y}:"},"d":[]})", 4),
+            "{\n"
+            "    \"a\": [\n"
+            "        1,\n"
+            "        {}\n"
+            "    ],\n"
+            "    \"b\": {\n"
+            "        \"c\": \"x,{y}:\"\n"
+            "    },\n"
+            "    \"d\": []\n"
+            "}");
+  EXPECT_EQ(IndentJson(R"("a\"[")", 4), R"("a\"[")");
+}
+
+}  // namespace
+}  // namespace velquarin::codec

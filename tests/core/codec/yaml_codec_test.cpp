@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include "core/codec/codec.hpp"
+
+namespace velquarin::codec {
+namespace {
+
+struct Item {
+  std::string Name;
+  std::map<std::string, std::string> Labels;
+  std::vector<std::vector<std::string>> Grid;
+
+  static constexpr auto Codec() {
+    return Record("test.Item", Field("name", &Item::Name), Field("labels", &Item::Labels).OmitEmpty(),
+                  Field("grid", &Item::Grid).OmitEmpty());
+  }
+  bool operator==(const Item&) const = default;
+};
+
+struct Doc {
+  std::string Title;
+  std::string Body;
+  std::int64_t Count = 0;
+  unsigned Tasks = 0;
+  bool Enabled = false;
+  double Rate = 0;
+  core::Time Created;
+  core::Time Updated;
+  std::optional<std::string> Size;
+  std::optional<Item> Child;
+  Item Extra;
+  std::vector<Item> Items;
+  std::vector<std::string> Empty;
+  std::map<std::string, double> Numbers;
+  std::map<std::string, std::string> Props;
+
+  static constexpr auto Codec() {
+    return Record("test.Doc", Field("title", &Doc::Title), Field("body", &Doc::Body).OmitEmpty(),
+                  Field("count", &Doc::Count), Field("tasks", &Doc::Tasks), Field("enabled", &Doc::Enabled),
+                  Field("rate", &Doc::Rate), Field("created", &Doc::Created),
+                  Field("updated", &Doc::Updated).OmitEmpty(), Field("size", &Doc::Size),
+                  Field("child", &Doc::Child).OmitEmpty(), Field("extra", &Doc::Extra).OmitEmpty(),
+                  Field("items", &Doc::Items),
+                  Field("empty", &Doc::Empty), Field("numbers", &Doc::Numbers), Field("props", &Doc::Props));
+  }
+};
+
+Doc Filled() {
+  Doc d;
+  d.Title = "123";
+  d.Body = "first line\nsecond line\n";
+  d.Count = -42;
+  d.Tasks = 3;
+  d.Enabled = true;
+  d.Rate = 1e6;
+  d.Created = core::Time::FromUnix(1709280000, 250000000, -7 * 3600);
+  d.Items = {Item{"a", {{"x10", "1"}, {"x9", "2"}}, {{"p", "q"}, {}}}, Item{"b: c", {}, {}}};
+  d.Numbers = {{"_total", 0.5}, {"big", 1e21}, {"small", 1e-7}};
+  return d;
+}
+
+TEST(YamlCodecTest, BlockLayoutWithFourSpaceIndentation) {
+  auto text = EncodeYaml(Filled());
+  ASSERT_TRUE(text.has_value()) << text.error().message();
+  EXPECT_EQ(*text,
+            "title: \"123\"\n"
+            "body: |\n"
+            "    first line\n"
+            "    second line\n"
+            "count: -42\n"
+            "tasks: 3\n"
+            "enabled: true\n"
+            "rate: 1e+06\n"
+            "created: 2024-03-01T01:00:00.25-07:00\n"
+            "size: null\n"
+            "items:\n"
+            "    - name: a\n"
+            "      labels:\n"
+            "        x9: \"2\"\n"
+            "        x10: \"1\"\n"
+            "      grid:\n"
+            "        - - p\n"
+            "          - q\n"
+            "        - []\n"
+            "    - name: 'b: c'\n"
+            "empty: []\n"
+            "numbers:\n"
+            "    _total: 0.5\n"
+            "    big: 1e+21\n"
+            "    small: 1e-07\n"
+            "props: {}\n");
+}
+
+TEST(YamlCodecTest, RoundTripReadsBackEveryValue) {
+  const Doc d = Filled();
+  auto back = DecodeYaml<Doc>(EncodeYaml(d).value());
+  ASSERT_TRUE(back.has_value()) << back.error().message();
+  EXPECT_EQ(back->Title, d.Title);
+  EXPECT_EQ(back->Body, d.Body);
+  EXPECT_EQ(back->Count, d.Count);
+  EXPECT_EQ(back->Rate, d.Rate);
+  EXPECT_EQ(back->Created, d.Created);
+  EXPECT_TRUE(back->Updated.IsZero());
+  EXPECT_FALSE(back->Size.has_value());
+  EXPECT_EQ(back->Items, d.Items);
+  EXPECT_EQ(back->Numbers, d.Numbers);
+}
+
+TEST(YamlCodecTest, TextsThatWouldReadAsOtherValuesAreQuoted) {
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"123", "\"123\""},        {"true", "\"true\""},   {"null", "\"null\""},
+      {"1.5", "\"1.5\""},        {"", "\"\""},           {"yes", "\"yes\""},
+      {"Off", "\"Off\""},        {"~", "\"~\""},         {"0x1F", "\"0x1F\""},
+      {"1e3", "\"1e3\""},        {".inf", "\".inf\""},   {"2024-01-01", "\"2024-01-01\""},
+      {"1:20", "\"1:20\""},      {"- a", "'- a'"},       {"a: b", "'a: b'"},
+      {"#c", "'#c'"},            {" lead", "' lead'"},   {"trail ", "'trail '"},
+      {"'q", "'''q'"},           {"@x", "'@x'"},         {"---", "'---'"},
+      {"tab\there", "\"tab\\there\""},                   {"bell\a", "\"bell\\a\""},
+      {"a:b", "a:b"},            {"it's", "it's"},       {"x, y", "x, y"},
+      {"<a> & b", "<a> & b"},    {"caf\u00e9", "caf\u00e9"},
+      {"smile \U0001F600", "\"smile \\U0001F600\""},     {"a \nb", "\"a \\nb\""},
+      {"x\r\ny", "\"x\\r\\ny\""},                        {"\u0085", "\"\\x85\""},
+  };
+  for (const auto& [text, want] : cases) {
+    const std::map<std::string, std::string> doc = {{"k", text}};
+    auto yaml = EncodeYaml(doc);
+    ASSERT_TRUE(yaml.has_value());
+    EXPECT_EQ(*yaml, "k: " + std::string(want) + "\n") << text;
+    auto back = DecodeYaml<std::map<std::string, std::string>>(*yaml);
+    ASSERT_TRUE(back.has_value()) << back.error().message();
+    EXPECT_EQ(back->at("k"), text) << *yaml;
+  }
+}
+
+TEST(YamlCodecTest, MultiLineTextsUseLiteralBlocksWithTheRightChomping) {
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"a\nb", "k: |-\n    a\n    b\n"},
+      {"a\nb\n", "k: |\n    a\n    b\n"},
+      {"a\n\nb\n\n", "k: |+\n    a\n\n    b\n\n"},
+      {"\nlead", "k: \"\\nlead\"\n"},
+  };
+  for (const auto& [text, want] : cases) {
+    const std::map<std::string, std::string> doc = {{"k", text}};
+    EXPECT_EQ(EncodeYaml(doc).value(), want);
+    using Texts = std::map<std::string, std::string>;
+    EXPECT_EQ(DecodeYaml<Texts>(want).value().at("k"), text);
+  }
+}
+
+TEST(YamlCodecTest, InvalidUtf8IsReplaced) {
+  const std::vector<std::string> doc = {"a\xff" "b"};
+  EXPECT_EQ(EncodeYaml(doc).value(), "- a\uFFFDb\n");
+}
+
+TEST(YamlCodecTest, MapKeysComeOutInNaturalOrder) {
+  const std::map<std::string, int> doc = {{"a10", 1}, {"a2", 2}, {"a1", 3}, {"b", 4}, {"A", 5}, {"", 6}};
+  EXPECT_EQ(EncodeYaml(doc).value(), "\"\": 6\nA: 5\na1: 3\na2: 2\na10: 1\nb: 4\n");
+}
+
+TEST(YamlCodecTest, ScalarsReadIntoTextsAndNumbersByTheReadersRules) {
+  auto doc = DecodeYaml<Doc>(
+      "title: 5\nbody: true\ncount: 0x10\ntasks: 7\nenabled: on\nrate: 3\nsize: ~\n"
+      "created: 2024-03-01T01:00:00-07:00\nprops: {a: 1.50, b: null}\n");
+  ASSERT_TRUE(doc.has_value()) << doc.error().message();
+  EXPECT_EQ(doc->Title, "5");
+  EXPECT_EQ(doc->Body, "true");
+  EXPECT_EQ(doc->Count, 16);
+  EXPECT_EQ(doc->Tasks, 7u);
+  EXPECT_TRUE(doc->Enabled);
+  EXPECT_EQ(doc->Rate, 3.0);
+  EXPECT_FALSE(doc->Size.has_value());
+  EXPECT_EQ(doc->Created.FormatRFC3339(), "2024-03-01T01:00:00-07:00");
+  const std::map<std::string, std::string> props = {{"a", "1.50"}, {"b", ""}};
+  EXPECT_EQ(doc->Props, props);
+}
+
+TEST(YamlCodecTest, TypeErrorsAreReportedTogetherWithTheirLines) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"title: x\ncount: abc\ntasks: -1\nenabled: [1]\n",
+       "yaml: unmarshal errors:\n"
+       "  line 2: cannot unmarshal !!str `abc` into int64\n"
+       "  line 3: cannot unmarshal !!int `-1` into uint\n"
+       "  line 4: cannot unmarshal !!seq into bool"},
+      {"title: {a: 1}\nrate: \"1.5\"\n",
+       "yaml: unmarshal errors:\n"
+       "  line 1: cannot unmarshal !!map into string\n"
+       "  line 2: cannot unmarshal !!str `1.5` into float64"},
+      {"items: [{name: a, grid: x}]\n",
+       "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `x` into [][]string"},
+      {"count: 12345678901234567890123\n",
+       "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!float `1234567...` into int64"},
+      {"just a text", "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `just a ...` into test.Doc"},
+      {"title: a\ncount: 1\ntitle: b\n",
+       "yaml: unmarshal errors:\n  line 3: mapping key \"title\" already defined at line 1"},
+      {"a: b: c", "yaml: line 1: illegal map value"},
+      {"created: soon", R"(parsing time "soon" as "2006-01-02T15:04:05Z07:00": cannot parse "soon" as "2006")"},
+  };
+  for (const auto& [text, want] : cases) {
+    auto doc = DecodeYaml<Doc>(text);
+    ASSERT_FALSE(doc.has_value()) << text;
+    EXPECT_EQ(doc.error().message(), want) << text;
+  }
+}
+
+TEST(YamlCodecTest, DecodingIntoAFilledRecordChangesOnlyWhatTheDocumentSays) {
+  Doc d;
+  d.Title = "keep";
+  d.Count = 3;
+  d.Size = "big";
+  d.Empty = {"old1", "old2"};
+  d.Props = {{"a", "1"}, {"b", "2"}};
+  ASSERT_TRUE(DecodeYamlInto("{\"empty\": [\"new\"], \"props\": {\"b\": \"3\", \"c\": \"4\"}, \"size\": null, "
+                             "\"unknown\": {\"deep\": [1]}}",
+                             d));
+  EXPECT_EQ(d.Title, "keep");
+  EXPECT_EQ(d.Count, 3);
+  EXPECT_FALSE(d.Size.has_value());
+  EXPECT_EQ(d.Empty, std::vector<std::string>{"new"});
+  const std::map<std::string, std::string> props = {{"a", "1"}, {"b", "3"}, {"c", "4"}};
+  EXPECT_EQ(d.Props, props);
+}
+
+TEST(YamlCodecTest, DocumentlessTextIsNothingForUnmarshalAndEofForStreams) {
+  Doc d;
+  d.Title = "keep";
+  for (const std::string_view empty : {"", "# only a comment\n"}) {
+    EXPECT_TRUE(DecodeYamlInto(empty, d).has_value());
+    EXPECT_EQ(d.Title, "keep");
+    const auto status = DecodeYamlDocument(empty, d);
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(status.error().message(), "EOF");
+  }
+  auto documents = LoadYamlDocuments("title: a\n---\ntitle: b\n");
+  ASSERT_TRUE(documents.has_value());
+  ASSERT_EQ(documents->size(), 2u);
+  ASSERT_TRUE(DecodeYamlNode((*documents)[1], d));
+  EXPECT_EQ(d.Title, "b");
+}
+
+TEST(YamlCodecTest, OmittedWhenEmptyTimesAndRecordsFollowYamlRules) {
+  Doc d;
+  d.Child = Item{};
+  auto text = EncodeYaml(d).value();
+  EXPECT_EQ(text.find("updated"), std::string::npos);  // the zero time is empty in YAML
+  EXPECT_EQ(text.find("extra"), std::string::npos);    // so is a record whose fields all are
+  EXPECT_NE(text.find("child:\n    name: \"\"\n"), std::string::npos);  // a present optional is not
+  d.Updated = core::Time::FromUnix(0);
+  d.Extra.Name = "x";
+  text = EncodeYaml(d).value();
+  EXPECT_NE(text.find("updated: 1970-01-01T00:00:00Z\n"), std::string::npos);
+  EXPECT_NE(text.find("extra:\n    name: x\n"), std::string::npos) << text;
+  // JSON writes times and records under the same rule all the same.
+  const std::string json = EncodeJson(Doc{}).value();
+  EXPECT_NE(json.find(R"("updated":"0001-01-01T00:00:00Z","size":null,"extra":{"name":""})"),
+            std::string::npos)
+      << json;
+}
+
+TEST(YamlCodecTest, GenericValuesKeepScalarTypes) {
+  auto node = LoadYamlDocuments("{b: [1, 1.5, true, null, text, \"2\", 2024-01-02], a: 18446744073709551615}");
+  ASSERT_TRUE(node.has_value());
+  auto json = YamlToJson(node->front());
+  ASSERT_TRUE(json.has_value()) << json.error().message();
+  EXPECT_EQ(EncodeJson(*json).value(), R"({"a":18446744073709551615,"b":[1,1.5,true,null,"text","2","2024-01-02"]})");
+  EXPECT_EQ(EncodeYaml(*json).value(),
+            "a: 18446744073709551615\nb:\n    - 1\n    - 1.5\n    - true\n    - null\n    - text\n    - \"2\"\n"
+            "    - \"2024-01-02\"\n");
+  auto bad_keys = YamlToJson(LoadYamlDocuments("{1: a}").value().front());
+  ASSERT_FALSE(bad_keys.has_value());
+  EXPECT_EQ(bad_keys.error().message(), "json: unsupported type: map[interface {}]interface {}");
+}
+
+}  // namespace
+}  // namespace velquarin::codec

@@ -1,0 +1,96 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "run_program.hpp"
+
+namespace velquarin::e2e {
+namespace {
+
+const std::string kVersionLine = std::string("velquarin version ") + VELQUARIN_VERSION + "\n";
+
+TEST(ProgramE2E, VersionFlagPrintsOneLine) {
+  for (const char* flag : {"--version", "-v"}) {
+    for (const std::optional<std::string>& api : {std::optional<std::string>(), std::optional<std::string>(""),
+                                                  std::optional<std::string>("v1alpha2"),
+                                                  std::optional<std::string>("v1alpha1")}) {
+      const Outcome outcome = RunProgram({.args = {flag}, .environment = {{"VELQUARIN_API_VERSION", api}}});
+      EXPECT_EQ(outcome.status, 0) << flag;
+      EXPECT_EQ(outcome.out, kVersionLine) << flag;
+      EXPECT_EQ(outcome.err, "") << flag;
+    }
+  }
+}
+
+TEST(ProgramE2E, UnsupportedApiVersionStopsBeforeParsing) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"--help"}, {}}) {
+    const Outcome outcome = RunProgram({.args = args, .environment = {{"VELQUARIN_API_VERSION", "V1ALPHA2"}}});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "unsupported API version: V1ALPHA2\n");
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+TEST(ProgramE2E, NoArgumentsPrintsTheRootHelp) {
+  const Outcome help = RunProgram({.args = {"--help"}});
+  const Outcome bare = RunProgram({.args = {}});
+  EXPECT_EQ(bare.status, 0);
+  EXPECT_EQ(bare.err, "");
+  EXPECT_EQ(bare.out, help.out);
+  EXPECT_EQ(help.status, 0);
+}
+
+TEST(ProgramE2E, ParserErrorOnStderrWithUsageAndErrorLineOnStdout) {
+  const Outcome outcome = RunProgram({.args = {"--bogus"}});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "Error: unknown flag: --bogus\n");
+  EXPECT_TRUE(outcome.err.starts_with("Error: unknown flag: --bogus\nUsage:\n")) << outcome.err;
+  EXPECT_NE(outcome.err.find("  -v, --version   version for velquarin\n"), std::string::npos) << outcome.err;
+}
+
+TEST(ProgramE2E, UnknownCommandPointsToHelp) {
+  const Outcome help = RunProgram({.args = {"--help"}});
+  if (help.out.find("Available Commands:") == std::string::npos) {
+    GTEST_SKIP() << "the command tree holds no command yet, so every word is an argument of the root";
+  }
+  const Outcome outcome = RunProgram({.args = {"bogus"}});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "Error: unknown command \"bogus\" for \"velquarin\"\nRun 'velquarin --help' for usage.\n");
+  EXPECT_EQ(outcome.out, "Error: unknown command \"bogus\" for \"velquarin\"\n");
+}
+
+TEST(ProgramE2E, FailedVersionWriteFailsTheRun) {
+  const Outcome outcome = RunProgram({.args = {"--version"}, .stdoutPath = "/dev/full"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.err.starts_with("Error: write /dev/stdout: no space left on device\nUsage:\n")) << outcome.err;
+}
+
+// Asking for the version reads no file and initialises no TLS library: the
+// only files opened are the shared libraries the loader maps.
+TEST(ProgramE2E, VersionOpensNoFile) {
+  if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  ScratchFiles scratch;
+  const std::string trace = scratch.Path("trace");
+  const Outcome outcome = RunProgram({.args = {"--version"},
+                               .environment = {{"ASAN_OPTIONS", "detect_leaks=0"}},
+                               .wrapper = {"strace", "-f", "-qq", "-e", "trace=open,openat,openat2", "-o", trace}});
+  if (outcome.status != 0 && outcome.err.find("ptrace") != std::string::npos) GTEST_SKIP() << outcome.err;
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(outcome.out, kVersionLine);
+  std::istringstream lines(ReadWhole(trace));
+  std::string line;
+  int opened = 0;
+  for (; std::getline(lines, line); ++opened) {
+    const auto open = line.find('"');
+    const auto close = line.find('"', open + 1);
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string path = line.substr(open + 1, close - open - 1);
+    const bool library = path.find(".so") != std::string::npos;
+    const bool ownProcess = path.starts_with("/proc/self/");  // the sanitizers read their own maps
+    EXPECT_TRUE(library || ownProcess) << "opened " << path;
+  }
+  EXPECT_GT(opened, 0) << "the trace recorded nothing";
+}
+
+}  // namespace
+}  // namespace velquarin::e2e

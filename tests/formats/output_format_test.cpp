@@ -1,0 +1,219 @@
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/codec/codec.hpp"
+#include "formats/json.hpp"
+#include "formats/yaml.hpp"
+#include "sdk/service/v1alpha2/schema/schema.hpp"
+#include "sdk/service/v1alpha2/states.hpp"
+
+namespace velquarin::formats {
+namespace {
+
+namespace v1alpha2 = service::v1alpha2;
+namespace schema = service::v1alpha2::schema;
+
+// A resource as the services return them: texts, an absent list, a map, a
+// typed schema, a state, a float, a time in its zone and a generic value.
+struct Resource {
+  std::string Name;
+  std::string Sql;
+  std::optional<std::vector<std::string>> Tags;
+  std::map<std::string, std::string> Properties;
+  std::optional<schema::SchemaV2> SchemaV2;
+  v1alpha2::ActualObjectState ActualState = v1alpha2::ActualObjectStateUnknown;
+  double Ratio = 0;
+  core::Time UpdateTime;
+  codec::Json Extra;
+
+  static constexpr auto Codec() {
+    return codec::Record("test.Resource", codec::Field("name", &Resource::Name), codec::Field("sql", &Resource::Sql),
+                         codec::Field("tags", &Resource::Tags), codec::Field("properties", &Resource::Properties),
+                         codec::Field("schema_v2", &Resource::SchemaV2).OmitEmpty(),
+                         codec::Field("actual_state", &Resource::ActualState), codec::Field("ratio", &Resource::Ratio),
+                         codec::Field("update_time", &Resource::UpdateTime), codec::Field("extra", &Resource::Extra));
+  }
+};
+
+Resource SampleResource() {
+  Resource r;
+  r.Name = "orders & returns";
+  r.Sql = "SELECT * FROM t WHERE a < 1 AND b > 2";
+  r.Properties = {{"b", "2"}, {"a", "<1>"}};
+  r.SchemaV2 = schema::SchemaV2{
+      .Fields = {schema::PhysicalField{.Name = "id", .Type = "INT"},
+                 schema::ComputedField{.Name = "flag", .Expression = "a > 1 & b < 2"}},
+      .Constraints = std::nullopt,
+      .Watermarks = std::vector<schema::Watermark>{{.Name = "ts", .Expression = "ts > 0"}},
+  };
+  r.ActualState = v1alpha2::ActualObjectStateRunning;
+  r.Ratio = 1e6;
+  r.UpdateTime = core::Time::FromUnix(1709281230, 500000000, 2 * 3600);
+  r.Extra = codec::Json::parse(R"({"max": 18446744073709551615, "big": 9007199254740993, "half": 0.5})");
+  return r;
+}
+
+constexpr std::string_view kResourceJson = R"({
+    "name": "orders & returns",
+    "sql": "SELECT * FROM t WHERE a < 1 AND b > 2",
+    "tags": null,
+    "properties": {
+        "a": "<1>",
+        "b": "2"
+    },
+    "schema_v2": {
+        "fields": [
+            {
+                "kind": "physical",
+                "name": "id",
+                "type": "INT"
+            },
+            {
+                "kind": "computed",
+                "name": "flag",
+                "expression": "a \u003e 1 \u0026 b \u003c 2"
+            }
+        ],
+        "watermarks": [
+            {
+                "name": "ts",
+                "expression": "ts > 0"
+            }
+        ]
+    },
+    "actual_state": "RUNNING",
+    "ratio": 1000000,
+    "update_time": "2024-03-01T10:20:30.5+02:00",
+    "extra": {
+        "big": 9007199254740993,
+        "half": 0.5,
+        "max": 18446744073709551615
+    }
+}
+)";
+
+TEST(JSONFormat, WritesTheRecordIndentedWithoutHtmlEscapesOutsideSchemaFields) {
+  std::ostringstream out;
+  JSONFormat format;
+  ASSERT_TRUE(format.Format(out, SampleResource()));
+  EXPECT_EQ(out.str(), kResourceJson);
+}
+
+TEST(JSONFormat, WritesOneDocumentPerRecordNeverAnArray) {
+  std::ostringstream out;
+  JSONFormat format;
+  for (const char* name : {"a", "b"}) {
+    v1alpha2::ActualObjectState state = v1alpha2::ActualObjectStateFailed;
+    ASSERT_TRUE(format.Format(out, codec::Json{{"name", name}, {"empty", codec::Json::object()}}));
+    ASSERT_TRUE(format.Format(out, state));
+  }
+  EXPECT_EQ(out.str(),
+            "{\n    \"empty\": {},\n    \"name\": \"a\"\n}\n\"FAILED\"\n"
+            "{\n    \"empty\": {},\n    \"name\": \"b\"\n}\n\"FAILED\"\n");
+}
+
+TEST(JSONFormat, EncodingErrorIsReturnedAndNothingIsWritten) {
+  std::ostringstream out;
+  JSONFormat format;
+  Resource r = SampleResource();
+  r.Ratio = std::numeric_limits<double>::quiet_NaN();
+  auto status = format.Format(out, r);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message(), "json: unsupported value: NaN");
+  EXPECT_EQ(out.str(), "");
+}
+
+constexpr std::string_view kResourceYaml = R"(name: orders & returns
+sql: SELECT * FROM t WHERE a < 1 AND b > 2
+tags: null
+properties:
+    a: <1>
+    b: "2"
+schema_v2:
+    fields:
+        -   kind: physical
+            name: id
+            type: INT
+        -   expression: a > 1 & b < 2
+            kind: computed
+            name: flag
+    watermarks:
+        -   expression: ts > 0
+            name: ts
+actual_state: RUNNING
+ratio: 1e+06
+update_time: 2024-03-01T10:20:30.5+02:00
+extra:
+    big: 9007199254740993
+    half: 0.5
+    max: 18446744073709551615
+)";
+
+TEST(YAMLFormat, WritesTheRecordAsOneBlockDocument) {
+  std::ostringstream out;
+  YAMLFormat format;
+  ASSERT_TRUE(format.Format(out, SampleResource()));
+  EXPECT_EQ(out.str(), kResourceYaml);
+}
+
+TEST(YAMLFormat, SeparatesEveryDocumentAfterTheFirst) {
+  YAMLFormat format;
+  std::ostringstream out;
+  ASSERT_TRUE(format.Format(out, codec::Json{{"n", 1}}));
+  EXPECT_EQ(out.str(), "n: 1\n");
+  ASSERT_TRUE(format.Format(out, codec::Json{{"n", 2}}));
+  ASSERT_TRUE(format.Format(out, codec::Json{{"n", 3}}));
+  EXPECT_EQ(out.str(), "n: 1\n---\nn: 2\n---\nn: 3\n");
+
+  // The count belongs to the instance, whatever writer it is given.
+  std::ostringstream other;
+  ASSERT_TRUE(format.Format(other, codec::Json{{"n", 4}}));
+  EXPECT_EQ(other.str(), "---\nn: 4\n");
+  std::ostringstream fresh;
+  ASSERT_TRUE(YAMLFormat().Format(fresh, codec::Json{{"n", 5}}));
+  EXPECT_EQ(fresh.str(), "n: 5\n");
+}
+
+// A record whose YAML form cannot be produced.
+struct Unwritable {
+  static constexpr auto Codec() { return codec::Record("test.Unwritable"); }
+};
+core::Result<codec::Json> MarshalYAML(const Unwritable&) { return core::Fail("cannot write this"); }
+
+TEST(YAMLFormat, DocumentThatFailsToEncodeStillCounts) {
+  YAMLFormat format;
+  std::ostringstream out;
+  auto failed = format.Format(out, Unwritable{});
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().message().find("cannot write this"), std::string::npos) << failed.error().message();
+  EXPECT_EQ(out.str(), "");
+  ASSERT_TRUE(format.Format(out, codec::Json{{"n", 1}}));
+  EXPECT_EQ(out.str(), "---\nn: 1\n");
+}
+
+TEST(OutputFormats, WriteFailureIsReturned) {
+  JSONFormat json;
+  YAMLFormat yaml;
+  for (OutputFormat* format : std::initializer_list<OutputFormat*>{&json, &yaml, &yaml}) {
+    std::ofstream full("/dev/full");
+    auto status = format->Format(full, SampleResource());
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().message(), "write output: no space left on device");
+  }
+}
+
+TEST(AnyRecord, GivesTheRecordBackOnlyAsItsOwnType) {
+  const Resource resource = SampleResource();
+  const AnyRecord record(resource);
+  EXPECT_EQ(record.As<Resource>(), &resource);
+  EXPECT_EQ(record.As<codec::Json>(), nullptr);
+  EXPECT_EQ(record.As<v1alpha2::ActualObjectState>(), nullptr);
+}
+
+}  // namespace
+}  // namespace velquarin::formats

@@ -1,0 +1,396 @@
+#include "sdk/service/auth/context.hpp"
+
+#include <array>
+#include <barrier>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "sdk/service/auth/auth_fixtures.hpp"
+
+namespace velquarin::service::auth::testing {
+namespace {
+
+using std::chrono::seconds;
+
+const TokenSet kStored{.AccessToken = "access-0", .RefreshToken = "refresh-0", .IdToken = "id-0", .Expiry = kNow};
+
+http::Response WithStatus(int status) {
+  http::Response response;
+  response.status = status;
+  return response;
+}
+
+// ---- Authorization URL -----------------------------------------------------
+
+struct AuthUrlCase {
+  std::string env;
+  std::string organization;
+  std::vector<std::string> scopes;
+  std::string expected;
+};
+
+TEST_F(SessionTest, AuthUrlSelectsTheEnvironmentAndOrdersTheQuery) {
+  const std::string fixed = std::string("&code_challenge=") + kFirstChallenge + "&code_challenge_method=S256";
+  const std::string redirect = "redirect_uri=https%3A%2F%2Fapp.velquarin.example%2Fcallback%2Fcli%2Fauth";
+  const std::string state = std::string("&state=") + kFirstState;
+  const std::vector<AuthUrlCase> cases = {
+      {"", "", {},
+       "https://auth.velquarin.example/authorize?audience=https%3A%2F%2Fapi.velquarin.example%2F&client_id=cli-client" +
+           fixed + "&" + redirect + "&response_type=code&scope=openid+profile+offline_access" + state},
+      {"DeV", "org 1", {"read:all", "openid"},
+       "https://auth.dev.velquarin.example/authorize?audience=https%3A%2F%2Fapi.dev.velquarin.example%2F"
+       "&client_id=cli-client" +
+           fixed + "&organization=org+1&" + redirect +
+           "&response_type=code&scope=openid+profile+offline_access+read%3Aall+openid" + state},
+      {"staging", "", {},
+       "https://auth.velquarin.example/authorize?audience=https%3A%2F%2Fapi.velquarin.example%2F&client_id=cli-client" +
+           fixed + "&" + redirect + "&response_type=code&scope=openid+profile+offline_access" + state},
+  };
+  for (const auto& c : cases) {
+    auto own = std::make_shared<Config>(*config);
+    own->RandSource = CountingSource();
+    own->VelquarinEnv = c.env;
+    own->OrganizationId = c.organization;
+    own->Scopes = c.scopes;
+    EXPECT_EQ(NewContext(own)->AuthUrl(), c.expected) << "env " << c.env;
+  }
+}
+
+TEST_F(SessionTest, AuthUrlStateIs32BytesBelow255) {
+  config->RandSource = AllOnesLowByte();
+  const std::string url = context->AuthUrl();
+  const auto start = url.find("&state=") + 7;
+  ASSERT_NE(start, std::string::npos + 7);
+  const std::string state = url.substr(start);
+  EXPECT_EQ(state.size(), 43u);
+  const std::string bytes = DecodeRawUrl(state);
+  EXPECT_EQ(bytes.size(), 32u);
+  EXPECT_EQ(bytes.find('\xff'), std::string::npos) << state;
+}
+
+TEST(AuthConfigTest, EnvironmentTable) {
+  EXPECT_EQ(authConfigMap.size(), 2u);
+  const AuthConfig& dev = authConfigMap.at("dev");
+  EXPECT_EQ(dev.AuthUrl, "https://auth.dev.velquarin.example/authorize");
+  EXPECT_EQ(dev.TokenUrl, "https://auth.dev.velquarin.example/oauth/token");
+  EXPECT_EQ(dev.Audience, "https://api.dev.velquarin.example/");
+  EXPECT_EQ(&EnvironmentConfig("PROD"), &authConfigMap.at("prod"));
+  EXPECT_EQ(&EnvironmentConfig("dev "), &authConfigMap.at("prod"));
+}
+
+// ---- Code exchange ---------------------------------------------------------
+
+TEST_F(SessionTest, ExchangeCodePostsTheFormAndStoresTheTokens) {
+  ASSERT_FALSE(context->AuthUrl().empty());
+  Answer(200, R"({"access_token":"access-1","refresh_token":"refresh-1","id_token":"id-1",)"
+              R"("token_type":"Bearer","expires_in":3600,"scope":"openid"})");
+
+  auto tokens = context->ExchangeCode("code/1", kFirstState);
+  ASSERT_TRUE(tokens.has_value()) << tokens.error().message();
+  EXPECT_EQ(tokens->AccessToken, "access-1");
+  EXPECT_EQ(tokens->RefreshToken, "refresh-1");
+  EXPECT_EQ(tokens->IdToken, "id-1");
+  EXPECT_EQ(tokens->Expiry, kNow.Add(seconds(3600)));
+
+  const auto requests = endpoint.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].url, kProdTokenUrl);
+  EXPECT_EQ(requests[0].header.Get("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(requests[0].body, std::string("client_id=cli-client&code=code%2F1&code_verifier=") + kFirstVerifier +
+                                     "&grant_type=authorization_code"
+                                     "&redirect_uri=https%3A%2F%2Fapp.velquarin.example%2Fcallback%2Fcli%2Fauth");
+
+  // Stored: the next GetToken needs no request.
+  auto current = context->GetToken();
+  ASSERT_TRUE(current.has_value());
+  EXPECT_EQ(current->AccessToken, "access-1");
+  EXPECT_EQ(endpoint.Requests().size(), 1u);
+}
+
+TEST_F(SessionTest, ExchangeCodeChecksThePendingState) {
+  const std::string kStateMessage = "request state invalid or response state does not match request state";
+  // Before any authorization URL, the state is what is missing.
+  auto early = context->ExchangeCode("code", "");
+  ASSERT_FALSE(early.has_value());
+  EXPECT_EQ(early.error().message(), kStateMessage);
+
+  const std::string first = context->AuthUrl();
+  const std::string second = context->AuthUrl();
+  EXPECT_NE(first, second);
+  for (const std::string& state : {std::string(kFirstState), std::string(""), std::string("other")}) {
+    auto result = context->ExchangeCode("code", state);
+    ASSERT_FALSE(result.has_value()) << state;
+    EXPECT_EQ(result.error().message(), kStateMessage);
+  }
+  EXPECT_TRUE(endpoint.Requests().empty());
+}
+
+TEST_F(SessionTest, AnswerWithoutLifetimeExpiresAtOnce) {
+  context->AuthUrl();
+  Answer(200, R"({"access_token":"access-1"})");
+  auto tokens = context->ExchangeCode("code", kFirstState);
+  ASSERT_TRUE(tokens.has_value()) << tokens.error().message();
+  EXPECT_EQ(tokens->Expiry, kNow);
+  EXPECT_TRUE(tokens->RefreshToken.empty());
+}
+
+TEST_F(SessionTest, OnTokenUpdatedErrorStopsTheStoring) {
+  std::vector<TokenSet> told;
+  config->OnTokenUpdated = [&](TokenSet tokens) -> core::Status {
+    told.push_back(tokens);
+    return core::Fail("write auth: disk full");
+  };
+  context->AuthUrl();
+  Answer(200, R"({"access_token":"access-1","refresh_token":"refresh-1","expires_in":60})");
+  auto result = context->ExchangeCode("code", kFirstState);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message(), "write auth: disk full");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].AccessToken, "access-1");
+  auto current = context->GetToken();
+  ASSERT_FALSE(current.has_value());
+  EXPECT_EQ(current.error().message(), "no refresh token available and token expired");
+}
+
+// ---- Current token and refresh ---------------------------------------------
+
+TEST_F(SessionTest, GetTokenWithoutTokensFails) {
+  for (const bool set_empty : {false, true}) {
+    if (set_empty) context->SetToken(std::nullopt);
+    auto result = context->GetToken();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(), "no refresh token available and token expired");
+  }
+  EXPECT_TRUE(endpoint.Requests().empty());
+}
+
+TEST_F(SessionTest, ExpiryEqualToNowIsValidOneSecondLaterItRefreshes) {
+  context->SetToken(kStored);
+  auto same = context->GetToken();
+  ASSERT_TRUE(same.has_value());
+  EXPECT_EQ(same->AccessToken, "access-0");
+  EXPECT_TRUE(endpoint.Requests().empty());
+
+  config->VelquarinEnv = "Dev";
+  clock->Set(kNow.Add(seconds(1)));
+  Answer(200, R"({"access_token":"access-1","refresh_token":"refresh-1","id_token":"id-1","expires_in":120})");
+  auto fresh = context->GetToken();
+  ASSERT_TRUE(fresh.has_value()) << fresh.error().message();
+  EXPECT_EQ(fresh->AccessToken, "access-1");
+  EXPECT_EQ(fresh->RefreshToken, "refresh-1");
+  EXPECT_EQ(fresh->Expiry, kNow.Add(seconds(121)));
+  const auto requests = endpoint.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].url, "https://auth.dev.velquarin.example/oauth/token");
+  EXPECT_EQ(requests[0].body, "client_id=cli-client&grant_type=refresh_token&refresh_token=refresh-0");
+}
+
+TEST_F(SessionTest, RefreshKeepsTokensTheAnswerLeavesOut) {
+  std::vector<TokenSet> told;
+  config->OnTokenUpdated = [&](TokenSet tokens) -> core::Status {
+    told.push_back(tokens);
+    return core::Ok();
+  };
+  context->SetToken(kStored);
+  clock->Set(kNow.Add(seconds(5)));
+  Answer(200, R"({"access_token":"access-1","expires_in":60})");
+  auto fresh = context->GetToken();
+  ASSERT_TRUE(fresh.has_value()) << fresh.error().message();
+  EXPECT_EQ(fresh->AccessToken, "access-1");
+  EXPECT_EQ(fresh->RefreshToken, "refresh-0");
+  EXPECT_EQ(fresh->IdToken, "id-0");
+  // The callback, which writes the auth file, sees the same merged set.
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].RefreshToken, "refresh-0");
+  EXPECT_EQ(told[0].IdToken, "id-0");
+}
+
+struct FailureCase {
+  int status;
+  std::string body;
+  std::string message;
+};
+
+// Every failed refresh leaves the stored set as it was, and no error text
+// carries a token.
+TEST_F(SessionTest, FailedRefreshKeepsTheOldSet) {
+  std::vector<FailureCase> cases;
+  for (const int status : {400, 401, 403, 405, 429, 500, 501, 503}) {
+    cases.push_back({status, R"({"error":"invalid_grant","error_description":"Unknown or invalid refresh token."})",
+                     "invalid_grant: Unknown or invalid refresh token."});
+  }
+  const std::vector<FailureCase> more = {
+      {401, "{}", ": "},
+      {400, "<html>bad</html>", "invalid character '<' looking for beginning of value"},
+      {503, "", "unexpected end of JSON input"},
+      {404, "{}", "token request failed: unsupported api response 404 Not Found"},
+      {201, R"({"access_token":"secret-access"})", "token request failed: unsupported api response 201 Created"},
+      {200, R"({"access_token":"secret-access","expires_in":"3600"})",
+       "json: cannot unmarshal string into Go struct field tokenResponse.expires_in of type int64"},
+      {200, R"({"access_token":"secret-access","expires_in":3600.5})",
+       "json: cannot unmarshal number 3600.5 into Go struct field tokenResponse.expires_in of type int64"},
+      {200, R"({"access_token":"secret-access" "expires_in":1})",
+       "invalid character '\"' after object key:value pair"},
+      {200, R"(["secret-access"])", "json: cannot unmarshal array into Go value of type auth.tokenResponse"},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", c.status, c.body));
+    Session s;
+    s.context->SetToken(kStored);
+    s.clock->Set(kNow.Add(seconds(1)));
+    s.Answer(c.status, c.body);
+    auto result = s.context->GetToken();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(), c.message);
+    EXPECT_EQ(result.error().message().find("secret-access"), std::string::npos);
+    EXPECT_EQ(result.error().message().find("refresh-0"), std::string::npos);
+
+    s.clock->Set(kNow);
+    auto kept = s.context->GetToken();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->AccessToken, "access-0");
+    EXPECT_EQ(s.endpoint.Requests().size(), 1u);
+  }
+}
+
+TEST_F(SessionTest, TokenEndpointErrorIsInspectable) {
+  context->SetToken(kStored);
+  clock->Set(kNow.Add(seconds(1)));
+  Answer(400, R"({"error":"invalid_grant","error_description":"expired"})");
+  auto result = context->GetToken();
+  ASSERT_FALSE(result.has_value());
+  const auto* cause = result.error().As<ErrorResponse>();
+  ASSERT_NE(cause, nullptr);
+  EXPECT_EQ(cause->ErrorType, "invalid_grant");
+  EXPECT_EQ(cause->ErrorDescription, "expired");
+}
+
+TEST_F(SessionTest, TransportErrorNamesTheRequest) {
+  context->SetToken(kStored);
+  clock->Set(kNow.Add(seconds(1)));
+  endpoint.Push(core::Fail("connection refused"));
+  auto result = context->GetToken();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message(), std::string("Post \"") + kProdTokenUrl + "\": connection refused");
+}
+
+// A clock whose first two readings wait for each other, so that two callers
+// both find the set expired before either refreshes it.
+class MeetingClock final : public Clock {
+ public:
+  [[nodiscard]] core::Time Now() const override {
+    if (calls_.fetch_add(1) < 2) meet_.arrive_and_wait();
+    return kNow.Add(seconds(1));
+  }
+
+ private:
+  mutable std::atomic<int> calls_ = 0;
+  mutable std::barrier<> meet_{2};
+};
+
+TEST(ConcurrentRefreshTest, RotatedRefreshTokenIsUsedOnce) {
+  for (const bool rotates : {true, false}) {
+    SCOPED_TRACE(rotates ? "rotating" : "same refresh token");
+    std::atomic<int> requests = 0;
+    auto config = std::make_shared<Config>();
+    config->ClientId = "cli-client";
+    config->Clock = std::make_shared<MeetingClock>();
+    config->Client = std::make_shared<http::HttpClient>([&](http::Request&) -> core::Result<http::Response> {
+      const int n = ++requests;
+      http::Response response;
+      response.status = 200;
+      response.body = fmt::format(R"({{"access_token":"access-{}","refresh_token":"{}","expires_in":60}})", n,
+                                  rotates ? fmt::format("refresh-{}", n) : std::string("refresh-0"));
+      return response;
+    });
+    auto context = NewContext(config);
+    context->SetToken(kStored);
+
+    std::array<core::Result<TokenSet>, 2> results = {core::Fail("not run"), core::Fail("not run")};
+    std::thread first([&] { results[0] = context->GetToken(); });
+    std::thread second([&] { results[1] = context->GetToken(); });
+    first.join();
+    second.join();
+
+    ASSERT_TRUE(results[0].has_value());
+    ASSERT_TRUE(results[1].has_value());
+    if (rotates) {
+      EXPECT_EQ(requests.load(), 1);
+      EXPECT_EQ(results[0]->AccessToken, "access-1");
+      EXPECT_EQ(results[1]->AccessToken, "access-1");
+    } else {
+      EXPECT_EQ(requests.load(), 2);
+      EXPECT_NE(results[0]->AccessToken, results[1]->AccessToken);
+    }
+  }
+}
+
+// ---- Bearer transport ------------------------------------------------------
+
+TEST_F(SessionTest, BearerTransportSetsTheAccessToken) {
+  context->SetToken(kStored);
+  std::vector<http::Request> sent;
+  http::Transport bearer = context->RoundTripper([&](http::Request& request) -> core::Result<http::Response> {
+    sent.push_back(request);
+    return WithStatus(204);
+  });
+  http::Request request;
+  request.url = "https://acct.api.velquarin.example/v1alpha2/connections";
+  request.header.Add("Authorization", "Basic old");
+  request.header.Add("Authorization", "Basic older");
+  auto response = bearer(request);
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->status, 204);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].header.Values("Authorization"), std::vector<std::string>{"Bearer access-0"});
+}
+
+TEST_F(SessionTest, BearerTransportSendsNothingWithoutAToken) {
+  int sent = 0;
+  http::HttpClient client(context->RoundTripper([&](http::Request&) -> core::Result<http::Response> {
+    ++sent;
+    return WithStatus(200);
+  }));
+  http::Request request;
+  request.url = "https://acct.api.velquarin.example/v1alpha2/connections?page_size=1";
+  auto response = client.Do(request);
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(response.error().message(),
+            "Get \"https://acct.api.velquarin.example/v1alpha2/connections?page_size=1\": "
+            "no refresh token available and token expired");
+  EXPECT_EQ(sent, 0);
+}
+
+TEST_F(SessionTest, BearerTokenStaysOnTheOriginalHost) {
+  struct Case {
+    std::string location;
+    std::string expected_authorization;
+  };
+  const std::vector<Case> cases = {
+      {"https://acct.api.velquarin.example/v1alpha2/moved", "Bearer access-0"},
+      {"https://elsewhere.example/landing", ""},
+  };
+  context->SetToken(kStored);
+  for (const auto& c : cases) {
+    std::vector<http::Request> sent;
+    http::HttpClient client(context->RoundTripper([&](http::Request& request) -> core::Result<http::Response> {
+      sent.push_back(request);
+      http::Response response = WithStatus(sent.size() == 1 ? 302 : 200);
+      if (sent.size() == 1) response.header.Set("Location", c.location);
+      return response;
+    }));
+    http::Request request;
+    request.url = "https://acct.api.velquarin.example/v1alpha2/connections";
+    ASSERT_TRUE(client.Do(request).has_value());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].header.Get("Authorization"), "Bearer access-0");
+    EXPECT_EQ(sent[1].header.Get("Authorization"), c.expected_authorization) << c.location;
+  }
+}
+
+}  // namespace
+}  // namespace velquarin::service::auth::testing

@@ -1,0 +1,92 @@
+#pragma once
+// Shared by the tests of the current API's services: a client of the loopback
+// fake, and the check of what one call sent.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "sdk/client.hpp"
+#include "sdk/error.hpp"
+#include "support/fake_platform.hpp"
+
+namespace velquarin::testing {
+
+struct ServiceFixture {
+  FakePlatform fake;
+  std::shared_ptr<Client> client = *NewClient("acme", {WithServerOverride(fake.Url())});
+
+  // The one request the fake received.
+  RecordedRequest Only() const {
+    const auto requests = fake.Requests();
+    EXPECT_EQ(requests.size(), 1u);
+    return requests.empty() ? RecordedRequest{} : requests.back();
+  }
+};
+
+// "a=1&b=&a=2" as {"a=1", "a=2", "b="}: the order across names is not fixed.
+inline std::multiset<std::string> QuerySet(std::string_view raw) {
+  std::multiset<std::string> pairs;
+  while (!raw.empty()) {
+    const auto amp = raw.find('&');
+    pairs.emplace(raw.substr(0, amp));
+    if (amp == std::string_view::npos) break;
+    raw.remove_prefix(amp + 1);
+  }
+  return pairs;
+}
+
+// What one call must send; an empty header text means the header is absent.
+struct ExpectedRequest {
+  std::string method;
+  std::string path;  // raw, still escaped
+  std::multiset<std::string> query;
+  std::string accept;
+  std::string content_type;
+  std::string authorization;
+  std::string body;
+};
+
+inline void ExpectSent(const RecordedRequest& got, const ExpectedRequest& want) {
+  EXPECT_EQ(got.method, want.method);
+  EXPECT_EQ(got.path, want.path);
+  EXPECT_EQ(QuerySet(got.query), want.query) << "raw query: " << got.query;
+  const auto header = [&](std::string_view name, const std::string& value) {
+    if (value.empty()) {
+      EXPECT_FALSE(got.header.Has(name)) << name << ": " << got.header.Get(name);
+    } else {
+      EXPECT_EQ(got.header.Values(name), std::vector<std::string>{value}) << name;
+    }
+  };
+  header("Accept", want.accept);
+  header("Content-Type", want.content_type);
+  header("Authorization", want.authorization);
+  EXPECT_EQ(got.body, want.body);
+}
+
+template <class T>
+core::Status Done(const core::Result<T>& result) {
+  if (!result) return core::Fail(result.error());
+  return core::Ok();
+}
+
+// The status of an unsupported response the error carries, or 0.
+inline int UnsupportedStatus(const core::Status& status) {
+  if (status) return 0;
+  const auto* cause = status.error().As<UnsupportedResponseError>();
+  return cause ? cause->StatusCode : 0;
+}
+
+// The code of the API error the status carries, or 0.
+inline int ApiErrorCode(const core::Status& status) {
+  if (status) return 0;
+  const auto* cause = status.error().As<Error>();
+  return cause ? cause->Code : 0;
+}
+
+}  // namespace velquarin::testing

@@ -1,0 +1,59 @@
+#pragma once
+// The connection service of the fake platform: create, read, update, delete,
+// list, activate and deactivate on the control plane, metrics tokens, and the
+// data plane's live metrics.
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "support/platform/credentials.hpp"
+#include "support/platform/resource_store.hpp"
+#include "support/platform/router.hpp"
+
+namespace velquarin::testing {
+
+class ConnectionService {
+ public:
+  static constexpr const char* kBasePath = "/v1alpha2/connections";
+
+  ConnectionService(Clock clock, DataPlaneGrants& grants);
+
+  void Register(Router& router);
+
+  // Adds a connection; keys it lacks get the values of a new stopped
+  // connection, a missing "id" a generated one. Returns the id.
+  std::string Insert(const Json& fields);
+  [[nodiscard]] std::optional<Json> Get(const std::string& id) const;
+  [[nodiscard]] std::size_t Size() const;
+  // Adds `count` connections named "connection-0001"... in a mix of states,
+  // some with stored metrics, all with fixed times.
+  void Seed(int count);
+  // What the data plane answers for the connection's metrics from now on
+  // (by default, metrics made up from its state and uptime).
+  void SetLiveMetrics(const std::string& id, Json metrics);
+
+ private:
+  Reply Create(const Call& call);
+  Reply Read(const Call& call) const;
+  Reply Update(const Call& call);
+  Reply Delete(const Call& call);
+  Reply List(const Call& call) const;
+  Reply Activate(const Call& call);
+  Reply Deactivate(const Call& call);
+  Reply MetricsToken(const Call& call);
+  Reply Metrics(const Call& call) const;
+
+  Reply NotFound(const std::string& id) const;
+  Reply BadRequest(const std::string& message) const;
+
+  Clock clock_;
+  DataPlaneGrants& grants_;
+  mutable std::mutex mutex_;
+  ResourceStore store_{"conn-"};
+  std::map<std::string, Json> live_metrics_;
+  int seeded_ = 0;
+};
+
+}  // namespace velquarin::testing

@@ -1,0 +1,69 @@
+#include "support/platform/wire.hpp"
+
+#include <atomic>
+
+#include <fmt/format.h>
+#include <httplib.h>
+
+namespace velquarin::testing {
+namespace {
+
+std::string NextRequestId() {
+  static std::atomic<std::uint64_t> counter{0};
+  return Numbered("req-", ++counter);
+}
+
+}  // namespace
+
+Reply JsonReply(int status, const Json& body) {
+  return Reply{status, "application/json", body.dump(-1, ' ', false, Json::error_handler_t::replace), {}};
+}
+
+Reply EmptyReply(int status) { return Reply{status, "", "", {}}; }
+
+Reply ErrorReply(int status, std::string_view message, const core::Time& now) {
+  Json body;
+  body["message"] = message;
+  body["request_id"] = NextRequestId();
+  body["time"] = now.FormatRFC3339();
+  return JsonReply(status, body);
+}
+
+Reply UnauthorizedReply(const core::Time& now) {
+  Json body;
+  body["error"] = "unauthorized";
+  body["request_id"] = NextRequestId();
+  body["time"] = now.FormatRFC3339();
+  return JsonReply(401, body);
+}
+
+Query ParseQuery(std::string_view raw) {
+  httplib::Params params;
+  httplib::detail::parse_query_text(std::string(raw), params);
+  return Query(params.begin(), params.end());
+}
+
+std::optional<std::string> QueryValue(const Query& query, const std::string& key) {
+  const auto it = query.find(key);
+  if (it == query.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string UnescapeSegment(std::string_view raw) { return httplib::detail::decode_url(std::string(raw), false); }
+
+std::optional<std::string> BearerToken(const http::Header& header) {
+  constexpr std::string_view kScheme = "Bearer ";
+  const std::string value = header.Get("Authorization");
+  if (!value.starts_with(kScheme)) return std::nullopt;
+  return value.substr(kScheme.size());
+}
+
+std::optional<Json> ParseJson(std::string_view body) {
+  Json parsed = Json::parse(body, nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
+}
+
+std::string Numbered(std::string_view prefix, std::uint64_t n) { return fmt::format("{}{:04}", prefix, n); }
+
+}  // namespace velquarin::testing

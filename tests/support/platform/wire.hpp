@@ -1,0 +1,48 @@
+#pragma once
+// What every route of the fake platform shares on the wire: JSON replies, the
+// platform's generic error body, query and path parameters, bearer tokens.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/time.hpp"
+#include "sdk/http/message.hpp"
+#include "support/fake_platform.hpp"
+
+namespace velquarin::testing {
+
+using Json = nlohmann::ordered_json;
+using Clock = std::function<core::Time()>;
+// Query parameters, decoded; a key may repeat.
+using Query = std::multimap<std::string, std::string>;
+
+Reply JsonReply(int status, const Json& body);
+// A reply without a body and without a Content-Type.
+Reply EmptyReply(int status);
+// The platform's generic error body: message, request id and time.
+Reply ErrorReply(int status, std::string_view message, const core::Time& now);
+// 401 with a body that carries no message, so that clients show their own text.
+Reply UnauthorizedReply(const core::Time& now);
+
+// The raw query text (without "?"), decoded.
+Query ParseQuery(std::string_view raw);
+// The first value of the key, if the query has it.
+std::optional<std::string> QueryValue(const Query& query, const std::string& key);
+// One escaped path segment, decoded ("a%2Fb" is "a/b"; "+" stays).
+std::string UnescapeSegment(std::string_view raw);
+
+// The token of an "Authorization: Bearer <token>" header.
+std::optional<std::string> BearerToken(const http::Header& header);
+
+// The body as JSON; nullopt when it is not a JSON document.
+std::optional<Json> ParseJson(std::string_view body);
+
+// Zero-padded numbers keep generated names aligned: Numbered("conn-", 7) is "conn-0007".
+std::string Numbered(std::string_view prefix, std::uint64_t n);
+
+}  // namespace velquarin::testing
