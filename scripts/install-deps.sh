@@ -8,6 +8,8 @@ packages=(
   libcpp-httplib-dev libre2-dev libfmt-dev libssl-dev libhowardhinnant-date-dev
   libgtest-dev libgmock-dev curl
 )
+# Extra packages named on the command line (the benchmark's tools).
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

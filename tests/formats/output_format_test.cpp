@@ -44,7 +44,7 @@ Resource SampleResource() {
   Resource r;
   r.Name = "orders & returns";
   r.Sql = "SELECT * FROM t WHERE a < 1 AND b > 2";
-  r.Properties = {{"b", "2"}, {"a", "<1>"}};
+  r.Properties = {{"ü", "straße"}, {"b", "2"}, {"a", "<1>"}};
   r.SchemaV2 = schema::SchemaV2{
       .Fields = {schema::PhysicalField{.Name = "id", .Type = "INT"},
                  schema::ComputedField{.Name = "flag", .Expression = "a > 1 & b < 2"}},
@@ -64,7 +64,8 @@ constexpr std::string_view kResourceJson = R"({
     "tags": null,
     "properties": {
         "a": "<1>",
-        "b": "2"
+        "b": "2",
+        "ü": "straße"
     },
     "schema_v2": {
         "fields": [
@@ -134,17 +135,18 @@ tags: null
 properties:
     a: <1>
     b: "2"
+    ü: straße
 schema_v2:
     fields:
-        -   kind: physical
-            name: id
-            type: INT
-        -   expression: a > 1 & b < 2
-            kind: computed
-            name: flag
+        - kind: physical
+          name: id
+          type: INT
+        - expression: a > 1 & b < 2
+          kind: computed
+          name: flag
     watermarks:
-        -   expression: ts > 0
-            name: ts
+        - expression: ts > 0
+          name: ts
 actual_state: RUNNING
 ratio: 1e+06
 update_time: 2024-03-01T10:20:30.5+02:00
@@ -164,19 +166,19 @@ TEST(YAMLFormat, WritesTheRecordAsOneBlockDocument) {
 TEST(YAMLFormat, SeparatesEveryDocumentAfterTheFirst) {
   YAMLFormat format;
   std::ostringstream out;
-  ASSERT_TRUE(format.Format(out, codec::Json{{"n", 1}}));
-  EXPECT_EQ(out.str(), "n: 1\n");
-  ASSERT_TRUE(format.Format(out, codec::Json{{"n", 2}}));
-  ASSERT_TRUE(format.Format(out, codec::Json{{"n", 3}}));
-  EXPECT_EQ(out.str(), "n: 1\n---\nn: 2\n---\nn: 3\n");
+  ASSERT_TRUE(format.Format(out, codec::Json{{"id", 1}}));
+  EXPECT_EQ(out.str(), "id: 1\n");
+  ASSERT_TRUE(format.Format(out, codec::Json{{"id", 2}}));
+  ASSERT_TRUE(format.Format(out, codec::Json{{"id", 3}}));
+  EXPECT_EQ(out.str(), "id: 1\n---\nid: 2\n---\nid: 3\n");
 
   // The count belongs to the instance, whatever writer it is given.
   std::ostringstream other;
-  ASSERT_TRUE(format.Format(other, codec::Json{{"n", 4}}));
-  EXPECT_EQ(other.str(), "---\nn: 4\n");
+  ASSERT_TRUE(format.Format(other, codec::Json{{"id", 4}}));
+  EXPECT_EQ(other.str(), "---\nid: 4\n");
   std::ostringstream fresh;
-  ASSERT_TRUE(YAMLFormat().Format(fresh, codec::Json{{"n", 5}}));
-  EXPECT_EQ(fresh.str(), "n: 5\n");
+  ASSERT_TRUE(YAMLFormat().Format(fresh, codec::Json{{"id", 5}}));
+  EXPECT_EQ(fresh.str(), "id: 5\n");
 }
 
 // A record whose YAML form cannot be produced.
@@ -192,8 +194,8 @@ TEST(YAMLFormat, DocumentThatFailsToEncodeStillCounts) {
   ASSERT_FALSE(failed);
   EXPECT_NE(failed.error().message().find("cannot write this"), std::string::npos) << failed.error().message();
   EXPECT_EQ(out.str(), "");
-  ASSERT_TRUE(format.Format(out, codec::Json{{"n", 1}}));
-  EXPECT_EQ(out.str(), "---\nn: 1\n");
+  ASSERT_TRUE(format.Format(out, codec::Json{{"id", 1}}));
+  EXPECT_EQ(out.str(), "---\nid: 1\n");
 }
 
 TEST(OutputFormats, WriteFailureIsReturned) {

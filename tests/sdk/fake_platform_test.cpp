@@ -1,8 +1,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -243,6 +246,31 @@ TEST(FakePlatform, FailureSwitchesActOnTheNamedRouteOnly) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(wire.Send("GET", one).status, 200);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+TEST(FakePlatform, ClientsGivingUpOnADelayedRouteLeaveItServing) {
+  const auto start = std::chrono::steady_clock::now();
+  {
+    StatefulPlatform platform(Fixed(1));
+    platform.Faults().DelayNext("GET", "/v1alpha2/connections/{id}", std::chrono::seconds(30), FaultSwitches::kAlways);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::thread canceller([cancel] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      cancel->store(true);
+    });
+    http::Request request;
+    request.url = platform.Url() + "/v1alpha2/connections/conn-0001";
+    request.header.Set("Authorization", std::string("Bearer ") + kFakeAccessToken);
+    request.cancel = cancel;
+    http::HttpClient client;
+    const auto cancelled = client.Do(request);
+    canceller.join();
+    EXPECT_FALSE(cancelled);
+    Wire wire(platform);
+    EXPECT_EQ(wire.Send("GET", "/v1alpha2/connections?page_size=1&page_token=").status, 200);
+  }
+  // Going away cuts the pending delay short.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(FakePlatform, TokenEndpointRefreshPolicies) {

@@ -3,6 +3,8 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <csignal>
+
 #include "sdk/http/transport.hpp"
 
 namespace velquarin::testing {
@@ -16,6 +18,9 @@ core::Result<std::unique_ptr<FakePlatform>> FakePlatform::Listen(int port) {
 }
 
 FakePlatform::FakePlatform(Bind bind) : server_(std::make_unique<httplib::Server>()) {
+  // httplib writes without MSG_NOSIGNAL: a client that hangs up early (a
+  // cancelled or timed-out request) must not kill the process with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     RecordedRequest recorded;
     recorded.method = req.method;

@@ -26,16 +26,16 @@ ConnectionService::ConnectionService(Clock clock, DataPlaneGrants& grants)
 void ConnectionService::Register(Router& router) {
   const std::string base = kBasePath;
   const std::string one = base + "/{id}";
-  auto bind = [this](auto method) { return [this, method](const Call& call) { return (this->*method)(call); }; };
-  router.Add("POST", base, Credential::kAccessToken, bind(&ConnectionService::Create));
-  router.Add("GET", base, Credential::kAccessToken, bind(&ConnectionService::List));
-  router.Add("GET", one, Credential::kAccessToken, bind(&ConnectionService::Read));
-  router.Add("PATCH", one, Credential::kAccessToken, bind(&ConnectionService::Update));
-  router.Add("DELETE", one, Credential::kAccessToken, bind(&ConnectionService::Delete));
-  router.Add("POST", one + "/activate", Credential::kAccessToken, bind(&ConnectionService::Activate));
-  router.Add("POST", one + "/deactivate", Credential::kAccessToken, bind(&ConnectionService::Deactivate));
-  router.Add("POST", one + "/metrics/token", Credential::kAccessToken, bind(&ConnectionService::MetricsToken));
-  router.Add("POST", one + "/metrics", Credential::kDataPlaneGrant, bind(&ConnectionService::Metrics));
+  auto serve = [this](auto method) { return [this, method](const Call& call) { return (this->*method)(call); }; };
+  router.Add("POST", base, Credential::kAccessToken, serve(&ConnectionService::Create));
+  router.Add("GET", base, Credential::kAccessToken, serve(&ConnectionService::List));
+  router.Add("GET", one, Credential::kAccessToken, serve(&ConnectionService::Read));
+  router.Add("PATCH", one, Credential::kAccessToken, serve(&ConnectionService::Update));
+  router.Add("DELETE", one, Credential::kAccessToken, serve(&ConnectionService::Delete));
+  router.Add("POST", one + "/activate", Credential::kAccessToken, serve(&ConnectionService::Activate));
+  router.Add("POST", one + "/deactivate", Credential::kAccessToken, serve(&ConnectionService::Deactivate));
+  router.Add("POST", one + "/metrics/token", Credential::kAccessToken, serve(&ConnectionService::MetricsToken));
+  router.Add("POST", one + "/metrics", Credential::kDataPlaneGrant, serve(&ConnectionService::Metrics));
 }
 
 std::string ConnectionService::Insert(const Json& fields) {

@@ -2,6 +2,7 @@
 // What every route of the fake platform shares on the wire: JSON replies, the
 // platform's generic error body, query and path parameters, bearer tokens.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>

@@ -29,6 +29,14 @@ struct ServiceFixture {
   }
 };
 
+inline Reply Answer(int status, std::string content_type, std::string body) {
+  Reply reply;
+  reply.status = status;
+  reply.content_type = std::move(content_type);
+  reply.body = std::move(body);
+  return reply;
+}
+
 // "a=1&b=&a=2" as {"a=1", "a=2", "b="}: the order across names is not fixed.
 inline std::multiset<std::string> QuerySet(std::string_view raw) {
   std::multiset<std::string> pairs;

@@ -38,7 +38,8 @@ struct AccountInfo {
 
 inline const Metadata ServiceMetadata{"account", "/v1alpha2/accounts"};
 
-inline const Operation OpGetInfo = NewOperation("GET", ServiceMetadata.BasePath, "/%s", "application/json", "", Body::None);
+inline const Operation OpGetInfo =
+    NewOperation("GET", ServiceMetadata.BasePath, "/%s", "application/json", "", Body::None);
 
 struct Client {
   std::shared_ptr<velquarin::Client> BaseClient;

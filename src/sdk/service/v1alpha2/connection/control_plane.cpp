@@ -104,8 +104,9 @@ core::Result<DataPlaneRequestAndToken> ControlPlaneClient::GetCreateConnectivity
 
 core::Result<DataPlaneRequestAndToken> ControlPlaneClient::GetUpdateConnectivityCheckToken(
     const std::string& id, const UpdateConnectionRequest& request) const {
-  return Call<DataPlaneRequestAndToken>(OpGetUpdateConnectivityCheckToken, *BaseClient, 200,
-                                        [&](OperationExecutor& executor) { executor.AddPathParam(id).SetRequest(request); });
+  return Call<DataPlaneRequestAndToken>(
+      OpGetUpdateConnectivityCheckToken, *BaseClient, 200,
+      [&](OperationExecutor& executor) { executor.AddPathParam(id).SetRequest(request); });
 }
 
 core::Result<DataPlaneRequestAndToken> ControlPlaneClient::GetMetricsToken(const std::string& id) const {

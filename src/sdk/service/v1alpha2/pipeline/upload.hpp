@@ -12,8 +12,8 @@
 namespace velquarin::service::v1alpha2::pipeline {
 
 inline constexpr std::string_view kUploadBoundary = "2f0377ce-9343-4925-97e4-40b322de7e65";
-inline constexpr std::string_view kUploadContentType =
-    "multipart/form-data; boundary=\"2f0377ce-9343-4925-97e4-40b322de7e65\"";
+// The request's Content-Type encloses the boundary in double quotes.
+inline const std::string kUploadContentType = "multipart/form-data; boundary=\"" + std::string(kUploadBoundary) + "\"";
 
 // What UploadFile hands to the body encoder; never serialised.
 struct FileUploadRequest {

@@ -9,7 +9,8 @@ core::Status DataPlaneClient::Clear(const std::string& id, const DataPlaneReques
                        WithGrant(grant, [id](OperationExecutor& executor) { executor.AddPathParam(id); }));
 }
 
-core::Result<StreamPreview> DataPlaneClient::Preview(const std::string& id, const DataPlaneRequestAndToken& grant) const {
+core::Result<StreamPreview> DataPlaneClient::Preview(const std::string& id,
+                                                     const DataPlaneRequestAndToken& grant) const {
   // Only the token goes out: the preview has no body.
   return Call<StreamPreview>(OpPreview, *BaseClient, 200, [&](OperationExecutor& executor) {
     executor.AddBearerToken(grant.Token);

@@ -34,16 +34,15 @@ struct Stream {
   core::Time UpdateTime;
 
   static constexpr auto Codec() {
-    return codec::Record("stream.Stream", codec::Field("id", &Stream::Id), codec::Field("name", &Stream::Name),
-                         codec::Field("description", &Stream::Description).OmitEmpty(),
-                         codec::Field("schema", &Stream::Schema).OmitEmpty(),
-                         codec::Field("schema_v2", &Stream::SchemaV2).OmitEmpty(),
-                         codec::Field("type", &Stream::Type).OmitEmpty(),
-                         codec::Field("partition_key", &Stream::PartitionKey).OmitEmpty(),
-                         codec::Field("watermark", &Stream::Watermark).OmitEmpty(),
-                         codec::Field("properties", &Stream::Properties).OmitEmpty(),
-                         codec::Field("create_time", &Stream::CreateTime),
-                         codec::Field("update_time", &Stream::UpdateTime).OmitEmpty());
+    return codec::Record(
+        "stream.Stream", codec::Field("id", &Stream::Id), codec::Field("name", &Stream::Name),
+        codec::Field("description", &Stream::Description).OmitEmpty(),
+        codec::Field("schema", &Stream::Schema).OmitEmpty(), codec::Field("schema_v2", &Stream::SchemaV2).OmitEmpty(),
+        codec::Field("type", &Stream::Type).OmitEmpty(),
+        codec::Field("partition_key", &Stream::PartitionKey).OmitEmpty(),
+        codec::Field("watermark", &Stream::Watermark).OmitEmpty(),
+        codec::Field("properties", &Stream::Properties).OmitEmpty(), codec::Field("create_time", &Stream::CreateTime),
+        codec::Field("update_time", &Stream::UpdateTime).OmitEmpty());
   }
 };
 

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Start-up time, listing time against curl, and peak memory of a listing.
+set -euo pipefail
+source "$(dirname "$0")/fake_session.sh"
+bash "$(dirname "$0")/install-deps.sh" hyperfine time
+
+start_fake_session "${1:-build/release}" 10000
+
+# Mean seconds of command N (1-based) in a hyperfine CSV export.
+mean() { awk -F, -v n="$2" 'NR == n + 1 { print $2 }' "$1"; }
+
+echo "== start-up: velquarin --version against an empty C++ program"
+printf 'int main() { return 0; }\n' >"$work/empty.cpp"
+g++ -O2 -o "$work/empty" "$work/empty.cpp"
+hyperfine -N --warmup 20 --runs 300 --export-csv "$work/startup.csv" "$bin --version" "$work/empty" >/dev/null
+awk -v a="$(mean "$work/startup.csv" 1)" -v b="$(mean "$work/startup.csv" 2)" \
+  'BEGIN { printf "velquarin %.2f ms, empty program %.2f ms, difference %.2f ms (target: within 3 ms)\n", a*1000, b*1000, (a-b)*1000 }'
+
+echo "== listing: 200 pages of 50 connections, velquarin -o json against curl on one connection"
+urls=()
+page_token=""
+for _ in $(seq 200); do
+  url="$fake_url/v1alpha2/connections?page_size=50&page_token=$page_token"
+  urls+=("$url")
+  page_token=$(curl -s -H "Authorization: Bearer $token" "$url" |
+    sed -n 's/.*"next_page_token":"\([^"]*\)".*/\1/p')
+done
+printf '%s\n' "${urls[@]}" | sed 's/^/url = "/; s/$/"/' >"$work/curl.cfg"
+hyperfine -N --warmup 2 --runs 10 --export-csv "$work/list.csv" \
+  "env HOME=$work/home $bin connection list -o json" \
+  "curl -s -o /dev/null -H 'Authorization: Bearer $token' -K $work/curl.cfg" >/dev/null
+awk -v a="$(mean "$work/list.csv" 1)" -v b="$(mean "$work/list.csv" 2)" \
+  'BEGIN { printf "velquarin %.1f ms, curl %.1f ms, ratio %.2f (target: at most 1.3)\n", a*1000, b*1000, a/b }'
+
+echo "== peak resident memory of the listing"
+for size in 10 50 200; do
+  rss=$(in_session /usr/bin/time -v "$bin" connection list -o json --size "$size" 2>&1 >/dev/null |
+    sed -n 's/.*Maximum resident set size (kbytes): //p')
+  echo "page size $size ($((10000 / size)) pages): ${rss} kB (target: under 20 MB, flat in the number of pages)"
+done

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# A short session against the local fake platform, as a user would type it.
+set -euo pipefail
+source "$(dirname "$0")/fake_session.sh"
+start_fake_session "${1:-build/release}" 8
+
+run() {
+  printf '\n$ velquarin %s\n' "$*"
+  if in_session "$bin" "$@"; then :; else printf '(exit status %d)\n' "$?"; fi
+}
+
+echo "fake platform at $fake_url"
+run --version
+run connection list
+first=$(in_session "$bin" connection list -o json | sed -n 's/^    "id": "\(.*\)",$/\1/p' | head -n 1)
+run connection get "$first" -o yaml
+run connection activate "$first"
+run connection list -o json
+run connection get no-such-connection

@@ -1,0 +1,193 @@
+#include "sdk/service/v1alpha2/pipeline/upload.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "sdk/service/v1alpha2/pipeline/service.hpp"
+#include "support/recording_transport.hpp"
+
+namespace velquarin::service::v1alpha2::pipeline {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingTransport;
+
+// The boundary the platform expects, spelled out: it is part of the wire contract.
+const std::string kBoundary = "2f0377ce-9343-4925-97e4-40b322de7e65";
+
+// A fresh directory that is also the working directory while the test runs,
+// so relative job-file paths resolve inside it.
+class JobFileDir {
+ public:
+  JobFileDir() {
+    std::string pattern = (fs::temp_directory_path() / "upload-test-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  ~JobFileDir() {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+  JobFileDir(const JobFileDir&) = delete;
+  JobFileDir& operator=(const JobFileDir&) = delete;
+
+  void Write(const fs::path& relative, std::string_view content) const {
+    fs::create_directories((dir_ / relative).parent_path());
+    std::ofstream(dir_ / relative, std::ios::binary) << content;
+  }
+
+ private:
+  fs::path dir_;
+  fs::path previous_;
+};
+
+DataPlaneClient RecordedDataPlane(RecordingTransport& rec) {
+  return {*NewClient("acme", {WithServerOverride("https://dp.example"),
+                              WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))})};
+}
+
+struct UploadTest : ::testing::Test {
+  RecordingTransport rec;
+  JobFileDir dir;
+  DataPlaneClient dp = RecordedDataPlane(rec);
+  const common::DataPlaneRequestAndToken grant{.DataPlaneRequest = R"({"job":"x <&>"})", .Token = "up-tok"};
+
+  UploadTest() { rec.Push(RecordingTransport::Json(200, "", "")); }
+};
+
+std::string ExpectedBody(std::string_view filename, std::string_view content) {
+  return "--" + kBoundary + "\r\n" +
+         "Content-Disposition: form-data; name=\"job_details\"\r\n"
+         "Content-Type: application/json\r\n"
+         "\r\n"
+         "{\"job\":\"x <&>\"}\r\n"
+         "--" + kBoundary + "\r\n" +
+         "Content-Disposition: form-data; name=\"job_file\"; filename=\"" + std::string(filename) + "\"\r\n" +
+         "Content-Type: application/octet-stream\r\n"
+         "\r\n" +
+         std::string(content) + "\r\n" + "--" + kBoundary + "--\r\n";
+}
+
+TEST_F(UploadTest, SendsTheWholeFileAsAMultipartBody) {
+  struct Case {
+    std::string name, path, content;
+  };
+  const Case cases[] = {
+      {"relative path with a directory, binary bytes", "build/job.jar", std::string("PK\x03\x04\0\xff\r\n-x", 10)},
+      {"empty file", "empty.jar", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write(c.path, c.content);
+    const auto before = rec.Requests().size();
+    const auto status = dp.UploadFile(grant, "p 1", c.path);
+    ASSERT_TRUE(status) << status.error().message();
+    ASSERT_EQ(rec.Requests().size(), before + 1);
+    const http::Request sent = rec.Requests().back();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.url, "https://dp.example/v1alpha2/pipelines/custom/p%201");
+    EXPECT_EQ(sent.header.Values("Content-Type"),
+              std::vector<std::string>{"multipart/form-data; boundary=\"" + kBoundary + "\""});
+    EXPECT_FALSE(sent.header.Has("Accept"));
+    EXPECT_EQ(sent.header.Values("Authorization"), std::vector<std::string>{"Bearer up-tok"});
+    EXPECT_EQ(sent.body, ExpectedBody(c.path, c.content));
+  }
+}
+
+TEST_F(UploadTest, FileNamesAreEscapedInTheDisposition) {
+  struct Case {
+    std::string path, filename;
+  };
+  const Case cases[] = {
+      {"say \"hi\".jar", "say \\\"hi\\\".jar"},
+      {"back\\slash.jar", "back\\\\slash.jar"},
+      {"ünï code.jar", "ünï code.jar"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    dir.Write(c.path, "bytes");
+    ASSERT_TRUE(dp.UploadFile(grant, "p1", c.path));
+    EXPECT_EQ(rec.Requests().back().body, ExpectedBody(c.filename, "bytes"));
+  }
+}
+
+TEST_F(UploadTest, FailuresSendNothing) {
+  dir.Write("line\nbreak.jar", "x");
+  dir.Write("carriage\rreturn.jar", "x");
+  dir.Write("dir/inside.jar", "x");
+  struct Case {
+    std::string path, error;
+  };
+  const Case cases[] = {
+      {"", "must provide a file to upload"},
+      {"missing.jar", "open missing.jar: no such file or directory"},
+      {"nowhere/missing.jar", "open nowhere/missing.jar: no such file or directory"},
+      {"dir", "read dir: is a directory"},
+      {"line\nbreak.jar", "job file name \"line\\nbreak.jar\" holds a line break"},
+      {"carriage\rreturn.jar", "job file name \"carriage\\rreturn.jar\" holds a line break"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto status = dp.UploadFile(grant, "p1", c.path);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().message(), c.error);
+  }
+  EXPECT_TRUE(rec.Requests().empty());
+}
+
+TEST_F(UploadTest, AnswersOtherThanAnEmpty200AreErrors) {
+  dir.Write("job.jar", "x");
+  struct Case {
+    std::string name;
+    http::Response answer;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"204", RecordingTransport::Json(204, "", ""),
+       "unsupported api response: 204 (No Content), content-type: (none)"},
+      {"200 with a body", RecordingTransport::Json(200, "{}", ""),
+       "no response object configured but 2B response received"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingTransport local;
+    local.Push(c.answer);
+    const auto status = RecordedDataPlane(local).UploadFile(grant, "p1", "job.jar");
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().message(), c.error);
+  }
+}
+
+TEST(UploadMarshallerTest, RefusesAnythingButAnUploadRequest) {
+  const auto body = uploadFileMarshaller(RequestValue{.value = std::string("job.jar"), .json = nullptr});
+  ASSERT_FALSE(body);
+  EXPECT_EQ(body.error().message(), "could not handle source; not of type FileUploadRequest");
+}
+
+TEST(MultipartFormTest, LaysOutPartsAroundTheGivenBoundary) {
+  const std::vector<formPart> parts = {
+      {"a", "form-data; name=\"a\"", "text/plain", "one"},
+      {"b", "form-data; name=\"b\"", "text/plain", "mid-line --XYZ is fine"},
+  };
+  const auto body = buildMultipartForm(parts, "XYZ");
+  ASSERT_TRUE(body) << body.error().message();
+  EXPECT_EQ(*body,
+            "--XYZ\r\nContent-Disposition: form-data; name=\"a\"\r\nContent-Type: text/plain\r\n\r\none\r\n"
+            "--XYZ\r\nContent-Disposition: form-data; name=\"b\"\r\nContent-Type: text/plain\r\n\r\n"
+            "mid-line --XYZ is fine\r\n--XYZ--\r\n");
+}
+
+TEST(MultipartFormTest, RefusesContentHoldingADelimiterLine) {
+  for (const std::string content : {"--XYZ--\r\n", "head\r\n--XYZ\r\ntail"}) {
+    const auto body = buildMultipartForm({{"job_file", "form-data", "application/octet-stream", content}}, "XYZ");
+    ASSERT_FALSE(body) << content;
+    EXPECT_EQ(body.error().message(), "form part \"job_file\" holds the multipart boundary");
+  }
+}
+
+}  // namespace
+}  // namespace velquarin::service::v1alpha2::pipeline
