@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/utf8.hpp"
+
 namespace velquarin::core {
 namespace {
 
@@ -28,22 +30,6 @@ std::string Escape(std::string_view s, Keep keep, bool space_as_plus) {
     }
   }
   return out;
-}
-
-// Length of the valid UTF-8 sequence at s[i] and its code point; 0 when invalid.
-std::size_t DecodeRune(std::string_view s, std::size_t i, char32_t& rune) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-  if (n == 0 || b > 0xF4 || i + n > s.size()) return 0;
-  rune = b & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    rune = (rune << 6) | (c & 0x3F);
-  }
-  const char32_t min = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
-  if (rune < min || rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) return 0;
-  return n;
 }
 
 bool IsPrintRune(char32_t r) {
@@ -78,19 +64,16 @@ std::string Quote(std::string_view s) {
       ++i;
       continue;
     }
-    char32_t rune = 0;
-    const std::size_t n = DecodeRune(s, i, rune);
-    if (n == 0) {
+    const Rune rune = DecodeRune(s, i);
+    if (rune.invalid()) {
       out += fmt::format("\\x{:02x}", c);
-      ++i;
-    } else if (IsPrintRune(rune)) {
-      out.append(s.substr(i, n));
-      i += n;
+    } else if (IsPrintRune(rune.value)) {
+      out.append(s.substr(i, rune.size));
     } else {
-      out += rune > 0xFFFF ? fmt::format("\\U{:08x}", static_cast<unsigned>(rune))
-                           : fmt::format("\\u{:04x}", static_cast<unsigned>(rune));
-      i += n;
+      out += rune.value > 0xFFFF ? fmt::format("\\U{:08x}", static_cast<unsigned>(rune.value))
+                                 : fmt::format("\\u{:04x}", static_cast<unsigned>(rune.value));
     }
+    i += rune.size;
   }
   out += '"';
   return out;

@@ -1,12 +1,12 @@
 #include "util/pad.hpp"
 
-#include "core/codec/utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace velquarin::util {
 
 std::size_t RuneCount(std::string_view s) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < s.size(); i += codec::DecodeRune(s, i).size) ++count;
+  for (std::size_t i = 0; i < s.size(); i += core::DecodeRune(s, i).size) ++count;
   return count;
 }
 

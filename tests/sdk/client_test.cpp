@@ -134,6 +134,25 @@ TEST(Client, TransportErrorsNameMethodAndUrl) {
             R"(Patch "https://a.api.velquarin.example/v1alpha2/streams/s1?x=1": connection refused)");
 }
 
+TEST(HttpClient, RefusesHeadersThatWouldSplitTheRequest) {
+  RecordingTransport rec;
+  rec.Push(RecordingTransport::Json(200, "{}"));
+  http::HttpClient client(rec.AsTransport());
+  const std::pair<std::string, std::string> bad[] = {
+      {"Velquarin-Token", "t\r\nX-Injected: 1"}, {"X", std::string("a\0b", 3)}, {"Bad Name", "v"}, {"", "v"}};
+  for (const auto& [name, value] : bad) {
+    http::Request request;
+    request.url = "https://h/x";
+    request.header.Add(name, value);
+    auto response = client.Do(request);
+    ASSERT_FALSE(response) << name;
+    EXPECT_TRUE(response.error().message().starts_with("Get \"https://h/x\": net/http: invalid header field "))
+        << response.error().message();
+    EXPECT_EQ(response.error().message().find("Injected"), std::string::npos);
+  }
+  EXPECT_TRUE(rec.Requests().empty());
+}
+
 TEST(Client, GetAndPostResolveAgainstTheBase) {
   RecordingTransport rec;
   rec.Push(RecordingTransport::Json(200, "{}"));

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "util/fs/errors.hpp"
+#include "core/os_error.hpp"
 
 namespace velquarin::command::cli {
 namespace {
@@ -27,7 +27,7 @@ core::Status FlushChecked(std::ostream& out) {
   out.flush();
   if (out.good()) return core::Ok();
   const int err = was_good ? errno : 0;
-  const std::string reason = err != 0 ? util::fs::ErrnoText(err) : std::string("short write");
+  const std::string reason = err != 0 ? core::ErrnoText(err) : std::string("short write");
   return core::Failf("write {}: {}", StreamName(out), reason);
 }
 

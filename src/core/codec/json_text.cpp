@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/codec/messages.hpp"
-#include "core/codec/utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace velquarin::codec {
 namespace {
@@ -301,9 +301,9 @@ std::string RepairStrings(std::string_view s) {
         i += 2;
       }
     } else {
-      const Rune r = DecodeRune(s, i);
+      const core::Rune r = core::DecodeRune(s, i);
       if (r.invalid()) {
-        AppendRune(out, kReplacementRune);
+        core::AppendRune(out, core::kReplacementRune);
       } else {
         out.append(s.substr(i, r.size));
       }
@@ -375,7 +375,7 @@ void AppendJsonString(std::string& out, std::string_view s, bool escape_html) {
       ++i;
       continue;
     }
-    const Rune r = DecodeRune(s, i);
+    const core::Rune r = core::DecodeRune(s, i);
     if (r.invalid()) {
       out += "\\ufffd";
     } else if (r.value == 0x2028 || r.value == 0x2029) {

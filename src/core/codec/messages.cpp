@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/codec/utf8.hpp"
+#include "core/utf8.hpp"
 #include "core/gotext.hpp"
 #include "core/numbers.hpp"
 
@@ -13,7 +13,7 @@ std::string QuoteChar(unsigned char c) {
   if (c == '"') return R"('"')";
   // The byte read as a code point, in %q form between single quotes.
   std::string rune;
-  AppendRune(rune, c);
+  core::AppendRune(rune, c);
   const std::string q = core::Quote(rune);
   return "'" + q.substr(1, q.size() - 2) + "'";
 }

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/codec/utf8.hpp"
+#include "core/utf8.hpp"
 #include "core/codec/yaml_scalar.hpp"
 
 namespace velquarin::codec {
@@ -82,7 +82,7 @@ Style Choose(const std::string& text, bool key) {
   const std::u32string runes = [&] {
     std::u32string out;
     for (std::size_t i = 0; i < text.size();) {
-      const Rune r = DecodeRune(text, i);
+      const core::Rune r = core::DecodeRune(text, i);
       out += r.value;
       i += r.size;
     }
@@ -100,7 +100,7 @@ Style Choose(const std::string& text, bool key) {
 void AppendDoubleQuoted(std::string& out, const std::string& text) {
   out += '"';
   for (std::size_t i = 0; i < text.size();) {
-    const Rune r = DecodeRune(text, i);
+    const core::Rune r = core::DecodeRune(text, i);
     const char32_t c = r.value;
     if (IsPrintable(c) && !IsBreak(c) && c != '"' && c != '\\') {
       out.append(text, i, r.size);
@@ -200,7 +200,7 @@ class Emitter {
       case YamlOut::Kind::Plain: out_ += node.text; return;
       case YamlOut::Kind::Text: break;
     }
-    const std::string text = ToValidUtf8(node.text);
+    const std::string text = core::ToValidUtf8(node.text);
     switch (Choose(text, key)) {
       case Style::Plain:
         out_ += text;

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "core/codec/utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace velquarin::codec {
 namespace {
@@ -190,7 +190,7 @@ bool IsBase60Float(std::string_view s) {
 std::u32string Runes(std::string_view s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
-    const Rune r = DecodeRune(s, i);
+    const core::Rune r = core::DecodeRune(s, i);
     out += r.value;
     i += r.size;
   }

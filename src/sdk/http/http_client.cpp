@@ -6,6 +6,8 @@
 namespace velquarin::http {
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr int kMaxRedirects = 10;
 
 bool IsRedirect(int status) {
@@ -27,16 +29,32 @@ core::Status CheckTarget(std::string_view url) {
   return core::Ok();
 }
 
+// A line break in a header would let a value from a server or a file add
+// headers of its own.
+core::Status CheckHeaders(const Header& header) {
+  for (const auto& [name, value] : header.Fields()) {
+    if (name.empty() || name.find_first_of(" \t\r\n:\0"sv) != std::string::npos) {
+      return core::Failf("net/http: invalid header field name {}", core::Quote(name));
+    }
+    if (value.find_first_of("\r\n\0"sv) != std::string::npos) {
+      return core::Failf("net/http: invalid header field value for {}", core::Quote(name));
+    }
+  }
+  return core::Ok();
+}
+
 }  // namespace
 
+std::function<Transport()> NewDefaultTransport = NewCurlTransport;
+
 core::Result<Response> HttpClient::Do(Request request) {
-  if (!transport) transport = NewCurlTransport();
+  if (!transport) transport = NewDefaultTransport();
   const auto origin = Url::Parse(request.url);
   const std::string origin_host = origin ? origin->host : std::string();
   for (int redirects = 0;; ++redirects) {
-    if (auto status = CheckTarget(request.url); !status) {
-      return std::unexpected(TransportError(request, status.error()));
-    }
+    auto status = CheckTarget(request.url);
+    if (status) status = CheckHeaders(request.header);
+    if (!status) return std::unexpected(TransportError(request, status.error()));
     auto response = transport(request);
     if (!response) return std::unexpected(TransportError(request, response.error()));
     const std::string location = response->header.Get("Location");

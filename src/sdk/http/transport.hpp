@@ -17,6 +17,10 @@ using Transport = std::function<core::Result<Response>(Request&)>;
 // up on the first request, never before.
 Transport NewCurlTransport();
 
+// Makes the transport of every HTTP client that was given none. It is the
+// libcurl transport; tests may route requests elsewhere by replacing it.
+extern std::function<Transport()> NewDefaultTransport;
+
 // Closes the idle connections that libcurl transports keep for reuse.
 void CloseIdleConnections();
 
@@ -31,7 +35,7 @@ class HttpClient {
   // `Get "URL": cause`. Credentials are not carried to another host.
   core::Result<Response> Do(Request request);
 
-  // The transport in use; empty means a libcurl transport made on first use.
+  // The transport in use; empty means a default transport made on first use.
   Transport transport;
 };
 

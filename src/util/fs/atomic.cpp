@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 
-#include "util/fs/errors.hpp"
+#include "core/os_error.hpp"
 
 namespace velquarin::util::fs {
 namespace {
@@ -19,7 +19,7 @@ core::Status WriteAndSync(File& file, std::string_view data, mode_t perm) {
 
 core::Status WriteFileAtomic(FileSystem& fs, const std::string& path, std::string_view data, mode_t perm) {
   const std::string tmp = path + ".tmp";
-  if (auto removed = fs.Remove(tmp); !removed && !IsNotExist(removed.error())) return removed;
+  if (auto removed = fs.Remove(tmp); !removed && !core::IsNotExist(removed.error())) return removed;
   // O_EXCL with O_CREAT also refuses a symbolic link, dangling or not.
   auto file = fs.OpenFile(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (!file) return std::unexpected(file.error());

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "util/fs/errors.hpp"
+#include "core/os_error.hpp"
 
 namespace velquarin::util::fs {
 
@@ -39,7 +39,7 @@ core::Status FileSystem::WriteFile(const std::string& path, std::string_view dat
 core::Result<bool> FileSystem::Exists(const std::string& path) {
   auto info = Stat(path);
   if (info) return true;
-  if (IsNotExist(info.error())) return false;
+  if (core::IsNotExist(info.error())) return false;
   return std::unexpected(info.error());
 }
 

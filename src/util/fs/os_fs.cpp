@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "util/fs/errors.hpp"
+#include "core/os_error.hpp"
 #include "util/fs/path.hpp"
 
 namespace velquarin::util::fs {
@@ -28,7 +28,7 @@ class OsFile : public File {
     for (;;) {
       const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) return std::unexpected(MakePathError("read", name_, errno));
+      if (errno != EINTR) return std::unexpected(core::MakePathError("read", name_, errno));
     }
   }
 
@@ -37,7 +37,7 @@ class OsFile : public File {
       const ssize_t n = ::write(fd_, data.data(), data.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        return std::unexpected(MakePathError("write", name_, errno));
+        return std::unexpected(core::MakePathError("write", name_, errno));
       }
       data.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -45,20 +45,20 @@ class OsFile : public File {
   }
 
   core::Status Chmod(mode_t perm) override {
-    if (::fchmod(fd_, perm) != 0) return std::unexpected(MakePathError("chmod", name_, errno));
+    if (::fchmod(fd_, perm) != 0) return std::unexpected(core::MakePathError("chmod", name_, errno));
     return core::Ok();
   }
 
   core::Status Sync() override {
-    if (::fsync(fd_) != 0) return std::unexpected(MakePathError("sync", name_, errno));
+    if (::fsync(fd_) != 0) return std::unexpected(core::MakePathError("sync", name_, errno));
     return core::Ok();
   }
 
   core::Status Close() override {
-    if (fd_ < 0) return std::unexpected(MakePathError("close", name_, EBADF));
+    if (fd_ < 0) return std::unexpected(core::MakePathError("close", name_, EBADF));
     const int fd = std::exchange(fd_, -1);
     // The descriptor is gone even when close reports an error; never retry it.
-    if (::close(fd) != 0) return std::unexpected(MakePathError("close", name_, errno));
+    if (::close(fd) != 0) return std::unexpected(core::MakePathError("close", name_, errno));
     return core::Ok();
   }
 
@@ -76,13 +76,13 @@ core::Result<FilePtr> OsFileSystem::OpenFile(const std::string& path, int flags,
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, perm);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(MakePathError("open", path, errno));
+  if (fd < 0) return std::unexpected(core::MakePathError("open", path, errno));
   return std::make_unique<OsFile>(fd, path);
 }
 
 core::Result<FileInfo> OsFileSystem::Stat(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::unexpected(MakePathError("stat", path, errno));
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(core::MakePathError("stat", path, errno));
   return FileInfo{Base(path), static_cast<std::int64_t>(st.st_size), st.st_mode};
 }
 
@@ -90,7 +90,7 @@ core::Status OsFileSystem::MkdirAll(const std::string& path, mode_t perm) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return core::Ok();
-    return std::unexpected(MakePathError("mkdir", path, ENOTDIR));
+    return std::unexpected(core::MakePathError("mkdir", path, ENOTDIR));
   }
   const std::string parent = Dir(path);
   if (parent != path) {
@@ -100,13 +100,13 @@ core::Status OsFileSystem::MkdirAll(const std::string& path, mode_t perm) {
     const int err = errno;
     // Someone else may have made it meanwhile.
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return core::Ok();
-    return std::unexpected(MakePathError("mkdir", path, err));
+    return std::unexpected(core::MakePathError("mkdir", path, err));
   }
   return core::Ok();
 }
 
 core::Status OsFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(MakeLinkError("rename", from, to, errno));
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(core::MakeLinkError("rename", from, to, errno));
   return core::Ok();
 }
 
@@ -116,7 +116,7 @@ core::Status OsFileSystem::Remove(const std::string& path) {
   if (::rmdir(path.c_str()) == 0) return core::Ok();
   // rmdir of a non-directory says ENOTDIR: then unlink's reason is the real one.
   const int err = errno == ENOTDIR ? unlink_err : errno;
-  return std::unexpected(MakePathError("remove", path, err));
+  return std::unexpected(core::MakePathError("remove", path, err));
 }
 
 FileSystemPtr NewOsFs() { return std::make_shared<OsFileSystem>(); }

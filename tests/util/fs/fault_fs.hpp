@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "util/fs/errors.hpp"
+#include "core/os_error.hpp"
 #include "util/fs/os_fs.hpp"
 
 namespace velquarin::testing {
@@ -17,17 +17,17 @@ class FaultFs : public util::fs::OsFileSystem {
   explicit FaultFs(std::string failing) : failing_(std::move(failing)) {}
 
   core::Result<util::fs::FilePtr> OpenFile(const std::string& path, int flags, mode_t perm) override {
-    if (failing_ == "open") return std::unexpected(util::fs::MakePathError("open", path, EACCES));
+    if (failing_ == "open") return std::unexpected(core::MakePathError("open", path, EACCES));
     auto file = OsFileSystem::OpenFile(path, flags, perm);
     if (!file) return file;
     return std::make_unique<FaultFile>(std::move(*file), failing_);
   }
   core::Status Rename(const std::string& from, const std::string& to) override {
-    if (failing_ == "rename") return std::unexpected(util::fs::MakeLinkError("rename", from, to, EXDEV));
+    if (failing_ == "rename") return std::unexpected(core::MakeLinkError("rename", from, to, EXDEV));
     return OsFileSystem::Rename(from, to);
   }
   core::Status MkdirAll(const std::string& path, mode_t perm) override {
-    if (failing_ == "mkdir") return std::unexpected(util::fs::MakePathError("mkdir", path, EACCES));
+    if (failing_ == "mkdir") return std::unexpected(core::MakePathError("mkdir", path, EACCES));
     return OsFileSystem::MkdirAll(path, perm);
   }
 
@@ -41,16 +41,16 @@ class FaultFs : public util::fs::OsFileSystem {
       if (failing_ != "write") return inner_->Write(data);
       // Half of it reaches the file before the failure.
       (void)inner_->Write(data.substr(0, data.size() / 2));
-      return std::unexpected(util::fs::MakePathError("write", Name(), ENOSPC));
+      return std::unexpected(core::MakePathError("write", Name(), ENOSPC));
     }
     core::Status Chmod(mode_t perm) override { return inner_->Chmod(perm); }
     core::Status Sync() override {
-      if (failing_ == "sync") return std::unexpected(util::fs::MakePathError("sync", Name(), EIO));
+      if (failing_ == "sync") return std::unexpected(core::MakePathError("sync", Name(), EIO));
       return inner_->Sync();
     }
     core::Status Close() override {
       auto closed = inner_->Close();
-      if (failing_ == "close") return std::unexpected(util::fs::MakePathError("close", Name(), EIO));
+      if (failing_ == "close") return std::unexpected(core::MakePathError("close", Name(), EIO));
       return closed;
     }
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "util/fs/errors.hpp"
+#include "core/os_error.hpp"
 #include "util/fs/os_fs.hpp"
 #include "util/fs/path.hpp"
 #include "util/fs/scratch_dir.hpp"
@@ -71,7 +71,7 @@ TEST(OsFileSystemTest, ErrorsNameTheOperationAndPath) {
   for (const Case& c : cases) {
     ASSERT_FALSE(c.result) << c.name;
     EXPECT_EQ(c.result.error().message(), c.text) << c.name;
-    EXPECT_EQ(IsNotExist(c.result.error()), c.not_exist) << c.name;
+    EXPECT_EQ(core::IsNotExist(c.result.error()), c.not_exist) << c.name;
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "util/fs/errors.hpp"
+#include "core/os_error.hpp"
 #include "util/fs/fs.hpp"
 
 namespace velquarin::v1alpha2::cobra_flags::testing {
@@ -22,23 +22,23 @@ class MemoryFs final : public util::fs::FileSystem {
   core::Result<util::fs::FilePtr> Open(const std::string& path) override {
     opened.push_back(path);
     const auto found = files.find(path);
-    if (found == files.end()) return std::unexpected(util::fs::MakePathError("open", path, ENOENT));
+    if (found == files.end()) return std::unexpected(core::MakePathError("open", path, ENOENT));
     return std::make_unique<MemoryFile>(path, found->second);
   }
   core::Result<util::fs::FilePtr> OpenFile(const std::string& path, int /*flags*/, mode_t /*perm*/) override {
-    return std::unexpected(util::fs::MakePathError("open", path, EROFS));
+    return std::unexpected(core::MakePathError("open", path, EROFS));
   }
   core::Result<util::fs::FileInfo> Stat(const std::string& path) override {
-    return std::unexpected(util::fs::MakePathError("stat", path, ENOENT));
+    return std::unexpected(core::MakePathError("stat", path, ENOENT));
   }
   core::Status MkdirAll(const std::string& path, mode_t /*perm*/) override {
-    return std::unexpected(util::fs::MakePathError("mkdir", path, EROFS));
+    return std::unexpected(core::MakePathError("mkdir", path, EROFS));
   }
   core::Status Rename(const std::string& from, const std::string& to) override {
-    return std::unexpected(util::fs::MakeLinkError("rename", from, to, EROFS));
+    return std::unexpected(core::MakeLinkError("rename", from, to, EROFS));
   }
   core::Status Remove(const std::string& path) override {
-    return std::unexpected(util::fs::MakePathError("remove", path, EROFS));
+    return std::unexpected(core::MakePathError("remove", path, EROFS));
   }
 
  private:
@@ -53,9 +53,9 @@ class MemoryFs final : public util::fs::FileSystem {
       return n;
     }
     core::Status Write(std::string_view /*data*/) override {
-      return std::unexpected(util::fs::MakePathError("write", name_, EBADF));
+      return std::unexpected(core::MakePathError("write", name_, EBADF));
     }
-    core::Status Chmod(mode_t /*perm*/) override { return std::unexpected(util::fs::MakePathError("chmod", name_, EROFS)); }
+    core::Status Chmod(mode_t /*perm*/) override { return std::unexpected(core::MakePathError("chmod", name_, EROFS)); }
     core::Status Sync() override { return core::Ok(); }
     core::Status Close() override { return core::Ok(); }
 

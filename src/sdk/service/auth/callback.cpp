@@ -14,6 +14,7 @@
 #include <httplib.h>
 
 #include "core/gotext.hpp"
+#include "core/os_error.hpp"
 #include "sdk/service/auth/context.hpp"
 
 namespace velquarin::service::auth {
@@ -168,12 +169,6 @@ void HandleCallback(Handover& handover, const httplib::Request& request, httplib
   response.set_content(kReceivedPage, kHtml);
 }
 
-std::string ErrnoText(int error) {
-  std::string text = std::error_code(error, std::generic_category()).message();
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
-}
-
 // Binds and listens on "host:port"; an empty host means every interface.
 core::Status Listen(httplib::Server& server, const std::string& address) {
   const auto colon = address.rfind(':');
@@ -190,7 +185,7 @@ core::Status Listen(httplib::Server& server, const std::string& address) {
   errno = 0;
   if (!server.bind_to_port(host, port)) {
     const int error = errno;
-    return core::Failf("listen tcp {}: bind: {}", address, error != 0 ? ErrnoText(error) : "cannot listen");
+    return core::Failf("listen tcp {}: bind: {}", address, error != 0 ? core::ErrnoText(error) : "cannot listen");
   }
   return core::Ok();
 }
@@ -253,7 +248,7 @@ std::shared_ptr<ErrorQueue> Context::OpenCallbackChannel(CancelContext cancel, s
       const bool served = callback->server.listen_after_bind();
       const int error = errno;
       callback->serving_ended = true;
-      if (!served) errors->Push(core::Error(fmt::format("accept tcp {}: {}", address, ErrnoText(error))));
+      if (!served) errors->Push(core::Error(fmt::format("accept tcp {}: {}", address, core::ErrnoText(error))));
       callback->handover.Close();
       waiter.join();
     }

@@ -10,20 +10,11 @@
 #include <fmt/format.h>
 
 #include "core/gotext.hpp"
+#include "core/os_error.hpp"
 #include "sdk/service/v1alpha2/common/marshallers.hpp"
 
 namespace velquarin::service::v1alpha2::pipeline {
 namespace {
-
-// "op path: reason" with the system's reason in lower case.
-core::Error OsError(std::string_view op, std::string_view path, int err) {
-  std::string reason = std::strerror(err);
-  if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
-      !std::isupper(static_cast<unsigned char>(reason[1]))) {
-    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  }
-  return core::Error(fmt::format("{} {}: {}", op, path, reason));
-}
 
 std::string EscapeQuotes(std::string_view text) {
   std::string out;
@@ -80,7 +71,7 @@ core::Result<std::string> buildMultipartForm(const std::vector<formPart>& parts,
 
 core::Result<std::string> ReadJobFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return core::Fail(OsError("open", path, errno));
+  if (fd < 0) return core::Fail(core::MakePathError("open", path, errno));
   std::string content;
   char buffer[64 * 1024];
   for (;;) {
@@ -92,7 +83,7 @@ core::Result<std::string> ReadJobFile(const std::string& path) {
     } else if (errno != EINTR) {
       const int err = errno;
       ::close(fd);
-      return core::Fail(OsError("read", path, err));
+      return core::Fail(core::MakePathError("read", path, err));
     }
   }
   ::close(fd);  // a failed close loses nothing that was read

@@ -1,6 +1,6 @@
-#include "core/codec/utf8.hpp"
+#include "core/utf8.hpp"
 
-namespace velquarin::codec {
+namespace velquarin::core {
 
 Rune DecodeRune(std::string_view s, std::size_t i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
@@ -65,4 +65,4 @@ std::string ToValidUtf8(std::string_view s) {
   return out;
 }
 
-}  // namespace velquarin::codec
+}  // namespace velquarin::core

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace velquarin::codec {
+namespace velquarin::core {
 
 inline constexpr char32_t kReplacementRune = 0xFFFD;
 
@@ -24,4 +24,4 @@ void AppendRune(std::string& out, char32_t r);
 // `s` with every invalid byte replaced by U+FFFD.
 std::string ToValidUtf8(std::string_view s);
 
-}  // namespace velquarin::codec
+}  // namespace velquarin::core

@@ -8,7 +8,7 @@
 
 #include "core/error.hpp"
 
-namespace velquarin::util::fs {
+namespace velquarin::core {
 
 struct PathError {
   std::string Op;
@@ -20,12 +20,12 @@ struct PathError {
 std::string ErrnoText(int err);
 
 // "op path: reason", carrying a PathError.
-core::Error MakePathError(std::string_view op, std::string_view path, int err);
+Error MakePathError(std::string_view op, std::string_view path, int err);
 // "op from to: reason", carrying a PathError whose Path is `from`.
-core::Error MakeLinkError(std::string_view op, std::string_view from, std::string_view to, int err);
+Error MakeLinkError(std::string_view op, std::string_view from, std::string_view to, int err);
 
 // The errno an error carries, 0 when it carries none.
-int ErrnoOf(const core::Error& error);
-bool IsNotExist(const core::Error& error);
+int ErrnoOf(const Error& error);
+bool IsNotExist(const Error& error);
 
-}  // namespace velquarin::util::fs
+}  // namespace velquarin::core

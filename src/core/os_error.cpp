@@ -1,4 +1,4 @@
-#include "util/fs/errors.hpp"
+#include "core/os_error.hpp"
 
 #include <cctype>
 #include <cerrno>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace velquarin::util::fs {
+namespace velquarin::core {
 
 std::string ErrnoText(int err) {
   std::string text = std::strerror(err);
@@ -18,21 +18,21 @@ std::string ErrnoText(int err) {
   return text;
 }
 
-core::Error MakePathError(std::string_view op, std::string_view path, int err) {
-  return core::Error::Of(PathError{std::string(op), std::string(path), err},
+Error MakePathError(std::string_view op, std::string_view path, int err) {
+  return Error::Of(PathError{std::string(op), std::string(path), err},
                          fmt::format("{} {}: {}", op, path, ErrnoText(err)));
 }
 
-core::Error MakeLinkError(std::string_view op, std::string_view from, std::string_view to, int err) {
-  return core::Error::Of(PathError{std::string(op), std::string(from), err},
+Error MakeLinkError(std::string_view op, std::string_view from, std::string_view to, int err) {
+  return Error::Of(PathError{std::string(op), std::string(from), err},
                          fmt::format("{} {} {}: {}", op, from, to, ErrnoText(err)));
 }
 
-int ErrnoOf(const core::Error& error) {
+int ErrnoOf(const Error& error) {
   const PathError* cause = error.As<PathError>();
   return cause != nullptr ? cause->Errno : 0;
 }
 
-bool IsNotExist(const core::Error& error) { return ErrnoOf(error) == ENOENT; }
+bool IsNotExist(const Error& error) { return ErrnoOf(error) == ENOENT; }
 
-}  // namespace velquarin::util::fs
+}  // namespace velquarin::core
