@@ -1,6 +1,6 @@
 #include "v1alpha2/cobra_flags/flag_support.hpp"
 
-#include "core/codec/utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace velquarin::v1alpha2::cobra_flags {
 
@@ -40,7 +40,7 @@ std::string TrimSpace(std::string_view text) {
   std::size_t begin = text.size();
   std::size_t end = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const codec::Rune rune = codec::DecodeRune(text, i);
+    const core::Rune rune = core::DecodeRune(text, i);
     if (rune.invalid() || !IsSpace(rune.value)) {
       if (begin == text.size()) begin = i;
       end = i + rune.size;
