@@ -1,7 +1,10 @@
 #include "appconfig/clients.hpp"
 
+#include <fmt/format.h>
 #include <re2/re2.h>
 
+#include <atomic>
+#include <cctype>
 #include <iostream>
 
 #include "appconfig/auth.hpp"
@@ -103,6 +106,7 @@ core::Result<ClientPtr> NewDataPlaneClient(Config& config, HttpClientPtr httpCli
   if (!profile) return core::Fail(profile.error());
   std::string url = (*profile)->DataPlaneBaseUrl;
   if (url.empty()) {
+    if (!controlPlane) return core::Fail("no control-plane client to look up the data plane with");
     auto queried = queryDataPlaneUrl(config, controlPlane);
     if (!queried) return core::Fail(queried.error());
     url = std::move(*queried);
@@ -146,15 +150,14 @@ core::Result<std::shared_ptr<service::auth::Context>> NewAuthContext(
 service::auth::Int63Source MustNewRandSource() { return service::auth::NewSecureRandSource(); }
 
 ResponseInterceptor DeprecationInterceptor(std::ostream& out) {
-  auto seen = std::make_shared<bool>(false);
+  auto seen = std::make_shared<std::atomic<bool>>(false);
   return [&out, seen](const http::Response& response) -> core::Status {
-    if (*seen) return core::Ok();
-    *seen = true;
+    if (seen->exchange(true)) return core::Ok();
     const std::string warning = response.header.Get("Deprecation-Warning");
     if (warning.empty()) return core::Ok();
     out << warning << '\n';
     out.flush();
-    if (!out) return core::Fail("write /dev/stderr: the deprecation warning could not be written");
+    if (!out) return core::Fail("write deprecation warning: output error");
     return core::Ok();
   };
 }

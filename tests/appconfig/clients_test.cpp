@@ -1,0 +1,623 @@
+#include "appconfig/clients.hpp"
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "appconfig/auth.hpp"
+#include "appconfig/config_test_support.hpp"
+#include "appconfig/options.hpp"
+#include "sdk/hosts.hpp"
+#include "sdk/http/url.hpp"
+#include "support/platform/stateful_platform.hpp"
+#include "support/recording_transport.hpp"
+#include "util/fs/os_fs.hpp"
+#include "util/fs/scratch_dir.hpp"
+
+namespace velquarin::appconfig {
+namespace {
+
+using testing::ParsedCommand;
+using velquarin::testing::PlatformOptions;
+using velquarin::testing::RecordedRequest;
+using velquarin::testing::RecordingTransport;
+using velquarin::testing::RefreshTokenPolicy;
+using velquarin::testing::ScratchDir;
+using velquarin::testing::StatefulPlatform;
+using velquarin::testing::kFakeAccessToken;
+using velquarin::testing::kFakeRefreshToken;
+
+constexpr const char* kUserAgent = "velquarin-cli/" VELQUARIN_VERSION;
+constexpr const char* kDevClientId = "Pw3XkM7vNq9BtR2hLz6JsF4cDy8GeA5m";
+constexpr const char* kProdClientId = "Tn5WqK8xRm2ZbV7cJp4LsH9dGf3YaE6u";
+constexpr const char* kAccountPath = "/v1alpha2/accounts/acme";
+
+// Sends requests for the fixed authorization hosts to a stand-in and every
+// other request to libcurl, while it lives. Clients built meanwhile keep the
+// routing transport, so they must not outlive it.
+class AuthHostRoute {
+ public:
+  explicit AuthHostRoute(http::Transport authority) : saved_(http::NewDefaultTransport) {
+    auto seen = seen_;
+    http::NewDefaultTransport = [authority = std::move(authority), seen]() -> http::Transport {
+      return [authority, seen, curl = http::NewCurlTransport()](http::Request& request) mutable {
+        auto url = http::Url::Parse(request.url);
+        const bool to_authority =
+            url && (url->host == hosts::kProdAuthHost || url->host == hosts::kDevAuthHost);
+        if (!to_authority) return curl(request);
+        {
+          std::lock_guard lock(seen->mutex);
+          seen->urls.push_back(request.url);
+        }
+        return authority(request);
+      };
+    };
+  }
+  ~AuthHostRoute() { http::NewDefaultTransport = saved_; }
+  AuthHostRoute(const AuthHostRoute&) = delete;
+  AuthHostRoute& operator=(const AuthHostRoute&) = delete;
+
+  // The URLs of the requests sent to the authorization hosts.
+  [[nodiscard]] std::vector<std::string> AuthorityUrls() const {
+    std::lock_guard lock(seen_->mutex);
+    return seen_->urls;
+  }
+
+ private:
+  struct Seen {
+    std::mutex mutex;
+    std::vector<std::string> urls;
+  };
+  std::function<http::Transport()> saved_;
+  std::shared_ptr<Seen> seen_ = std::make_shared<Seen>();
+};
+
+// The fake platform's token endpoint in place of the authorization server.
+http::Transport ToPlatform(const StatefulPlatform& platform) {
+  return [base = platform.Url(), curl = http::NewCurlTransport()](http::Request& request) mutable {
+    http::Request copy = request;
+    auto url = http::Url::Parse(request.url);
+    copy.url = base + (url ? url->path : std::string());
+    return curl(copy);
+  };
+}
+
+std::string ConfigFile(const StatefulPlatform& platform, const std::string& extra_profile_lines = "") {
+  return "version: 1.0.0\n"
+         "active-profile: p\n"
+         "profiles:\n"
+         "    p:\n"
+         "        account: acme\n"
+         "        base-url: " +
+         platform.Url() + "\n" + extra_profile_lines;
+}
+
+std::string AuthFile(const std::string& access, const std::string& refresh, const std::string& expiry) {
+  return "version: 1.0.0\n"
+         "tokens:\n"
+         "    p:\n"
+         "        access_token: " +
+         access + "\n        refresh_token: " + refresh + "\n        id_token: stored-id\n        expiry: " + expiry +
+         "\n";
+}
+
+std::string ExpiredAuthFile() { return AuthFile("stale-access", kFakeRefreshToken, "2001-02-03T04:05:06Z"); }
+std::string ValidAuthFile() { return AuthFile(kFakeAccessToken, "unused-refresh", "2099-01-01T00:00:00Z"); }
+
+// The configuration a data-plane command gets from its command line, read
+// from the scratch directory's files.
+ConfigPtr BuildConfig(const std::vector<std::string>& args = {}) {
+  ParsedCommand parsed;
+  core::Result<ConfigPtr> config = core::Fail("not run");
+  auto ran = parsed.Run(args, [&](command::cli::Command& c) {
+    config = StandardConfigFactory(util::fs::NewOsFs(), c.Flags(), {DataPlaneBaseUrlConfigOption()});
+    return core::Ok();
+  });
+  EXPECT_TRUE(ran) << ran.error().message();
+  EXPECT_TRUE(config) << config.error().message();
+  return config ? *config : nullptr;
+}
+
+std::vector<RecordedRequest> RequestsTo(const StatefulPlatform& platform, const std::string& method,
+                                        const std::string& path) {
+  std::vector<RecordedRequest> found;
+  for (const auto& request : platform.Requests()) {
+    if (request.method == method && request.path == path) found.push_back(request);
+  }
+  return found;
+}
+
+// A GET of a path below the client's base URL, as the services send it.
+core::Result<http::Response> GetBelowBase(const ClientPtr& client, const std::string& path) {
+  http::Request request;
+  request.url = path;
+  return client->Do(request);
+}
+
+YAML::Node StoredTokens(const std::string& path) { return YAML::LoadFile(path)["tokens"]["p"]; }
+
+TEST(ClientFactoryTest, NoActiveProfileBuildsNoClient) {
+  ScratchDir scratch;
+  ScratchDir::Write("config", "profiles:\n    p:\n        account: acme\n");
+  ScratchDir::Write("auth", ValidAuthFile());
+  auto config = BuildConfig();
+  ASSERT_TRUE(config);
+
+  auto control = NewControlPlaneClient(*config);
+  ASSERT_FALSE(control);
+  EXPECT_TRUE(control.error().Is(ErrNoActiveProfile)) << control.error().message();
+  auto data = NewDataPlaneClient(*config, nullptr, nullptr);
+  ASSERT_FALSE(data);
+  EXPECT_TRUE(data.error().Is(ErrNoActiveProfile)) << data.error().message();
+  EXPECT_EQ(ScratchDir::Read("auth"), ValidAuthFile());
+}
+
+TEST(ControlPlaneClientTest, SendsUserAgentAndStoredBearerToken) {
+  ScratchDir scratch;
+  StatefulPlatform platform;
+  AuthHostRoute route(ToPlatform(platform));
+  ScratchDir::Write("config", ConfigFile(platform));
+  const std::string auth_path = ScratchDir::Write(scratch.home + "/.velquarin/auth", ValidAuthFile());
+  const std::string before = ScratchDir::Read(auth_path);
+
+  auto config = BuildConfig();
+  ASSERT_TRUE(config);
+  auto client = NewControlPlaneClient(*config);
+  ASSERT_TRUE(client) << client.error().message();
+  auto response = (*client)->Get(kAccountPath);
+  ASSERT_TRUE(response) << response.error().message();
+  EXPECT_EQ(response->status, 200);
+
+  auto sent = RequestsTo(platform, "GET", kAccountPath);
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_EQ(sent[0].header.Values("User-Agent"), std::vector<std::string>{kUserAgent});
+  EXPECT_EQ(sent[0].header.Get("Authorization"), std::string("Bearer ") + kFakeAccessToken);
+  EXPECT_TRUE(route.AuthorityUrls().empty());
+  EXPECT_EQ(ScratchDir::Read(auth_path), before);
+}
+
+TEST(ControlPlaneClientTest, NoAuthFileFailsTheFirstRequest) {
+  ScratchDir scratch;
+  StatefulPlatform platform;
+  AuthHostRoute route(ToPlatform(platform));
+  ScratchDir::Write("config", ConfigFile(platform));
+
+  auto config = BuildConfig();
+  ASSERT_TRUE(config);
+  auto client = NewControlPlaneClient(*config);
+  ASSERT_TRUE(client) << client.error().message();
+  auto response = (*client)->Get(kAccountPath);
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().message(),
+            "Get \"" + platform.Url() + kAccountPath + "\": no refresh token available and token expired");
+  EXPECT_TRUE(platform.Requests().empty());
+  EXPECT_TRUE(route.AuthorityUrls().empty());
+  EXPECT_FALSE(std::filesystem::exists("auth"));
+  EXPECT_FALSE(std::filesystem::exists(scratch.home + "/.velquarin"));
+}
+
+TEST(ControlPlaneClientTest, AuthFileWithoutTokensIsAnEmptyStore) {
+  ScratchDir scratch;
+  StatefulPlatform platform;
+  AuthHostRoute route(ToPlatform(platform));
+  ScratchDir::Write("config", ConfigFile(platform));
+  ScratchDir::Write("auth", "version: 1.0.0\n");
+
+  auto config = BuildConfig();
+  ASSERT_TRUE(config);
+  auto client = NewControlPlaneClient(*config);
+  ASSERT_TRUE(client) << client.error().message();
+  auto response = (*client)->Get(kAccountPath);
+  ASSERT_FALSE(response);
+  EXPECT_TRUE(response.error().message().ends_with(": no refresh token available and token expired"))
+      << response.error().message();
+  EXPECT_EQ(ScratchDir::Read("auth"), "version: 1.0.0\n");
+}
+
+TEST(ControlPlaneClientTest, UnreadableAuthFileBuildsNoClient) {
+  ScratchDir scratch;
+  StatefulPlatform platform;
+  ScratchDir::Write("config", ConfigFile(platform));
+  ScratchDir::Write("auth", "version: 2.0.0\ntokens: {}\n");
+
+  auto config = BuildConfig();
+  ASSERT_TRUE(config);
+  auto client = NewControlPlaneClient(*config);
+  ASSERT_FALSE(client);
+  EXPECT_TRUE(client.error().Is(ErrAuthFileUnrecognized)) << client.error().message();
+}
+
+TEST(ControlPlaneClientTest, RefreshRewritesTheFileItWasReadFrom) {
+  struct Case {
+    std::string name;
+    bool cwd_file;
+    bool home_file;
+    RefreshTokenPolicy policy;
+    std::string want_refresh;
+    std::string want_id;
+  };
+  const Case cases[] = {
+      {"home file, new refresh token", false, true, RefreshTokenPolicy::kRotate, "refresh-token-0001", "id-token-0001"},
+      {"working directory file wins", true, true, RefreshTokenPolicy::kRotate, "refresh-token-0001", "id-token-0001"},
+      // The answer has neither: the stored ones stay in memory and in the file.
+      {"answer without refresh token", false, true, RefreshTokenPolicy::kOmit, kFakeRefreshToken,
+       "stored-id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    PlatformOptions options;
+    options.access_tokens = {};
+    options.oauth.refresh_policy = c.policy;
+    StatefulPlatform platform(options);
+    AuthHostRoute route(ToPlatform(platform));
+    ScratchDir::Write("config", ConfigFile(platform));
+    const std::string home_path = scratch.home + "/.velquarin/auth";
+    if (c.cwd_file) ScratchDir::Write("auth", ExpiredAuthFile(), 0644);
+    if (c.home_file) ScratchDir::Write(home_path, ExpiredAuthFile(), 0644);
+    const std::string home_before = ScratchDir::Read(home_path);
+    const std::string rewritten = c.cwd_file ? scratch.work + "/auth" : home_path;
+
+    auto config = BuildConfig();
+    ASSERT_TRUE(config);
+    auto client = NewControlPlaneClient(*config);
+    ASSERT_TRUE(client) << client.error().message();
+    // Two requests, one refresh: the second uses the token the first got.
+    for (int i = 0; i < 2; ++i) {
+      auto response = (*client)->Get(kAccountPath);
+      ASSERT_TRUE(response) << response.error().message();
+      EXPECT_EQ(response->status, 200);
+    }
+
+    const auto refreshes = RequestsTo(platform, "POST", "/oauth/token");
+    ASSERT_EQ(refreshes.size(), 1U);
+    EXPECT_EQ(refreshes[0].body, std::string("client_id=") + kProdClientId +
+                                     "&grant_type=refresh_token&refresh_token=" + kFakeRefreshToken);
+    EXPECT_EQ(route.AuthorityUrls(),
+              std::vector<std::string>{fmt::format("https://{}/oauth/token", hosts::kProdAuthHost)});
+    for (const auto& sent : RequestsTo(platform, "GET", kAccountPath)) {
+      EXPECT_EQ(sent.header.Get("Authorization"), "Bearer access-token-0001");
+    }
+
+    const YAML::Node stored = StoredTokens(rewritten);
+    EXPECT_EQ(stored["access_token"].as<std::string>(), "access-token-0001");
+    EXPECT_EQ(stored["refresh_token"].as<std::string>(), c.want_refresh);
+    EXPECT_EQ(stored["id_token"].as<std::string>(), c.want_id);
+    auto expiry = core::Time::ParseRFC3339(stored["expiry"].as<std::string>());
+    ASSERT_TRUE(expiry);
+    EXPECT_FALSE(expiry->Before(core::Time::Now().Add(std::chrono::minutes(50))));
+    EXPECT_EQ(ScratchDir::Perm(rewritten), 0600U);
+    if (c.cwd_file) {
+      EXPECT_EQ(ScratchDir::Read(home_path), home_before);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("auth"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(rewritten + ".tmp"));
+  }
+}
+
+TEST(ControlPlaneClientTest, RefreshRecreatesAMissingDirectory) {
+  ScratchDir scratch;
+  StatefulPlatform platform;
+  AuthHostRoute route(ToPlatform(platform));
+  ScratchDir::Write("config", ConfigFile(platform));
+  const std::string dir = scratch.home + "/.velquarin";
+  ScratchDir::Write(dir + "/auth", ExpiredAuthFile());
+
+  auto config = BuildConfig();
+  ASSERT_TRUE(config);
+  auto client = NewControlPlaneClient(*config);
+  ASSERT_TRUE(client) << client.error().message();
+  std::filesystem::remove_all(dir);
+  auto response = (*client)->Get(kAccountPath);
+  ASSERT_TRUE(response) << response.error().message();
+
+  EXPECT_EQ(ScratchDir::Perm(dir), 0700U);
+  EXPECT_EQ(ScratchDir::Perm(dir + "/auth"), 0600U);
+  EXPECT_EQ(StoredTokens(dir + "/auth")["access_token"].as<std::string>(), "access-token-0001");
+}
+
+TEST(ControlPlaneClientTest, FailedAuthFileWriteFailsTheRequest) {
+  ScratchDir scratch;
+  StatefulPlatform platform;
+  AuthHostRoute route(ToPlatform(platform));
+  ScratchDir::Write("config", ConfigFile(platform));
+  const std::string dir = scratch.home + "/.velquarin";
+  ScratchDir::Write(dir + "/auth", ExpiredAuthFile());
+
+  auto config = BuildConfig();
+  ASSERT_TRUE(config);
+  auto client = NewControlPlaneClient(*config);
+  ASSERT_TRUE(client) << client.error().message();
+  // The file's directory becomes a regular file, which no one can write below.
+  std::filesystem::remove_all(dir);
+  ScratchDir::Write(dir, "in the way\n");
+
+  auto response = (*client)->Get(kAccountPath);
+  ASSERT_FALSE(response);
+  const std::string text = response.error().message();
+  EXPECT_TRUE(text.starts_with("Get \"" + platform.Url() + kAccountPath + "\": ")) << text;
+  EXPECT_NE(text.find(dir), std::string::npos) << text;
+  EXPECT_EQ(RequestsTo(platform, "POST", "/oauth/token").size(), 1U);
+  EXPECT_TRUE(RequestsTo(platform, "GET", kAccountPath).empty());
+  EXPECT_EQ(ScratchDir::Read(dir), "in the way\n");
+}
+
+TEST(ControlPlaneClientTest, TokenRequestGoesOutWithoutTheBearerToken) {
+  // A scripted authorization server, so the token request is seen as sent;
+  // its answer leaves out the refresh and id tokens.
+  ScratchDir scratch;
+  StatefulPlatform platform;
+  RecordingTransport authority;
+  authority.Push(RecordingTransport::Json(200, R"({"access_token":"fake-access-token","expires_in":60})"));
+  AuthHostRoute route(authority.AsTransport());
+  ScratchDir::Write("config", ConfigFile(platform));
+  ScratchDir::Write("auth", ExpiredAuthFile());
+
+  auto config = BuildConfig();
+  ASSERT_TRUE(config);
+  auto client = NewControlPlaneClient(*config);
+  ASSERT_TRUE(client) << client.error().message();
+  auto response = (*client)->Get(kAccountPath);
+  ASSERT_TRUE(response) << response.error().message();
+
+  const auto asked = authority.Requests();
+  ASSERT_EQ(asked.size(), 1U);
+  EXPECT_EQ(asked[0].method, "POST");
+  EXPECT_EQ(asked[0].header.Get("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_FALSE(asked[0].header.Has("Authorization"));
+  const YAML::Node stored = StoredTokens("auth");
+  EXPECT_EQ(stored["access_token"].as<std::string>(), kFakeAccessToken);
+  EXPECT_EQ(stored["refresh_token"].as<std::string>(), kFakeRefreshToken);
+  EXPECT_EQ(stored["id_token"].as<std::string>(), "stored-id");
+}
+
+TEST(DataPlaneClientTest, ConfiguredUrlNeedsNoAccountLookup) {
+  struct Case {
+    std::string name;
+    std::string profile_lines;
+    std::vector<std::string> args;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"from the file", "        data-plane-base-url: {DP}\n", {}},
+           {"from the flag", "", {"--data-plane-base-url", "{DP}"}},
+       }) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    StatefulPlatform platform;
+    AuthHostRoute route(ToPlatform(platform));
+    const std::string dp = platform.Url() + "/dp";
+    auto fill = [&](std::string text) {
+      if (auto at = text.find("{DP}"); at != std::string::npos) text.replace(at, 4, dp);
+      return text;
+    };
+    ScratchDir::Write("config", ConfigFile(platform, fill(c.profile_lines)));
+    std::vector<std::string> args;
+    for (const auto& arg : c.args) args.push_back(fill(arg));
+    platform.Server().Route("GET", "/dp/probe", velquarin::testing::Reply{200, "application/json", "{}", {}});
+
+    auto config = BuildConfig(args);
+    ASSERT_TRUE(config);
+    auto control = NewControlPlaneClient(*config);
+    ASSERT_TRUE(control) << control.error().message();
+    auto data = NewDataPlaneClient(*config, nullptr, *control);
+    ASSERT_TRUE(data) << data.error().message();
+    EXPECT_TRUE(platform.Requests().empty());
+    EXPECT_EQ((*data)->baseUrl.String(), dp);
+
+    // No bearer token on the data plane: its calls carry their own grants.
+    auto response = GetBelowBase(*data, "/probe");
+    ASSERT_TRUE(response) << response.error().message();
+    const auto sent = platform.Requests();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0].path, "/dp/probe");
+    EXPECT_EQ(sent[0].header.Values("User-Agent"), std::vector<std::string>{kUserAgent});
+    EXPECT_FALSE(sent[0].header.Has("Authorization"));
+  }
+}
+
+TEST(DataPlaneClientTest, LooksUpTheHostOnce) {
+  struct Case {
+    std::string hostname;
+    std::string want_url;
+  };
+  const Case cases[] = {
+      {"localhost", "http://localhost"},
+      {"localhost:8080", "http://localhost:8080"},
+      {"localhost.evil.example", "https://localhost.evil.example"},
+      {"localhostx:1", "https://localhostx:1"},
+      {"localhost:", "https://localhost:"},
+      {"127.0.0.1:9", "https://127.0.0.1:9"},
+      {"dp.acme.velquarin.example", "https://dp.acme.velquarin.example"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hostname);
+    ScratchDir scratch;
+    PlatformOptions options;
+    options.account.data_plane_hostname = c.hostname;
+    StatefulPlatform platform(options);
+    AuthHostRoute route(ToPlatform(platform));
+    ScratchDir::Write("config", ConfigFile(platform));
+    ScratchDir::Write("auth", ValidAuthFile());
+
+    auto config = BuildConfig();
+    ASSERT_TRUE(config);
+    auto control = NewControlPlaneClient(*config);
+    ASSERT_TRUE(control) << control.error().message();
+    auto data = NewDataPlaneClient(*config, nullptr, *control);
+    ASSERT_TRUE(data) << data.error().message();
+    EXPECT_EQ((*data)->baseUrl.String(), c.want_url);
+    const auto sent = platform.Requests();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0].method, "GET");
+    EXPECT_EQ(sent[0].path, kAccountPath);
+    EXPECT_EQ(sent[0].header.Get("Authorization"), std::string("Bearer ") + kFakeAccessToken);
+  }
+}
+
+TEST(DataPlaneClientTest, FailedLookupBuildsNoClient) {
+  ScratchDir scratch;
+  PlatformOptions options;
+  options.account.name = "someone-else";
+  StatefulPlatform platform(options);
+  AuthHostRoute route(ToPlatform(platform));
+  ScratchDir::Write("config", ConfigFile(platform));
+  ScratchDir::Write("auth", ValidAuthFile());
+
+  auto config = BuildConfig();
+  ASSERT_TRUE(config);
+  auto control = NewControlPlaneClient(*config);
+  ASSERT_TRUE(control) << control.error().message();
+  auto data = NewDataPlaneClient(*config, nullptr, *control);
+  ASSERT_FALSE(data);
+  EXPECT_NE(data.error().message().find("account acme not found"), std::string::npos) << data.error().message();
+  // Without a control-plane client there is nothing to ask, which is an error, not a crash.
+  EXPECT_FALSE(NewDataPlaneClient(*config, nullptr, nullptr));
+}
+
+TEST(AuthContextTest, EnvironmentFollowsTheBaseUrl) {
+  const std::string dev_redirect = fmt::format("https://{}/callback/cli/auth", hosts::kDevWebAppHost);
+  const std::string prod_redirect = fmt::format("https://{}/callback/cli/auth", hosts::kProdWebAppHost);
+  struct Case {
+    std::string account;
+    std::string base_url;
+    std::string want_env;
+    std::string want_client_id;
+    std::string want_redirect;
+  };
+  const Case cases[] = {
+      {"acme", "https://acme.api.dev.velquarin.example", "dev", kDevClientId, dev_redirect},
+      {"acme", "https://acme.api.dev.velquarin.example/v1", "dev", kDevClientId, dev_redirect},
+      {"acme", "https://acme.api.velquarin.example", "prod", kProdClientId, prod_redirect},
+      {"acme", "https://acme.api.DEV.velquarin.example", "DEV", kDevClientId, dev_redirect},
+      {"acme", "https://acme.api.qa.velquarin.example", "qa", "", ""},
+      {"acme", "https://other.api.dev.velquarin.example", "prod", kProdClientId, prod_redirect},
+      {"acme", "http://localhost:8080", "dev", kDevClientId, dev_redirect},
+      {"acme", "http://127.0.0.1:8080", "prod", kProdClientId, prod_redirect},
+      {"acme", "", "prod", kProdClientId, prod_redirect},
+      // Account names are matched as written, never as patterns.
+      {"a.c", "https://abc.api.qa.velquarin.example", "prod", kProdClientId, prod_redirect},
+      {"a.c", "https://a.c.api.qa.velquarin.example", "qa", "", ""},
+      {"a(b", "https://a(b.api.qa.velquarin.example", "qa", "", ""},
+      {"a(b", "https://ab.api.dev.velquarin.example", "prod", kProdClientId, prod_redirect},
+      {".*", "https://acme.api.dev.velquarin.example", "prod", kProdClientId, prod_redirect},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.account + " " + c.base_url);
+    auto context = NewAuthContext(c.account, service::auth::WallClock, std::make_shared<http::HttpClient>(),
+                                  [] { return std::int64_t{7}; }, nullptr, c.base_url);
+    ASSERT_TRUE(context) << context.error().message();
+    const auto& settings = *(*context)->Config;
+    EXPECT_EQ(settings.VelquarinEnv, c.want_env);
+    EXPECT_EQ(settings.ClientId, c.want_client_id);
+    EXPECT_EQ(settings.RedirectUrl, c.want_redirect);
+    EXPECT_TRUE(settings.OrganizationId.empty());
+  }
+}
+
+TEST(AuthContextTest, StartsWithoutTokensAndAsksForEveryScope) {
+  auto context = NewAuthContext("acme", service::auth::WallClock, std::make_shared<http::HttpClient>(),
+                                [] { return std::int64_t{7}; }, nullptr, "https://acme.api.velquarin.example");
+  ASSERT_TRUE(context) << context.error().message();
+  const std::vector<std::string> want = {
+      "account:impersonate", "activate:pipeline", "activate:connection", "read:account",
+      "read:billing",        "read:connection",   "read:pipeline",       "read:stream",
+      "read:table",          "write:account",     "write:billing",       "write:connection",
+      "write:pipeline",      "write:stream",      "write:table",         "write:preview",
+  };
+  EXPECT_EQ((*context)->Config->Scopes, want);
+  auto token = (*context)->GetToken();
+  ASSERT_FALSE(token);
+  EXPECT_EQ(token.error().message(), "no refresh token available and token expired");
+}
+
+http::Response WithWarning(const std::vector<std::string>& values) {
+  http::Response response;
+  response.status = 200;
+  for (const auto& value : values) response.header.Add("Deprecation-Warning", value);
+  return response;
+}
+
+TEST(DeprecationInterceptorTest, OnlyTheFirstResponseCounts) {
+  struct Case {
+    std::string name;
+    std::vector<std::vector<std::string>> responses;  // header values of each response
+    std::string want;
+  };
+  const Case cases[] = {
+      {"first response warns", {{"v1 is going away"}, {"second"}}, "v1 is going away\n"},
+      {"second response only", {{}, {"second"}, {"third"}}, ""},
+      {"first value of several", {{"one", "two"}}, "one\n"},
+      {"empty first value", {{"", "two"}, {"later"}}, ""},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    auto interceptor = DeprecationInterceptor(out);
+    for (const auto& values : c.responses) EXPECT_TRUE(interceptor(WithWarning(values))) << c.name;
+    EXPECT_EQ(out.str(), c.want) << c.name;
+  }
+}
+
+TEST(DeprecationInterceptorTest, EachInterceptorHasItsOwnGuard) {
+  std::ostringstream out;
+  auto control = DeprecationInterceptor(out);
+  auto data = DeprecationInterceptor(out);
+  EXPECT_TRUE(control(WithWarning({"control"})));
+  EXPECT_TRUE(data(WithWarning({"data"})));
+  EXPECT_TRUE(control(WithWarning({"control again"})));
+  EXPECT_EQ(out.str(), "control\ndata\n");
+}
+
+TEST(DeprecationInterceptorTest, WriteErrorFailsThatResponseOnly) {
+  std::ostream broken(nullptr);
+  auto interceptor = DeprecationInterceptor(broken);
+  EXPECT_FALSE(interceptor(WithWarning({"warning"})));
+  EXPECT_TRUE(interceptor(WithWarning({"warning"})));
+}
+
+// Standard error goes to a string while it lives.
+class CapturedStderr {
+ public:
+  CapturedStderr() : saved_(std::cerr.rdbuf(text_.rdbuf())) {}
+  ~CapturedStderr() { std::cerr.rdbuf(saved_); }
+  CapturedStderr(const CapturedStderr&) = delete;
+  CapturedStderr& operator=(const CapturedStderr&) = delete;
+  [[nodiscard]] std::string Text() const { return text_.str(); }
+
+ private:
+  std::ostringstream text_;
+  std::streambuf* saved_;
+};
+
+TEST(DeprecationInterceptorTest, EachClientWarnsOnceOnStandardError) {
+  ScratchDir scratch;
+  StatefulPlatform platform;
+  AuthHostRoute route(ToPlatform(platform));
+  ScratchDir::Write("config", ConfigFile(platform, "        data-plane-base-url: " + platform.Url() + "/dp\n"));
+  ScratchDir::Write("auth", ValidAuthFile());
+  const velquarin::testing::Reply warns{200, "application/json", "{}", {{"Deprecation-Warning", "old API"}}};
+  platform.Server().Route("GET", "/cp", warns);
+  platform.Server().Route("GET", "/dp/probe", warns);
+
+  CapturedStderr err;
+  auto config = BuildConfig();
+  ASSERT_TRUE(config);
+  auto control = NewControlPlaneClient(*config);
+  ASSERT_TRUE(control) << control.error().message();
+  auto data = NewDataPlaneClient(*config, nullptr, *control);
+  ASSERT_TRUE(data) << data.error().message();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(GetBelowBase(*control, "/cp"));
+    EXPECT_TRUE(GetBelowBase(*data, "/probe"));
+  }
+  EXPECT_EQ(err.Text(), "old API\nold API\n");
+}
+
+}  // namespace
+}  // namespace velquarin::appconfig
