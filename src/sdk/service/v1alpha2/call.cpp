@@ -18,12 +18,23 @@ Operation NewOperation(std::string method, std::string_view base_path, std::stri
                    .Marshaller = std::move(marshaller)};
 }
 
+namespace {
+
+// "GET /v1alpha2/connections/{id}": the operation as a reader knows it.
+std::string Describe(const Operation& op) {
+  std::string path = op.BasePath + op.Path;
+  for (auto at = path.find("%s"); at != std::string::npos; at = path.find("%s", at)) path.replace(at, 2, "{id}");
+  return op.Method + " " + path;
+}
+
+}  // namespace
+
 core::Error EmptyResponseError(const Operation& op) {
-  return core::Error(fmt::format("empty response from server ({} {}{})", op.Method, op.BasePath, op.Path));
+  return core::Error(fmt::format("empty response from server ({})", Describe(op)));
 }
 
 core::Error EmptyItemError(const Operation& op) {
-  return core::Error(fmt::format("empty item in response from server ({} {}{})", op.Method, op.BasePath, op.Path));
+  return core::Error(fmt::format("empty item in response from server ({})", Describe(op)));
 }
 
 bool HasNullItem(const codec::Json& body, std::string_view key) {

@@ -36,7 +36,7 @@ TEST(AccountService, RefusesOtherAnswers) {
     std::string message;
   } cases[] = {
       {Answer(200, "application/json; charset=utf-8", kInfo), 200, ""},
-      {Answer(200, "application/json", "null"), 0, "empty response from server (GET /v1alpha2/accounts/%s)"},
+      {Answer(200, "application/json", "null"), 0, "empty response from server (GET /v1alpha2/accounts/{id})"},
       {Answer(403, "", "denied"), 0, "403: Forbidden"},
   };
   for (const auto& c : cases) {

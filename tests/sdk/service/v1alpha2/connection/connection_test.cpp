@@ -332,11 +332,11 @@ TEST(ConnectionService, RefusesAnswersItDoesNotExpect) {
        [](const Clients& c) { return c.dp->RunConnectivityCheck(kGrant); }, 200, 0, ""},
       {"content type with a charset", Answer(200, "application/json; charset=utf-8", kConnectionBody), get, 200, 0, ""},
       {"not found", Answer(404, kJson, R"({"message":"no such connection"})"), get, 0, 404, "404: no such connection"},
-      {"null body", Answer(200, kJson, "null"), get, 0, 0, "empty response from server (GET /v1alpha2/connections/%s)"},
+      {"null body", Answer(200, kJson, "null"), get, 0, 0, "empty response from server (GET /v1alpha2/connections/{id})"},
       {"null list item", Answer(200, kJson, R"({"items":[{"id":"c1"},null]})"), list, 0, 0,
        "empty item in response from server (GET /v1alpha2/connections)"},
       {"null token", Answer(200, kJson, "null"), [](const Clients& c) { return Done(c.cp->GetMetricsToken("c1")); }, 0,
-       0, "empty response from server (POST /v1alpha2/connections/%s/metrics/token)"},
+       0, "empty response from server (POST /v1alpha2/connections/{id}/metrics/token)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

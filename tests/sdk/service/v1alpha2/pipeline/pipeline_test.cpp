@@ -141,7 +141,7 @@ TEST_F(PipelineServiceTest, NullBodiesAndNullItemsAreErrors) {
 
   const auto got = cp.Get("p1", "", "");
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().message(), "empty response from server (GET /v1alpha2/pipelines/%s)");
+  EXPECT_EQ(got.error().message(), "empty response from server (GET /v1alpha2/pipelines/{id})");
   const auto page = cp.List(10, "");
   ASSERT_FALSE(page);
   EXPECT_EQ(page.error().message(), "empty item in response from server (GET /v1alpha2/pipelines)");

@@ -214,7 +214,7 @@ TEST(StreamService, RefusesAnswersItDoesNotExpect) {
        [](const Clients& c) { return Done(c.cp.List(1, "", "full", "v2")); }, 0, 0,
        "empty item in response from server (GET /v1alpha2/streams)"},
       {"null preview record", Answer(200, kJson, R"({"results":[{"_timestamp":1,"value":1},null]})"), preview, 0, 0,
-       "empty item in response from server (GET /v1alpha2/streams/%s/preview)"},
+       "empty item in response from server (GET /v1alpha2/streams/{id}/preview)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
