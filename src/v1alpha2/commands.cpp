@@ -1,10 +1,14 @@
 #include "v1alpha2/commands.hpp"
 
+#include "v1alpha2/connection/connection.hpp"
+
 namespace velquarin::v1alpha2 {
 
-std::vector<std::unique_ptr<command::cli::Command>> Commands(const util::fs::FileSystemPtr& /*fs*/) {
+std::vector<std::unique_ptr<command::cli::Command>> Commands(const util::fs::FileSystemPtr& fs) {
   std::vector<std::unique_ptr<command::cli::Command>> commands;
-  // Each group is added here, in the order above, as it comes into being.
+  // config comes first, login after connection, then pipeline, stream,
+  // secret and completion.
+  commands.push_back(connection::NewConnectionCommand(fs));
   return commands;
 }
 

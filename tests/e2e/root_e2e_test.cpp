@@ -49,10 +49,6 @@ TEST(ProgramE2E, ParserErrorOnStderrWithUsageAndErrorLineOnStdout) {
 }
 
 TEST(ProgramE2E, UnknownCommandPointsToHelp) {
-  const Outcome help = RunProgram({.args = {"--help"}});
-  if (help.out.find("Available Commands:") == std::string::npos) {
-    GTEST_SKIP() << "the command tree holds no command yet, so every word is an argument of the root";
-  }
   const Outcome outcome = RunProgram({.args = {"bogus"}});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "Error: unknown command \"bogus\" for \"velquarin\"\nRun 'velquarin --help' for usage.\n");

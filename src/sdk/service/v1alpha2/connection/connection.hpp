@@ -38,7 +38,8 @@ struct Connection {
   std::string Connector;
   std::string Type;  // source or sink
   std::string StreamID;
-  std::vector<StreamMapping> StreamMappings;
+  // Absent and present-but-empty differ: the detail view shows an empty list.
+  std::optional<std::vector<StreamMapping>> StreamMappings;
   std::map<std::string, std::string> Properties;
   std::vector<schema::FlatField> Schema;
   std::optional<schema::SchemaV2> SchemaV2;

@@ -1,0 +1,31 @@
+#include "v1alpha2/connection/connection.hpp"
+
+#include "appconfig/clients.hpp"
+#include "appconfig/options.hpp"
+#include "features/features.hpp"
+
+namespace velquarin::v1alpha2::connection {
+
+std::unique_ptr<command::cli::Command> NewConnectionCommand(const util::fs::FileSystemPtr& fs) {
+  auto group = std::make_unique<command::cli::Command>("connection");
+  group->Aliases = {"conn"};
+  group->Short = "Manage connections";
+
+  const appconfig::ConfigFactory config = appconfig::StandardConfigFactory;
+  const appconfig::ControlPlaneClientFactory controlPlane = appconfig::NewControlPlaneClient;
+  const appconfig::DataPlaneClientFactory dataPlane = appconfig::NewDataPlaneClient;
+
+  // create comes first, and update right after get.
+  group->AddCommand(
+      NewGetCommand(GetConnection, fs, config, controlPlane, dataPlane, std::make_shared<features::FeaturesFromEnv>()));
+  group->AddCommand(NewDeleteCommand(DeleteConnection, fs, config, controlPlane));
+  group->AddCommand(NewListCommand(ListConnections, fs, config, controlPlane));
+  group->AddCommand(NewActivateCommand(ActivateConnection, fs, config, controlPlane));
+  group->AddCommand(NewDeactivateCommand(DeactivateConnection, fs, config, controlPlane));
+  // scan and apply follow, in this order, in a prerelease build
+  // (diag::IsPrerelease) or with the feature msc-commands on
+  // (features::FromEnv, read once here).
+  return group;
+}
+
+}  // namespace velquarin::v1alpha2::connection

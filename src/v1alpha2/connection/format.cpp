@@ -1,0 +1,76 @@
+#include "v1alpha2/connection/format.hpp"
+
+#include <fmt/format.h>
+
+#include <string_view>
+
+#include "command/must_write.hpp"
+#include "formats/plain/printer.hpp"
+#include "sdk/service/v1alpha2/connection/connection.hpp"
+#include "util/pad.hpp"
+
+namespace velquarin::v1alpha2::connection {
+namespace {
+
+using service::v1alpha2::connection::Connection;
+
+// "%-10s %-24s %-12s %-12s %-29s %s\n", padded by code points.
+std::string TableLine(std::string_view id, std::string_view name, std::string_view connector, std::string_view type,
+                      std::string_view createTime, std::string_view updateTime) {
+  return fmt::format("{} {} {} {} {} {}\n", util::PadRight(id, 10), util::PadRight(name, 24),
+                     util::PadRight(connector, 12), util::PadRight(type, 12), util::PadRight(createTime, 29),
+                     updateTime);
+}
+
+}  // namespace
+
+core::Status PlainConnectionGetFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
+  const Connection* c = record.As<Connection>();
+  if (c == nullptr) return core::Fail(ErrWrongType);
+  const formats::plain::PlainPrinter p{w};
+
+  p.Name(c->Name);
+  p.String("id", c->Id);
+  p.String("description", c->Description);
+  p.String("connector", c->Connector);
+  p.String("type", c->Type);
+  if (!c->StreamID.empty()) {
+    p.String("stream id", c->StreamID);
+  } else if (c->StreamMappings) {
+    p.StreamMappings("stream mappings", *c->StreamMappings);
+  }
+  if (c->SchemaV2) {
+    p.SchemaV2Fields("fields", c->SchemaV2->Fields);
+    const auto& constraints = c->SchemaV2->Constraints;
+    p.StringSlice("primary key fields", constraints ? constraints->PrimaryKey : std::vector<std::string>{});
+  } else {
+    p.Schema("schema", c->Schema);
+  }
+  p.Properties("properties", c->Properties);
+  p.TargetState("target state", c->TargetState);
+  p.ActualState("actual state", c->ActualState);
+  p.Int("requested tasks", c->RequestedTasks);
+  p.Int("actual tasks", c->ActualTasks);
+  p.StringPtr("requested task size", c->RequestedTaskSize);
+  p.StringPtr("actual task size", c->ActualTaskSize);
+  p.Time("create time", c->CreateTime);
+  p.Time("update time", c->UpdateTime);
+  p.RuntimeError("last runtime error", c->LastRuntimeError);
+  p.ConnectionMetrics(c->Metrics);
+  return core::Ok();
+}
+
+core::Status PlainConnectionListFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
+  const Connection* c = record.As<Connection>();
+  if (c == nullptr) return core::Fail(ErrWrongType);
+  if (count == 0) {
+    w << TableLine("id", "name", "connector", "type", "create time", "update time");
+    command::MustWrite(w);
+  }
+  ++count;
+  w << TableLine(c->Id, c->Name, c->Connector, c->Type, c->CreateTime.FormatRFC3339(), c->UpdateTime.FormatRFC3339());
+  command::MustWrite(w);
+  return core::Ok();
+}
+
+}  // namespace velquarin::v1alpha2::connection

@@ -1,0 +1,56 @@
+#include "v1alpha2/connection/list.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "sdk/service/v1alpha2/connection/client.hpp"
+#include "v1alpha2/connection/format.hpp"
+#include "v1alpha2/skeleton.hpp"
+
+namespace velquarin::v1alpha2::connection {
+
+core::Status ListConnections(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& controlPlane,
+                             int pageSize) {
+  const auto connections = service::v1alpha2::connection::NewControlPlaneClient(controlPlane);
+  std::string pageToken;
+  do {
+    auto page = connections->List(pageSize, pageToken);
+    if (!page) return core::Fail(page.error());
+    for (const auto& connection : page->Items) {
+      if (auto formatted = format.Format(out, connection); !formatted) return formatted;
+    }
+    pageToken = page->NextPageToken;
+  } while (!pageToken.empty());
+  return core::Ok();
+}
+
+std::unique_ptr<command::cli::Command> NewListCommand(ListImpl action, util::fs::FileSystemPtr fs,
+                                                      appconfig::ConfigFactory configFactory,
+                                                      appconfig::ControlPlaneClientFactory controlPlaneFactory) {
+  struct State {
+    formats::OutputFormatPtr Format;
+  };
+  auto command = NewSubcommand("list", "List connections", {"ls"});
+  auto state = std::make_shared<State>();
+  AddOverrideFlags(*command);
+  AddOutputFlag(*command, state->Format, std::make_shared<PlainConnectionListFormat>());
+  std::int64_t& size = command->Flags().Int("size", "", 50, "number of items to fetch at once");
+  command->RunE =
+      NewRunFunc({.Fs = std::move(fs),
+                  .NewConfig = std::move(configFactory),
+                  .NewControlPlaneClient = std::move(controlPlaneFactory),
+                  .Check = [&size](const command::cli::Command&, const std::vector<std::string>&) -> core::Status {
+                    // The page size is sent as it was given, so one it cannot hold is refused.
+                    if (size < std::numeric_limits<int>::min() || size > std::numeric_limits<int>::max()) {
+                      return core::Failf("page size {} is out of range", size);
+                    }
+                    return core::Ok();
+                  }},
+                 [action = std::move(action), state, &size](command::cli::Command& cmd, const RunContext& run) {
+                   return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, static_cast<int>(size));
+                 });
+  return command;
+}
+
+}  // namespace velquarin::v1alpha2::connection

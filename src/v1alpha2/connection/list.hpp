@@ -1,0 +1,29 @@
+#pragma once
+// connection list: every connection, one page after another.
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+#include "appconfig/clients.hpp"
+#include "appconfig/options.hpp"
+#include "command/cli/command.hpp"
+#include "core/error.hpp"
+#include "formats/output_format.hpp"
+#include "util/fs/fs.hpp"
+
+namespace velquarin::v1alpha2::connection {
+
+using ListImpl = std::function<core::Status(std::ostream& out, formats::OutputFormat& format,
+                                            const appconfig::ClientPtr& controlPlane, int pageSize)>;
+
+// Hands each connection of each page to the format as it comes; the first
+// request or format error ends the listing.
+core::Status ListConnections(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& controlPlane,
+                             int pageSize);
+
+std::unique_ptr<command::cli::Command> NewListCommand(ListImpl action, util::fs::FileSystemPtr fs,
+                                                      appconfig::ConfigFactory configFactory,
+                                                      appconfig::ControlPlaneClientFactory controlPlaneFactory);
+
+}  // namespace velquarin::v1alpha2::connection

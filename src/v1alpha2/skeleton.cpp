@@ -1,0 +1,50 @@
+#include "v1alpha2/skeleton.hpp"
+
+#include "appconfig/flags.hpp"
+#include "formats/flag.hpp"
+#include "v1alpha2/util/completion.hpp"
+
+namespace velquarin::v1alpha2 {
+
+command::cli::RunFunc NewRunFunc(Skeleton skeleton, ActionFunc action) {
+  return [skeleton = std::move(skeleton), action = std::move(action)](
+             command::cli::Command& command, const std::vector<std::string>& args) -> core::Status {
+    if (skeleton.Check) {
+      if (auto checked = skeleton.Check(command, args); !checked) return checked;
+    }
+    std::vector<appconfig::ConfigOption> extra;
+    if (skeleton.DataPlaneBaseUrl) extra.push_back(appconfig::DataPlaneBaseUrlConfigOption());
+    auto config = skeleton.NewConfig(skeleton.Fs, command.Flags(), extra);
+    if (!config) return core::Fail(config.error());
+
+    RunContext run{.Config = *config, .ControlPlane = nullptr, .DataPlane = nullptr};
+    auto controlPlane = skeleton.NewControlPlaneClient(*run.Config, nullptr);
+    if (!controlPlane) return core::Fail(controlPlane.error());
+    run.ControlPlane = std::move(*controlPlane);
+    if (skeleton.NewDataPlaneClient) {
+      auto dataPlane = skeleton.NewDataPlaneClient(*run.Config, nullptr, run.ControlPlane);
+      if (!dataPlane) return core::Fail(dataPlane.error());
+      run.DataPlane = std::move(*dataPlane);
+    }
+    return action(command, run);
+  };
+}
+
+std::unique_ptr<command::cli::Command> NewSubcommand(std::string use, std::string shortHelp,
+                                                     std::vector<std::string> aliases) {
+  auto command = std::make_unique<command::cli::Command>(std::move(use));
+  command->Short = std::move(shortHelp);
+  command->Aliases = std::move(aliases);
+  command->ValidArgsFunction = util::DisableFileCompletion;
+  return command;
+}
+
+void AddOverrideFlags(command::cli::Command& command) { command.Flags().AddFlagSet(appconfig::OverrideFlagSet()); }
+
+void AddOutputFlag(command::cli::Command& command, formats::OutputFormatPtr& current, formats::OutputFormatPtr plain) {
+  current = plain;
+  command.Flags().AddFlag(formats::NewOutputFormatFlag(
+      current, {formats::AcceptJSON(), formats::AcceptYAML(), formats::AcceptPlain(std::move(plain))}));
+}
+
+}  // namespace velquarin::v1alpha2

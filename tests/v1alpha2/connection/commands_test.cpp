@@ -1,0 +1,307 @@
+#include "v1alpha2/commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sdk/client.hpp"
+#include "support/platform/stateful_platform.hpp"
+#include "util/fs/os_fs.hpp"
+#include "v1alpha2/cobra_flags/memory_fs.hpp"
+#include "v1alpha2/connection/connection.hpp"
+
+namespace velquarin::v1alpha2::connection {
+namespace {
+
+using command::cli::Command;
+using velquarin::testing::Reply;
+using velquarin::testing::StatefulPlatform;
+
+constexpr const char* kBearer = "Bearer fake-access-token";
+
+velquarin::testing::PlatformOptions Seeded(int count) {
+  velquarin::testing::PlatformOptions options;
+  options.seed = count;
+  return options;
+}
+
+// Clients of the loopback platform; the control-plane one carries a valid token.
+appconfig::ClientPtr ControlPlaneOf(const StatefulPlatform& platform) {
+  return *NewClient("acme", {WithServerOverride(platform.Url()), AddRequestInterceptor([](http::Request& request) {
+                               request.header.Set("Authorization", kBearer);
+                               return core::Ok();
+                             })});
+}
+appconfig::ClientPtr DataPlaneOf(const StatefulPlatform& platform) {
+  return *NewClient("acme", {WithServerOverride(platform.Url())});
+}
+
+struct FixedFeatures final : features::Features {
+  std::set<std::string> on;
+  [[nodiscard]] bool Enabled(const features::FeatureFlag& feature) const override { return on.contains(feature); }
+};
+
+// A configuration factory that reads nothing and counts its calls.
+struct CountingConfig {
+  int calls = 0;
+  appconfig::ConfigFactory Factory() {
+    return [this](util::fs::FileSystemPtr, const command::cli::FlagSet&,
+                  const std::vector<appconfig::ConfigOption>&) -> core::Result<appconfig::ConfigPtr> {
+      ++calls;
+      return std::make_shared<appconfig::Config>();
+    };
+  }
+};
+
+appconfig::ControlPlaneClientFactory Fixed(appconfig::ClientPtr client) {
+  return
+      [client](appconfig::Config&, appconfig::HttpClientPtr) -> core::Result<appconfig::ClientPtr> { return client; };
+}
+
+// A root over one subcommand, with captured writers.
+struct Harness {
+  Command root{"velquarin"};
+  std::ostringstream out, err;
+
+  explicit Harness(std::unique_ptr<Command> sub) {
+    root.SetOut(out);
+    root.SetErr(err);
+    root.AddCommand(std::move(sub));
+  }
+  core::Status operator()(const std::vector<std::string>& args) { return root.Execute(args); }
+};
+
+std::vector<std::string> Names(const std::vector<std::unique_ptr<Command>>& commands) {
+  std::vector<std::string> names;
+  for (const auto& command : commands) names.push_back(command->Name());
+  return names;
+}
+
+TEST(Commands, TreeHoldsTheGroupsThatExist) {
+  const auto commands = v1alpha2::Commands(util::fs::NewOsFs());
+  EXPECT_EQ(Names(commands), std::vector<std::string>{"connection"});
+}
+
+struct SubcommandShape {
+  std::string use;
+  std::vector<std::string> aliases;
+  std::string shortHelp;
+  bool output;
+  bool file;
+  std::vector<std::pair<std::string, std::string>> ownFlags;  // name, default text
+};
+
+TEST(ConnectionGroup, SubcommandsInOrderWithTheirFlags) {
+  const auto group = NewConnectionCommand(util::fs::NewOsFs());
+  EXPECT_EQ(group->Name(), "connection");
+  EXPECT_EQ(group->Aliases, std::vector<std::string>{"conn"});
+  EXPECT_EQ(group->Short, "Manage connections");
+  EXPECT_FALSE(group->Runnable());
+
+  const std::vector<SubcommandShape> expected = {
+      {"get <id>", {}, "Get a connection", true, true, {}},
+      {"delete <id>", {"rm"}, "Delete a connection", false, true, {}},
+      {"list", {"ls"}, "List connections", true, false, {{"size", "50"}}},
+      {"activate <id>",
+       {},
+       "Activate a connection",
+       true,
+       true,
+       {{"force", "false"}, {"tasks", "0"}, {"task-size", ""}, {"start-position-type", "TAG"}, {"start-position", ""}}},
+      {"deactivate <id>", {}, "Deactivate a connection", true, true, {{"force", "false"}}},
+  };
+  ASSERT_EQ(group->Commands().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const Command& sub = *group->Commands()[i];
+    const SubcommandShape& want = expected[i];
+    SCOPED_TRACE(want.use);
+    EXPECT_EQ(sub.Use, want.use);
+    EXPECT_EQ(sub.Aliases, want.aliases);
+    EXPECT_EQ(sub.Short, want.shortHelp);
+    EXPECT_TRUE(sub.ValidArgsFunction);
+    std::set<std::string> names;
+    for (const auto& flag : sub.Flags().Flags()) names.insert(flag->Name);
+    std::set<std::string> wantNames = {"conf-file", "account", "base-url", "profile"};
+    if (want.output) wantNames.insert("output");
+    if (want.file) wantNames.insert("file");
+    for (const auto& [name, def] : want.ownFlags) {
+      wantNames.insert(name);
+      const auto* flag = sub.Flags().Lookup(name);
+      ASSERT_NE(flag, nullptr) << name;
+      EXPECT_EQ(flag->DefValue, def) << name;
+      EXPECT_EQ(flag->Shorthand, "") << name;
+    }
+    EXPECT_EQ(names, wantNames);
+  }
+}
+
+struct ActivateCase {
+  std::string name;
+  std::vector<std::string> flags;
+  bool force;
+  std::optional<std::uint64_t> tasks;
+  std::optional<std::string> taskSize;
+  std::optional<StartPosition> start;
+};
+
+class ActivateFlags : public ::testing::TestWithParam<ActivateCase> {};
+
+TEST_P(ActivateFlags, BecomeTheActionsArguments) {
+  const ActivateCase& c = GetParam();
+  CountingConfig config;
+  auto client = *NewClient("acme");
+  bool called = false;
+  ActivateImpl spy = [&](std::ostream&, formats::OutputFormat&, const appconfig::ClientPtr& controlPlane,
+                         const std::string& id, bool force, std::optional<std::uint64_t> tasks,
+                         std::optional<std::string> taskSize, std::optional<StartPosition> start) {
+    called = true;
+    EXPECT_EQ(controlPlane, client);
+    EXPECT_EQ(id, "conn-7");
+    EXPECT_EQ(force, c.force);
+    EXPECT_EQ(tasks, c.tasks);
+    EXPECT_EQ(taskSize, c.taskSize);
+    EXPECT_EQ(start, c.start);
+    return core::Ok();
+  };
+  Harness run(NewActivateCommand(spy, util::fs::NewOsFs(), config.Factory(), Fixed(client)));
+  std::vector<std::string> args = {"activate", "conn-7"};
+  args.insert(args.end(), c.flags.begin(), c.flags.end());
+  const auto done = run(args);
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_TRUE(called);
+  EXPECT_EQ(config.calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Activate, ActivateFlags,
+    ::testing::Values(
+        ActivateCase{"NoFlagsSendNothing", {}, false, std::nullopt, std::nullopt, std::nullopt},
+        ActivateCase{"ZeroTasksIsNone", {"--tasks", "0"}, false, std::nullopt, std::nullopt, std::nullopt},
+        ActivateCase{
+            "TasksSizeAndForce", {"--tasks", "3", "--task-size", "large", "--force"}, true, 3, "large", std::nullopt},
+        ActivateCase{"TypeAloneSendsNoPosition",
+                     {"--start-position-type", "LSN"},
+                     false,
+                     std::nullopt,
+                     std::nullopt,
+                     std::nullopt},
+        ActivateCase{"PositionDefaultsToTag",
+                     {"--start-position", "latest"},
+                     false,
+                     std::nullopt,
+                     std::nullopt,
+                     StartPosition{.Type = "TAG", .Value = "latest"}},
+        ActivateCase{"PositionWithType",
+                     {"--start-position", "42", "--start-position-type", "LSN"},
+                     false,
+                     std::nullopt,
+                     std::nullopt,
+                     StartPosition{.Type = "LSN", .Value = "42"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(DeactivateCommand, PassesIdAndForce) {
+  CountingConfig config;
+  for (const bool force : {false, true}) {
+    std::optional<bool> seen;
+    DeactivateImpl spy = [&](std::ostream&, formats::OutputFormat&, const appconfig::ClientPtr&, const std::string& id,
+                             bool f) {
+      EXPECT_EQ(id, "c1");
+      seen = f;
+      return core::Ok();
+    };
+    Harness run(NewDeactivateCommand(spy, util::fs::NewOsFs(), config.Factory(), Fixed(*NewClient("acme"))));
+    std::vector<std::string> args = {"deactivate", "c1"};
+    if (force) args.push_back("--force");
+    ASSERT_TRUE(run(args));
+    EXPECT_EQ(seen, force);
+  }
+}
+
+// A bad argument or page size ends the run before the configuration is read.
+TEST(ConnectionCommands, ChecksComeBeforeTheConfiguration) {
+  CountingConfig config;
+  auto client = *NewClient("acme");
+  Harness get(NewGetCommand(
+      GetConnection, util::fs::NewOsFs(), config.Factory(), Fixed(client),
+      [](appconfig::Config&, appconfig::HttpClientPtr,
+         const appconfig::ClientPtr&) -> core::Result<appconfig::ClientPtr> { return core::Fail("unreachable"); },
+      std::make_shared<FixedFeatures>()));
+  auto noId = get({"get"});
+  ASSERT_FALSE(noId);
+  EXPECT_EQ(noId.error().message(), "no resource id given");
+
+  Harness list(NewListCommand(ListConnections, util::fs::NewOsFs(), config.Factory(), Fixed(client)));
+  auto huge = list({"list", "--size", "4294967296"});
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error().message(), "page size 4294967296 is out of range");
+  EXPECT_EQ(config.calls, 0);
+}
+
+TEST(DeleteCommand, ConfirmsTheIdFromTheResourceFile) {
+  StatefulPlatform platform(Seeded(2));
+  auto fs = std::make_shared<cobra_flags::testing::MemoryFs>();
+  fs->files["c.yaml"] = "id: conn-0002\nname: ignored\n";
+  CountingConfig config;
+  Harness run(NewDeleteCommand(DeleteConnection, fs, config.Factory(), Fixed(ControlPlaneOf(platform))));
+  const auto done = run({"delete", "-f", "c.yaml"});
+  ASSERT_TRUE(done) << done.error().message() << run.err.str();
+  EXPECT_EQ(run.out.str(), "Deleted connection conn-0002\n");
+  EXPECT_FALSE(platform.Connections().Get("conn-0002"));
+  EXPECT_TRUE(platform.Connections().Get("conn-0001"));
+}
+
+// Collects the ids it is given; fails at the given call.
+struct CollectingFormat final : formats::OutputFormat {
+  std::vector<std::string> ids;
+  std::size_t failAt = 0;  // 1-based; 0: never
+  core::Status Format(std::ostream&, const formats::AnyRecord& record) override {
+    const auto* c = record.As<service::v1alpha2::connection::Connection>();
+    if (c == nullptr) return core::Fail("not a connection");
+    ids.push_back(c->Id);
+    if (ids.size() == failAt) return core::Fail("cannot write");
+    return core::Ok();
+  }
+};
+
+TEST(ListConnections, FollowsPagesAndStopsAtTheFirstFormatError) {
+  StatefulPlatform platform(Seeded(5));
+  std::ostringstream out;
+  CollectingFormat all;
+  ASSERT_TRUE(ListConnections(out, all, ControlPlaneOf(platform), 2));
+  EXPECT_EQ(all.ids, (std::vector<std::string>{"conn-0001", "conn-0002", "conn-0003", "conn-0004", "conn-0005"}));
+  EXPECT_EQ(platform.Requests().size(), 3u);
+
+  platform.Server().ClearRequests();
+  CollectingFormat failing;
+  failing.failAt = 2;
+  const auto done = ListConnections(out, failing, ControlPlaneOf(platform), 2);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().message(), "cannot write");
+  EXPECT_EQ(failing.ids.size(), 2u);
+  EXPECT_EQ(platform.Requests().size(), 1u);  // no page after the failure
+}
+
+TEST(GetConnection, MetricsFailureWarnsOnTheErrorWriter) {
+  StatefulPlatform platform;
+  const std::string id = platform.Connections().Insert(
+      {{"name", "live"}, {"connector", "kafka"}, {"type", "source"}, {"actual_state", "RUNNING"}});
+  platform.Faults().FailNext("POST", "/v1alpha2/connections/{id}/metrics/token",
+                             velquarin::testing::ErrorReply(503, "metrics are resting", core::Time::Now()));
+  FixedFeatures features;
+  features.on = {features::DpMetrics};
+  std::ostringstream out, err;
+  connection::PlainConnectionGetFormat plain;
+  const auto done = GetConnection(out, err, plain, ControlPlaneOf(platform), DataPlaneOf(platform), id, features);
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(err.str(), "WARN: error authorizing metrics request: 503: metrics are resting\n");
+  EXPECT_TRUE(out.str().starts_with("live\n")) << out.str();
+  EXPECT_TRUE(out.str().ends_with("  metrics                  -\n")) << out.str();
+}
+
+}  // namespace
+}  // namespace velquarin::v1alpha2::connection
