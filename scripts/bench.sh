@@ -6,14 +6,16 @@ bash "$(dirname "$0")/install-deps.sh" hyperfine time
 
 start_fake_session "${1:-build/release}" 10000
 
-# Mean seconds of command N (1-based) in a hyperfine CSV export.
-mean() { awk -F, -v n="$2" 'NR == n + 1 { print $2 }' "$1"; }
+# Median seconds of command N (1-based) in a hyperfine CSV export. The median,
+# not the mean: on a shared machine a few runs take several times as long as
+# the rest, and they land on whichever command happens to be running.
+median() { awk -F, -v n="$2" 'NR == n + 1 { print $4 }' "$1"; }
 
 echo "== start-up: velquarin --version against an empty C++ program"
 printf 'int main() { return 0; }\n' >"$work/empty.cpp"
 g++ -O2 -o "$work/empty" "$work/empty.cpp"
 hyperfine -N --warmup 20 --runs 300 --export-csv "$work/startup.csv" "$bin --version" "$work/empty" >/dev/null
-awk -v a="$(mean "$work/startup.csv" 1)" -v b="$(mean "$work/startup.csv" 2)" \
+awk -v a="$(median "$work/startup.csv" 1)" -v b="$(median "$work/startup.csv" 2)" \
   'BEGIN { printf "velquarin %.2f ms, empty program %.2f ms, difference %.2f ms (target: within 3 ms)\n", a*1000, b*1000, (a-b)*1000 }'
 
 echo "== listing: 200 pages of 50 connections, velquarin -o json against curl on one connection"
@@ -26,10 +28,13 @@ for _ in $(seq 200); do
     sed -n 's/.*"next_page_token":"\([^"]*\)".*/\1/p')
 done
 printf '%s\n' "${urls[@]}" | sed 's/^/url = "/; s/$/"/' >"$work/curl.cfg"
-hyperfine -N --warmup 2 --runs 10 --export-csv "$work/list.csv" \
+# A freshly started fake serves its first few listings slower; warm it up
+# before either command is measured, so that neither pays for it.
+for _ in $(seq 5); do curl -s -o /dev/null -H "Authorization: Bearer $token" -K "$work/curl.cfg" >/dev/null; done
+hyperfine -N --warmup 3 --runs 20 --export-csv "$work/list.csv" \
   "env HOME=$work/home $bin connection list -o json" \
   "curl -s -o /dev/null -H 'Authorization: Bearer $token' -K $work/curl.cfg" >/dev/null
-awk -v a="$(mean "$work/list.csv" 1)" -v b="$(mean "$work/list.csv" 2)" \
+awk -v a="$(median "$work/list.csv" 1)" -v b="$(median "$work/list.csv" 2)" \
   'BEGIN { printf "velquarin %.1f ms, curl %.1f ms, ratio %.2f (target: at most 1.3)\n", a*1000, b*1000, a/b }'
 
 echo "== peak resident memory of the listing"

@@ -12,26 +12,63 @@ constexpr std::string_view kLayout = "2006-01-02T15:04:05Z07:00";
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+// Writes v in decimal at p, zero-padded to `width` characters (a sign
+// counts); returns the end.
+char* PutPadded(char* p, std::int64_t v, int width) {
+  if (v < 0) {
+    *p++ = '-';
+    return PutPadded(p, -v, width - 1);
+  }
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  for (int pad = width - n; pad > 0; --pad) *p++ = '0';
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+// Writes the time at p (room for 64 characters); returns the end.
+char* PutTime(char* p, const Time& t, bool fraction);
+
 std::string FormatWith(const Time& t, bool fraction) {
+  char buf[64];
+  return std::string(buf, PutTime(buf, t, fraction));
+}
+
+char* PutTime(char* p, const Time& t, bool fraction) {
   const std::int64_t local = t.Unix() + t.Offset();
   const std::int64_t days = FloorDiv(local, 86400);
   const std::int64_t secs = local - days * 86400;
   const date::year_month_day ymd{date::sys_days{date::days{days}}};
-  std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(ymd.year()),
-                                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                                secs / 3600, secs / 60 % 60, secs % 60);
+  p = PutPadded(p, static_cast<int>(ymd.year()), 4);
+  *p++ = '-';
+  p = PutPadded(p, static_cast<unsigned>(ymd.month()), 2);
+  *p++ = '-';
+  p = PutPadded(p, static_cast<unsigned>(ymd.day()), 2);
+  *p++ = 'T';
+  p = PutPadded(p, secs / 3600, 2);
+  *p++ = ':';
+  p = PutPadded(p, secs / 60 % 60, 2);
+  *p++ = ':';
+  p = PutPadded(p, secs % 60, 2);
   if (fraction && t.Nanos() != 0) {
-    std::string digits = fmt::format("{:09}", t.Nanos());
-    while (digits.back() == '0') digits.pop_back();
-    out += '.' + digits;
+    *p++ = '.';
+    p = PutPadded(p, t.Nanos(), 9);
+    while (p[-1] == '0') --p;
   }
   if (t.Offset() == 0) {
-    out += 'Z';
+    *p++ = 'Z';
   } else {
     const int off = t.Offset() < 0 ? -t.Offset() : t.Offset();
-    out += fmt::format("{}{:02}:{:02}", t.Offset() < 0 ? '-' : '+', off / 3600, off / 60 % 60);
+    *p++ = t.Offset() < 0 ? '-' : '+';
+    p = PutPadded(p, off / 3600, 2);
+    *p++ = ':';
+    p = PutPadded(p, off / 60 % 60, 2);
   }
-  return out;
+  return p;
 }
 
 // Reads exactly n digits at pos; -1 when they are not there.
@@ -88,6 +125,11 @@ std::chrono::nanoseconds Time::Sub(const Time& earlier) const {
 
 std::string Time::FormatRFC3339() const { return FormatWith(*this, false); }
 std::string Time::FormatRFC3339Nano() const { return FormatWith(*this, true); }
+
+void Time::AppendRFC3339Nano(std::string& out) const {
+  char buf[64];
+  out.append(buf, PutTime(buf, *this, true));
+}
 
 Result<Time> Time::ParseRFC3339(std::string_view text) {
   struct Element {

@@ -43,6 +43,8 @@ class Time {
   [[nodiscard]] std::string FormatRFC3339() const;
   // RFC 3339 with up to nine fractional digits, trailing zeros dropped.
   [[nodiscard]] std::string FormatRFC3339Nano() const;
+  // FormatRFC3339Nano's text, appended to `out`.
+  void AppendRFC3339Nano(std::string& out) const;
 
   // RFC 3339 date and time, optional fraction of up to nine digits, "Z" or an offset.
   static Result<Time> ParseRFC3339(std::string_view text);

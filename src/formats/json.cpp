@@ -5,10 +5,12 @@
 namespace velquarin::formats {
 
 core::Status JSONFormat::Format(std::ostream& w, const AnyRecord& record) {
-  auto document = record.EncodeJson({.indent = JSONIndent, .escape_html = false});
-  if (!document) return core::Fail(document.error());
-  document->push_back('\n');
-  return WriteChecked(w, *document);
+  document_.clear();
+  if (auto encoded = record.EncodeJsonTo(document_, {.indent = JSONIndent, .escape_html = false}); !encoded) {
+    return encoded;
+  }
+  document_.push_back('\n');
+  return WriteChecked(w, document_);
 }
 
 }  // namespace velquarin::formats

@@ -3,6 +3,8 @@
 // field objects keep the escapes they write for themselves), one document per
 // record followed by a newline.
 
+#include <string>
+
 #include "formats/output_format.hpp"
 
 namespace velquarin::formats {
@@ -13,6 +15,9 @@ class JSONFormat final : public OutputFormat {
  public:
   // An encoding error or the writer's error is returned.
   core::Status Format(std::ostream& w, const AnyRecord& record) override;
+
+ private:
+  std::string document_;  // kept from one document to the next for its memory
 };
 
 }  // namespace velquarin::formats

@@ -28,17 +28,17 @@ class AnyRecord {
     return *type_ == typeid(T) ? static_cast<const T*>(value_) : nullptr;
   }
 
-  // Without a trailing newline.
-  [[nodiscard]] core::Result<std::string> EncodeJson(codec::JsonOptions options) const {
-    return json_(value_, options);
+  // Appends the JSON document, without a trailing newline, to `text`.
+  [[nodiscard]] core::Status EncodeJsonTo(std::string& text, codec::JsonOptions options) const {
+    return json_(text, value_, options);
   }
   // One document ending in a newline, without "---".
   [[nodiscard]] core::Result<std::string> EncodeYaml() const { return yaml_(value_); }
 
  private:
   template <class T>
-  static core::Result<std::string> EncodeJsonOf(const void* value, codec::JsonOptions options) {
-    return codec::EncodeJson(*static_cast<const T*>(value), options);
+  static core::Status EncodeJsonOf(std::string& text, const void* value, codec::JsonOptions options) {
+    return codec::EncodeJsonTo(text, *static_cast<const T*>(value), options);
   }
   template <class T>
   static core::Result<std::string> EncodeYamlOf(const void* value) {
@@ -47,7 +47,7 @@ class AnyRecord {
 
   const void* value_;
   const std::type_info* type_;
-  core::Result<std::string> (*json_)(const void*, codec::JsonOptions);
+  core::Status (*json_)(std::string&, const void*, codec::JsonOptions);
   core::Result<std::string> (*yaml_)(const void*);
 };
 

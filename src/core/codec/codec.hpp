@@ -3,7 +3,9 @@
 // (core/codec/record.hpp); types that encode themselves declare hooks
 // (core/codec/types.hpp); everything else (texts, booleans, numbers, core::Time,
 // std::optional / std::shared_ptr, std::vector, std::map<std::string, V>,
-// std::variant for writing, and generic codec::Json values) is known here.
+// std::variant for writing, generic codec::Json values, and codec::RawJson
+// for reading a value as text) is known here. JSON is read straight from its
+// text into records; no generic value is built on the way.
 //
 // Wire rules:
 // - Record keys in declaration order; map keys ascending (JSON: byte order;
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "core/codec/json_codec.hpp"
+#include "core/codec/json_cursor.hpp"
 #include "core/codec/json_text.hpp"
 #include "core/codec/types.hpp"
 #include "core/codec/yaml_codec.hpp"
@@ -43,22 +46,31 @@ struct JsonOptions {
   bool escape_html = true;  // '<', '>', '&' in texts as \u003c, \u003e, \u0026
 };
 
+// Appends the value as JSON text to `text`, without a trailing newline; after
+// an error `text` holds an unfinished document. A writer of many documents
+// keeps one text for all of them, so that each one needs no new memory.
+template <class T>
+core::Status EncodeJsonTo(std::string& text, const T& value, JsonOptions options = {}) {
+  detail::JsonOut out{.text = std::move(text), .escape_html = options.escape_html, .indent = options.indent};
+  auto status = detail::WriteJson(out, value);
+  text = std::move(out.text);
+  return status;
+}
+
 // The value as JSON text, without a trailing newline.
 template <class T>
 core::Result<std::string> EncodeJson(const T& value, JsonOptions options = {}) {
-  detail::JsonOut out{.text = {}, .escape_html = options.escape_html};
-  if (auto status = detail::WriteJson(out, value); !status) return core::Fail(status.error());
-  if (options.indent > 0) return IndentJson(out.text, options.indent);
-  return std::move(out.text);
+  std::string text;
+  if (auto status = EncodeJsonTo(text, value, options); !status) return core::Fail(status.error());
+  return text;
 }
 
 // A record by its declared fields, passing over its own MarshalJSON: the
 // building block of a type whose MarshalJSON adds to the plain encoding.
 template <IsRecord T>
 core::Result<std::string> EncodeJsonRecord(const T& value, JsonOptions options = {}) {
-  detail::JsonOut out{.text = {}, .escape_html = options.escape_html};
+  detail::JsonOut out{.text = {}, .escape_html = options.escape_html, .indent = options.indent};
   if (auto status = detail::WriteJsonFields(out, value); !status) return core::Fail(status.error());
-  if (options.indent > 0) return IndentJson(out.text, options.indent);
   return std::move(out.text);
 }
 
@@ -74,15 +86,35 @@ core::Result<Json> ToJsonValue(const T& value) {
 template <class T>
 core::Status DecodeJsonValue(const Json& value, T& out) {
   detail::JsonIn in;
-  if (auto status = detail::ReadJson(in, value, out); !status) return status;
+  detail::NodeValue node(value);
+  if (auto status = detail::ReadJson(in, node, out); !status) return status;
   return in.Outcome();
+}
+
+// Reads a text that CheckJson accepted into `out`, straight from the text
+// without building a generic value; the outcome is the one DecodeJsonValue
+// gives for the parsed text.
+template <class T>
+core::Status DecodeCheckedJsonInto(std::string_view text, T& out) {
+  T decoded = out;
+  detail::JsonIn in;
+  JsonCursor cursor(text);
+  detail::TextValue value(cursor);
+  if (detail::ReadJson(in, value, decoded) && !in.repeated()) {
+    out = std::move(decoded);
+    return in.Outcome();
+  }
+  // Errors that stop the run, and keys met twice, are rare: the parsed value
+  // settles them, with the very texts and partial results it gives.
+  auto parsed = ParseJson(text);
+  if (!parsed) return core::Fail(parsed.error());
+  return DecodeJsonValue(*parsed, out);
 }
 
 template <class T>
 core::Status DecodeJsonInto(std::string_view text, T& out) {
-  auto value = ParseJson(text);
-  if (!value) return core::Fail(value.error());
-  return DecodeJsonValue(*value, out);
+  if (auto checked = CheckJson(text); !checked) return checked;
+  return DecodeCheckedJsonInto(text, out);
 }
 
 template <class T>

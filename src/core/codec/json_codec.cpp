@@ -6,6 +6,36 @@
 
 namespace velquarin::codec::detail {
 
+namespace {
+
+// JSON text that compacting leaves as it is: no blank at all (the usual
+// self-written value has none), nothing this output escapes, and valid.
+bool IsCompactAsItIs(std::string_view json, bool escape_html) {
+  for (const char c : json) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') return false;
+    if (escape_html && (c == '<' || c == '>' || c == '&' || static_cast<unsigned char>(c) == 0xE2)) return false;
+  }
+  return !CheckJsonSyntax(json).has_value();
+}
+
+}  // namespace
+
+core::Status JsonOut::Foreign(std::string_view json) {
+  if (IsCompactAsItIs(json, escape_html)) {
+    if (indent > 0) {
+      AppendIndentedJson(text, json, indent, depth);
+    } else {
+      text.append(json);
+    }
+    return core::Ok();
+  }
+  if (indent <= 0) return AppendCompactJson(text, json, escape_html);
+  std::string compact;
+  if (auto status = AppendCompactJson(compact, json, escape_html); !status) return status;
+  AppendIndentedJson(text, compact, indent, depth);
+  return core::Ok();
+}
+
 core::Status JsonOut::Float(double x) {
   if (!std::isfinite(x)) return core::Fail(messages::JsonUnsupportedValue(x));
   text += core::FormatFloatJSON(x);
@@ -13,12 +43,17 @@ core::Status JsonOut::Float(double x) {
 }
 
 core::Status JsonOut::Time(const core::Time& t) {
-  const std::string formatted = t.FormatRFC3339Nano();
+  // Written in place; the text never needs escapes.
+  const std::size_t start = text.size();
+  text += '"';
+  t.AppendRFC3339Nano(text);
+  const std::string_view formatted = std::string_view(text).substr(start + 1);
   // Four-digit years only: "YYYY-" starts every time the format can read back.
   if (formatted.size() < 5 || formatted[0] == '-' || formatted[4] != '-') {
+    text.resize(start);
     return core::Fail(std::string(messages::kTimeYearOutOfRange));
   }
-  String(formatted);
+  text += '"';
   return core::Ok();
 }
 
@@ -43,12 +78,12 @@ core::Status JsonOut::Generic(const Json& value) {
       String(value.get_ref<const std::string&>());
       return core::Ok();
     case Json::value_t::array: {
-      text += '[';
+      Open('[');
       for (std::size_t i = 0; i < value.size(); ++i) {
-        if (i > 0) text += ',';
+        Item(i == 0);
         if (auto status = Generic(value[i]); !status) return status;
       }
-      text += ']';
+      Close(']', value.empty());
       return core::Ok();
     }
     case Json::value_t::object: {
@@ -56,14 +91,12 @@ core::Status JsonOut::Generic(const Json& value) {
       std::vector<const Json::object_t::value_type*> members;
       for (const auto& member : value.get_ref<const Json::object_t&>()) members.push_back(&member);
       std::sort(members.begin(), members.end(), [](auto* a, auto* b) { return a->first < b->first; });
-      text += '{';
+      Open('{');
       for (std::size_t i = 0; i < members.size(); ++i) {
-        if (i > 0) text += ',';
-        String(members[i]->first);
-        text += ':';
+        Key(i == 0, members[i]->first);
         if (auto status = Generic(members[i]->second); !status) return status;
       }
-      text += '}';
+      Close('}', members.empty());
       return core::Ok();
     }
     case Json::value_t::binary:
@@ -72,26 +105,29 @@ core::Status JsonOut::Generic(const Json& value) {
   return core::Fail(messages::JsonUnsupportedType("[]uint8"));
 }
 
-std::string JsonIn::Describe(const Json& node) {
-  if (node.is_string()) return "string";
-  if (node.is_number()) return "number";
-  if (node.is_boolean()) return "bool";
-  if (node.is_array()) return "array";
-  if (node.is_object()) return "object";
-  return "null";
+std::string_view NodeValue::describe() const {
+  if (node_.is_string()) return KindName(JsonKind::String);
+  if (node_.is_number()) return KindName(JsonKind::Number);
+  if (node_.is_boolean()) return KindName(JsonKind::Boolean);
+  if (node_.is_array()) return KindName(JsonKind::Array);
+  if (node_.is_object()) return KindName(JsonKind::Object);
+  return KindName(JsonKind::Null);
 }
 
 void JsonIn::Mismatch(std::string value, std::string_view type) {
   if (first_) return;
-  first_ = core::Error(messages::JsonTypeError(value, struct_, fmt::format("{}", fmt::join(path_, ".")), type));
-}
-
-JsonIn::Scope JsonIn::Enter(std::string_view record_name, std::string_view key) {
-  const std::string_view saved = struct_;
-  const auto dot = record_name.rfind('.');
-  struct_ = dot == std::string_view::npos ? record_name : record_name.substr(dot + 1);
-  path_.push_back(key);
-  return Scope{*this, saved};
+  // The innermost record, without its package, and the keys that lead there.
+  std::string_view record;
+  if (depth_ > 0) {
+    record = std::string_view(At(depth_ - 1).record, At(depth_ - 1).record_size);
+    if (const auto dot = record.rfind('.'); dot != std::string_view::npos) record.remove_prefix(dot + 1);
+  }
+  std::string keys;
+  for (std::size_t i = 0; i < depth_; ++i) {
+    if (i > 0) keys += '.';
+    keys.append(At(i).key, At(i).key_size);
+  }
+  first_ = core::Error(messages::JsonTypeError(value, record, keys, type));
 }
 
 core::Status JsonIn::Outcome() const {
@@ -114,15 +150,6 @@ std::string NumberText(const Json& node) {
     if (std::isfinite(v)) return core::FormatFloatJSON(v);
   }
   return node.dump();
-}
-
-core::Status ReadJsonTime(const Json& node, core::Time& out) {
-  if (node.is_null()) return core::Ok();
-  if (!node.is_string()) return core::Fail(std::string(messages::kTimeNotJsonString));
-  auto parsed = core::Time::ParseRFC3339(node.get_ref<const std::string&>());
-  if (!parsed) return core::Fail(parsed.error());
-  out = *parsed;
-  return core::Ok();
 }
 
 }  // namespace velquarin::codec::detail

@@ -4,12 +4,16 @@
 // Use the entry points of core/codec/codec.hpp.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "core/codec/json_source.hpp"
 #include "core/codec/json_text.hpp"
 #include "core/codec/messages.hpp"
 #include "core/codec/types.hpp"
@@ -17,45 +21,134 @@
 
 namespace velquarin::codec::detail {
 
-// Output of one encoding run.
+// Output of one encoding run. Indented output is written indented at once,
+// the way IndentJson would lay out the compact form.
 struct JsonOut {
   std::string text;
   bool escape_html = true;
+  int indent = 0;  // blanks per level; 0 writes compact JSON
+  int depth = 0;
 
-  void String(std::string_view s) { AppendJsonString(text, s, escape_html); }
+  void String(std::string_view s) {
+    if (!NeedsEscapes(s, escape_html)) {
+      Put(s.size() + 2, [&](char* p) {
+        *p++ = '"';
+        std::memcpy(p, s.data(), s.size());
+        p[s.size()] = '"';
+      });
+      return;
+    }
+    AppendJsonString(text, s, escape_html);
+  }
+  // A container: Open, then Item before each element or Key before each
+  // member (`first` for the first one), then Close (`empty` when there was none).
+  void Open(char bracket) {
+    text += bracket;
+    ++depth;
+  }
+  void Item(bool first) {
+    if (!first) text += ',';
+    Newline();
+  }
+  // `plain`: the key is known to need no escapes.
+  void Key(bool first, std::string_view key, bool plain = false) {
+    if (!plain && NeedsEscapes(key, escape_html)) {
+      Item(first);
+      String(key);
+      text.append(indent > 0 ? ": " : ":");
+      return;
+    }
+    // The usual case, in one step: [","] [newline and indentation] "key": [" "]
+    const std::size_t blanks = indent > 0 ? static_cast<std::size_t>(depth * indent) : 0;
+    Put((first ? 0 : 1) + (indent > 0 ? 1 + blanks : 0) + key.size() + 3 + (indent > 0 ? 1 : 0), [&](char* p) {
+      if (!first) *p++ = ',';
+      if (indent > 0) {
+        *p++ = '\n';
+        std::memset(p, ' ', blanks);
+        p += blanks;
+      }
+      *p++ = '"';
+      std::memcpy(p, key.data(), key.size());
+      p += key.size();
+      *p++ = '"';
+      *p++ = ':';
+      if (indent > 0) *p = ' ';
+    });
+  }
+  void Close(char bracket, bool empty) {
+    --depth;
+    if (!empty) Newline();
+    text += bracket;
+  }
+  // JSON text that a type wrote for itself: compacted, and laid out like the rest.
+  core::Status Foreign(std::string_view json);
   core::Status Float(double x);
   core::Status Time(const core::Time& t);
   core::Status Generic(const Json& value);
+
+ private:
+  void Newline() {
+    if (indent <= 0) return;
+    const auto blanks = static_cast<std::size_t>(depth * indent);
+    Put(blanks + 1, [&](char* p) {
+      *p = '\n';
+      std::memset(p + 1, ' ', blanks);
+    });
+  }
+  // Appends n bytes that fill(char* at) writes.
+  template <class Fill>
+  void Put(std::size_t n, Fill&& fill) {
+    const std::size_t size = text.size();
+    text.resize(size + n);
+    fill(text.data() + size);
+  }
 };
 
 template <class T>
 core::Status WriteJson(JsonOut& out, const T& value);
 
 template <IsRecord T>
+inline constexpr std::size_t kFieldCount = std::tuple_size_v<decltype(kRecordOf<T>.fields)>;
+
+// Whether each key of T, by field position, is written as it is.
+template <IsRecord T>
+inline constexpr auto kPlainKeys = [] {
+  std::array<bool, kFieldCount<T>> plain{};
+  std::size_t index = 0;
+  ForEachField<T>([&](const auto& spec) {
+    plain[index] = true;
+    for (const char c : spec.key) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&') plain[index] = false;
+    }
+    ++index;
+  });
+  return plain;
+}();
+
+template <IsRecord T>
 core::Status WriteJsonFields(JsonOut& out, const T& record) {
   core::Status status;
   bool first = true;
-  out.text += '{';
-  const auto key = [&](std::string_view k) {
-    if (!first) out.text += ',';
-    first = false;
-    out.String(k);
-    out.text += ':';
-  };
+  std::size_t index = 0;
+  out.Open('{');
   ForEachField<T>([&](const auto& spec) {
+    const bool plain_key = kPlainKeys<T>[index++];
     if (!status) return;
     if constexpr (std::same_as<std::decay_t<decltype(spec)>, ConstantSpec>) {
-      key(spec.key);
+      out.Key(first, spec.key, plain_key);
+      first = false;
       out.String(spec.text);
     } else {
       const auto& value = record.*(spec.member);
       if (spec.omit == Omit::Empty && IsEmptyJson(value)) return;
       if (spec.omit == Omit::Absent && IsAbsent(value)) return;
-      key(spec.key);
+      out.Key(first, spec.key, plain_key);
+      first = false;
       status = WriteJson(out, value);
     }
   });
-  out.text += '}';
+  out.Close('}', first);
   return status;
 }
 
@@ -64,7 +157,7 @@ core::Status WriteJson(JsonOut& out, const T& value) {
   if constexpr (HasMarshalJSON<T>) {
     core::Result<std::string> text = MarshalJSON(value);
     if (!text) return core::Fail(messages::JsonMarshalerError(TypeName<T>(), text.error().message()));
-    if (auto status = AppendCompactJson(out.text, *text, out.escape_html); !status) {
+    if (auto status = out.Foreign(*text); !status) {
       return core::Fail(messages::JsonMarshalerError(TypeName<T>(), status.error().message()));
     }
     return core::Ok();
@@ -101,20 +194,20 @@ core::Status WriteJson(JsonOut& out, const T& value) {
       out.text += "null";
       return core::Ok();
     }
-    out.text += IsList<T> ? '[' : '{';
+    out.Open(IsList<T> ? '[' : '{');
     bool first = true;
     for (const auto& item : value) {
-      if (!first) out.text += ',';
-      first = false;
       if constexpr (IsList<T>) {
+        out.Item(first);
+        first = false;
         if (auto status = WriteJson(out, item); !status) return status;
       } else {
-        out.String(item.first);
-        out.text += ':';
+        out.Key(first, item.first);
+        first = false;
         if (auto status = WriteJson(out, item.second); !status) return status;
       }
     }
-    out.text += IsList<T> ? ']' : '}';
+    out.Close(IsList<T> ? ']' : '}', false);
     return core::Ok();
   } else if constexpr (IsVariant<T>) {
     return std::visit([&](const auto& alternative) { return WriteJson(out, alternative); }, value);
@@ -132,33 +225,71 @@ core::Status WriteJson(JsonOut& out, const T& value) {
 // the first type mismatch, which does not stop the run.
 class JsonIn {
  public:
-  // "string", "number", "bool", "array", "object" or "null".
-  static std::string Describe(const Json& node);
-
   void Mismatch(std::string value, std::string_view type);
-  void Mismatch(const Json& node, std::string_view type) { Mismatch(Describe(node), type); }
+  template <class Source>
+  void Mismatch(const Source& value, std::string_view type) {
+    Mismatch(std::string(value.describe()), type);
+  }
 
-  // Enters the record field `key` of the record type named `record_name`.
-  struct Scope {
-    JsonIn& in;
-    std::string_view saved_struct;
-    ~Scope() {
-      in.path_.pop_back();
-      in.struct_ = saved_struct;
+  // While it lives, the run is inside the record field `key` of the record
+  // type named `record_name`.
+  class Scope {
+   public:
+    Scope(JsonIn& in, std::string_view record_name, std::string_view key) : in_(in) {
+      in.Push({record_name.data(), record_name.size(), key.data(), key.size()});
     }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    ~Scope() { in_.Pop(); }
+
+   private:
+    JsonIn& in_;
   };
-  [[nodiscard]] Scope Enter(std::string_view record_name, std::string_view key);
 
   [[nodiscard]] core::Status Outcome() const;
 
+  // A text read directly held something a parsed value reads differently (a
+  // key twice in one object): the outcome does not count, the parsed value does.
+  void Repeated() { repeated_ = true; }
+  [[nodiscard]] bool repeated() const { return repeated_; }
+
  private:
-  std::vector<std::string_view> path_;
-  std::string_view struct_;
+  // Plain pointers and sizes, so that the fixed part below needs no
+  // initialising: every run makes a JsonIn, many runs read small values.
+  struct Level {
+    const char* record;
+    std::size_t record_size;
+    const char* key;
+    std::size_t key_size;
+  };
+  // The fields entered, outermost first: records rarely nest deeper than the
+  // fixed part holds, so entering a field allocates nothing.
+  static constexpr std::size_t kFixedLevels = 16;
+  void Push(Level level) {
+    if (depth_ < kFixedLevels) {
+      fixed_[depth_] = level;
+    } else {
+      deeper_.push_back(level);
+    }
+    ++depth_;
+  }
+  void Pop() {
+    --depth_;
+    if (depth_ >= kFixedLevels) deeper_.pop_back();
+  }
+  [[nodiscard]] const Level& At(std::size_t i) const {
+    return i < kFixedLevels ? fixed_[i] : deeper_[i - kFixedLevels];
+  }
+
+  std::array<Level, kFixedLevels> fixed_;
+  std::vector<Level> deeper_;
+  std::size_t depth_ = 0;
   std::optional<core::Error> first_;
+  bool repeated_ = false;
 };
 
-template <class T>
-core::Status ReadJson(JsonIn& in, const Json& node, T& out, std::string_view type_name = {});
+template <class T, class Source>
+core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_name = {});
 
 template <class T>
 std::string NameFor(std::string_view override_name) {
@@ -167,58 +298,91 @@ std::string NameFor(std::string_view override_name) {
 
 bool EqualFoldAscii(std::string_view a, std::string_view b);
 
+// The keys a record reads, by field position; constants read none.
+struct ReadKey {
+  std::string_view key;
+  bool read = false;
+};
 template <IsRecord T>
-core::Status ReadJsonMember(JsonIn& in, std::string_view key, const Json& value, T& out) {
-  int match = -1;
-  for (const bool fold : {false, true}) {
-    int index = 0;
-    ForEachField<T>([&](const auto& spec) {
-      if constexpr (!std::same_as<std::decay_t<decltype(spec)>, ConstantSpec>) {
-        if (match < 0 && (fold ? EqualFoldAscii(spec.key, key) : spec.key == key)) match = index;
-      }
-      ++index;
-    });
-    if (match >= 0) break;
-  }
-  core::Status status;
-  int index = 0;
+inline constexpr auto kReadKeys = [] {
+  std::array<ReadKey, kFieldCount<T>> keys{};
+  std::size_t index = 0;
   ForEachField<T>([&](const auto& spec) {
-    if constexpr (!std::same_as<std::decay_t<decltype(spec)>, ConstantSpec>) {
-      if (index == match) {
-        auto scope = in.Enter(kRecordOf<T>.name, spec.key);
-        status = ReadJson(in, value, out.*(spec.member), spec.type_name);
-      }
-    }
+    if constexpr (!std::same_as<std::decay_t<decltype(spec)>, ConstantSpec>) keys[index] = {spec.key, true};
     ++index;
   });
-  return status;
+  return keys;
+}();
+
+// The position of the field of T that `key` names: the exact key, else one
+// equal ignoring ASCII case; -1 for none. Documents usually follow the
+// declaration order, so the search starts at `likely`.
+template <IsRecord T>
+int FieldIndex(std::string_view key, std::size_t likely) {
+  const auto& keys = kReadKeys<T>;
+  const auto names = [&](std::size_t i) {
+    return keys[i].read && keys[i].key.size() == key.size() &&
+           std::memcmp(keys[i].key.data(), key.data(), key.size()) == 0;
+  };
+  if (likely < keys.size() && names(likely)) return static_cast<int>(likely);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (names(i)) return static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].read && EqualFoldAscii(keys[i].key, key)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+template <IsRecord T, class Source, std::size_t I>
+core::Status ReadJsonFieldAt(JsonIn& in, Source& value, T& out) {
+  const auto& spec = std::get<I>(kRecordOf<T>.fields);
+  if constexpr (std::same_as<std::decay_t<decltype(spec)>, ConstantSpec>) {
+    return core::Ok();
+  } else {
+    const JsonIn::Scope scope(in, kRecordOf<T>.name, spec.key);
+    return ReadJson(in, value, out.*(spec.member), spec.type_name);
+  }
+}
+
+template <IsRecord T, class Source, std::size_t... I>
+constexpr auto JsonFieldReaders(std::index_sequence<I...>) {
+  return std::array{&ReadJsonFieldAt<T, Source, I>...};
+}
+
+// Reads `value` into the field of T at position `index`.
+template <IsRecord T, class Source>
+core::Status ReadJsonField(JsonIn& in, int index, Source& value, T& out) {
+  static constexpr auto kReaders = JsonFieldReaders<T, Source>(std::make_index_sequence<kFieldCount<T>>());
+  return kReaders[static_cast<std::size_t>(index)](in, value, out);
 }
 
 // A parsed number as the document could have written it.
 std::string NumberText(const Json& node);
 
-template <class T>
-core::Status ReadJsonNumber(JsonIn& in, const Json& node, T& out, std::string_view type_name) {
-  if (!node.is_number()) {
-    if (!node.is_null()) in.Mismatch(node, NameFor<T>(type_name));
+template <class T, class Source>
+core::Status ReadJsonNumber(JsonIn& in, Source& source, T& out, std::string_view type_name) {
+  if (!source.is_number()) {
+    if (!source.is_null()) in.Mismatch(source, NameFor<T>(type_name));
     return core::Ok();
   }
+  const auto& node = source.number();
   if constexpr (std::floating_point<T>) {
-    const double v = node.get<double>();
+    const double v = node.template get<double>();
     if (std::isinf(static_cast<T>(v))) {
       in.Mismatch("number " + NumberText(node), NameFor<T>(type_name));
     } else {
       out = static_cast<T>(v);
     }
   } else if (node.is_number_unsigned()) {
-    const auto v = node.get<std::uint64_t>();
+    const auto v = node.template get<std::uint64_t>();
     if (std::in_range<T>(v)) {
       out = static_cast<T>(v);
     } else {
       in.Mismatch("number " + std::to_string(v), NameFor<T>(type_name));
     }
   } else if (node.is_number_integer()) {
-    const auto v = node.get<std::int64_t>();
+    const auto v = node.template get<std::int64_t>();
     if (std::in_range<T>(v)) {
       out = static_cast<T>(v);
     } else {
@@ -230,12 +394,27 @@ core::Status ReadJsonNumber(JsonIn& in, const Json& node, T& out, std::string_vi
   return core::Ok();
 }
 
-core::Status ReadJsonTime(const Json& node, core::Time& out);
+// Reads the RFC 3339 text of a JSON string; null leaves the time as it is.
+template <class Source>
+core::Status ReadJsonTime(Source& node, core::Time& out) {
+  if (node.is_null()) return core::Ok();
+  if (!node.is_string()) return core::Fail(std::string(messages::kTimeNotJsonString));
+  std::string scratch;
+  auto parsed = core::Time::ParseRFC3339(node.get_string_view(scratch));
+  if (!parsed) return core::Fail(parsed.error());
+  out = *parsed;
+  return core::Ok();
+}
 
-template <class T>
-core::Status ReadJson(JsonIn& in, const Json& node, T& out, std::string_view type_name) {
+template <class T, class Source>
+core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_name) {
   if constexpr (HasUnmarshalJSON<T>) {
-    return UnmarshalJSON(out, node);
+    return node.with_text([&](std::string_view text) { return UnmarshalJSON(out, JsonText{text}); });
+  } else if constexpr (std::same_as<T, RawJson>) {
+    return node.with_text([&](std::string_view text) {
+      out.text.assign(text);
+      return core::Ok();
+    });
   } else if constexpr (IsOptional<T>) {
     if (node.is_null()) {
       out = T{};
@@ -244,24 +423,27 @@ core::Status ReadJson(JsonIn& in, const Json& node, T& out, std::string_view typ
     return ReadJson(in, node, Engage(out), type_name);
   } else if constexpr (HasUnmarshalText<T>) {
     if (node.is_string()) {
-      UnmarshalText(out, node.get_ref<const std::string&>());
+      std::string scratch;
+      UnmarshalText(out, node.get_string_view(scratch));
     } else if (!node.is_null()) {
       in.Mismatch(node, NameFor<T>(type_name));
     }
     return core::Ok();
   } else if constexpr (std::same_as<T, Json>) {
-    out = node;
-    return core::Ok();
+    return node.with_json([&](const Json& value) {
+      out = value;
+      return core::Ok();
+    });
   } else if constexpr (std::same_as<T, std::string>) {
     if (node.is_string()) {
-      out = node.get_ref<const std::string&>();
+      node.read_string(out);
     } else if (!node.is_null()) {
       in.Mismatch(node, NameFor<T>(type_name));
     }
     return core::Ok();
   } else if constexpr (std::same_as<T, bool>) {
     if (node.is_boolean()) {
-      out = node.get<bool>();
+      out = node.get_bool();
     } else if (!node.is_null()) {
       in.Mismatch(node, NameFor<T>(type_name));
     }
@@ -285,9 +467,13 @@ core::Status ReadJson(JsonIn& in, const Json& node, T& out, std::string_view typ
       in.Mismatch(node, NameFor<T>(type_name));
       return core::Ok();
     }
-    T fresh(node.size());
-    for (std::size_t i = 0; i < node.size(); ++i) {
-      if (auto status = ReadJson(in, node[i], fresh[i]); !status) return status;
+    T fresh;
+    if (auto status = node.for_each_element([&](Source& element) {
+          fresh.emplace_back();
+          return ReadJson(in, element, fresh.back());
+        });
+        !status) {
+      return status;
     }
     out = std::move(fresh);
     return core::Ok();
@@ -301,22 +487,34 @@ core::Status ReadJson(JsonIn& in, const Json& node, T& out, std::string_view typ
       return core::Ok();
     }
     // Entries are added to what the map holds; an entry of the same key is replaced.
-    for (const auto& [key, item] : node.items()) {
+    return node.for_each_member([&](std::string_view key, Source& item) -> core::Status {
       typename T::mapped_type fresh{};
       if (auto status = ReadJson(in, item, fresh); !status) return status;
-      out.insert_or_assign(key, std::move(fresh));
-    }
-    return core::Ok();
+      const bool added = out.insert_or_assign(std::string(key), std::move(fresh)).second;
+      // A key met twice (or one the map held before) is left to the parsed value.
+      if (Source::kMayRepeatKeys && !added) in.Repeated();
+      return core::Ok();
+    });
   } else if constexpr (IsRecord<T>) {
     if (node.is_null()) return core::Ok();
     if (!node.is_object()) {
       in.Mismatch(node, NameFor<T>(type_name));
       return core::Ok();
     }
-    for (const auto& [key, item] : node.items()) {
-      if (auto status = ReadJsonMember(in, key, item, out); !status) return status;
-    }
-    return core::Ok();
+    [[maybe_unused]] std::uint64_t seen = 0;
+    std::size_t likely = 0;
+    return node.for_each_member([&](std::string_view key, Source& item) -> core::Status {
+      const int match = FieldIndex<T>(key, likely);
+      if (match < 0) return core::Ok();
+      likely = static_cast<std::size_t>(match) + 1;
+      if constexpr (Source::kMayRepeatKeys) {
+        // A field named twice (also in two spellings) is left to the parsed value.
+        const std::uint64_t bit = std::uint64_t{1} << (match % 64);
+        if ((seen & bit) != 0) in.Repeated();
+        seen |= bit;
+      }
+      return ReadJsonField(in, match, item, out);
+    });
   } else {
     static_assert(sizeof(T) == 0, "no JSON decoding for this type");
   }

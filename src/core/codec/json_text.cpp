@@ -1,8 +1,14 @@
 #include "core/codec/json_text.hpp"
 
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/codec/messages.hpp"
+#include "core/codec/plain_run.hpp"
 #include "core/utf8.hpp"
 
 namespace velquarin::codec {
@@ -22,7 +28,20 @@ class Scanner {
   // False once an error is found; error() then holds its text.
   bool Step(unsigned char c) {
     Dispatch(c);
+    ++pos_;
     return !error_;
+  }
+
+  // Inside a string, where every byte but '"', '\\' and control characters
+  // leaves the state as it is.
+  [[nodiscard]] bool InString() const { return state_ == State::InString; }
+  // Takes n such bytes at once.
+  void SkipStringBytes(std::size_t n) { pos_ += n; }
+
+  // Where the numbers that may be beyond the range of a double are: those
+  // with an exponent or with more integer digits than a double's range has.
+  [[nodiscard]] const std::vector<std::pair<std::size_t, std::size_t>>& wide_numbers() const {
+    return wide_numbers_;
   }
 
   // Called after the last byte.
@@ -80,13 +99,14 @@ class Scanner {
       case '{': state_ = State::BeginStringOrEmpty; Push(Container::ObjectKey); return;
       case '[': state_ = State::BeginValueOrEmpty; Push(Container::Array); return;
       case '"': state_ = State::InString; return;
-      case '-': state_ = State::Neg; return;
-      case '0': state_ = State::Zero; return;
+      case '-': StartNumber(); state_ = State::Neg; return;
+      case '0': StartNumber(); state_ = State::Zero; return;
       case 't': StartLiteral("rue", "true"); return;
       case 'f': StartLiteral("alse", "false"); return;
       case 'n': StartLiteral("ull", "null"); return;
       default:
         if (c >= '1' && c <= '9') {
+          StartNumber();
           state_ = State::One;
           return;
         }
@@ -191,14 +211,19 @@ class Scanner {
         }
         return;
       case State::One:
-        if (IsDigit(c)) return;
+        if (IsDigit(c)) {
+          ++number_digits_;
+          return;
+        }
         [[fallthrough]];
       case State::Zero:
         if (c == '.') {
           state_ = State::Dot;
         } else if (c == 'e' || c == 'E') {
+          number_exponent_ = true;
           state_ = State::E;
         } else {
+          EndNumber();
           EndValue(c);
         }
         return;
@@ -211,9 +236,11 @@ class Scanner {
       case State::Dot0:
         if (IsDigit(c)) return;
         if (c == 'e' || c == 'E') {
+          number_exponent_ = true;
           state_ = State::E;
           return;
         }
+        EndNumber();
         return EndValue(c);
       case State::E:
         if (c == '+' || c == '-') {
@@ -229,6 +256,7 @@ class Scanner {
         return Fail(c, "in exponent of numeric literal");
       case State::E0:
         if (IsDigit(c)) return;
+        EndNumber();
         return EndValue(c);
       case State::Literal:
         if (c != static_cast<unsigned char>(literal_rest_.front())) {
@@ -241,8 +269,23 @@ class Scanner {
     }
   }
 
+  void StartNumber() {
+    number_start_ = pos_;
+    number_digits_ = 1;
+    number_exponent_ = false;
+  }
+
+  void EndNumber() {
+    // A double reaches up to 1.8e308: fewer integer digits and no exponent is always in range.
+    if (number_exponent_ || number_digits_ > 308) wide_numbers_.emplace_back(number_start_, pos_);
+  }
+
   State state_ = State::BeginValue;
   std::vector<Container> stack_;
+  std::size_t pos_ = 0;  // of the byte being read
+  std::size_t number_start_ = 0, number_digits_ = 0;
+  bool number_exponent_ = false;
+  std::vector<std::pair<std::size_t, std::size_t>> wide_numbers_;
   bool end_top_ = false;
   int hex_left_ = 0;
   std::string_view literal_rest_, literal_name_;
@@ -318,27 +361,207 @@ void AppendUnicodeEscape(std::string& out, unsigned v) {
   for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(v >> shift) & 0xF];
 }
 
-bool IsHtmlSpecial(char c) { return c == '<' || c == '>' || c == '&'; }
+constexpr bool IsHtmlSpecial(char c) { return c == '<' || c == '>' || c == '&'; }
 
+// The bytes that a JSON string escaping '<', '>' and '&' takes as they are.
+constexpr auto kHtmlSafe = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x80; ++c) table[c] = c != '"' && c != '\\' && !IsHtmlSpecial(static_cast<char>(c));
+  return table;
+}();
 // E2 80 A8 / E2 80 A9 at s[i].
 bool IsLineOrParagraphSeparator(std::string_view s, std::size_t i) {
   return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xE2 &&
          static_cast<unsigned char>(s[i + 1]) == 0x80 && (static_cast<unsigned char>(s[i + 2]) & ~1u) == 0xA8;
 }
 
+// Scans the whole text; the scanner then holds the first syntax error, if any.
+Scanner Scan(std::string_view text) {
+  Scanner scanner;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (scanner.InString()) {
+      const std::size_t plain = PlainRun(text, i, false);
+      scanner.SkipStringBytes(plain);
+      i += plain;
+      if (i == text.size()) break;
+    }
+    if (!scanner.Step(static_cast<unsigned char>(text[i]))) return scanner;
+  }
+  scanner.Finish();
+  return scanner;
+}
+
+using Span = std::pair<std::size_t, std::size_t>;
+
+// A quick pass that tells only whether a text is valid, with the same rules
+// as the scanner, and finds the wide numbers of a valid one. The scanner,
+// byte by byte, is the authority: it runs where this pass says no, to name
+// the error.
+class QuickCheck {
+ public:
+  explicit QuickCheck(std::string_view s) : s_(s) {}
+
+  bool Valid() {
+    std::string in_object;  // the open containers, innermost last: 1 for an object
+    for (;;) {
+      // A value is due.
+      SkipSpace();
+      if (i_ == s_.size()) return false;
+      const char c = s_[i_];
+      if (c == '{' || c == '[') {
+        if (in_object.size() >= kMaxDepth) return false;
+        ++i_;
+        SkipSpace();
+        const char close = c == '{' ? '}' : ']';
+        if (i_ < s_.size() && s_[i_] == close) {
+          ++i_;
+        } else {
+          in_object.push_back(c == '{' ? 1 : 0);
+          if (c == '{' && !Key()) return false;
+          continue;
+        }
+      } else if (!Scalar()) {
+        return false;
+      }
+      // A value ended: what follows it.
+      for (;;) {
+        SkipSpace();
+        if (in_object.empty()) return i_ == s_.size();
+        if (i_ == s_.size()) return false;
+        if (s_[i_] == ',') {
+          ++i_;
+          if (in_object.back() != 0 && !Key()) return false;
+          break;
+        }
+        if (s_[i_] != (in_object.back() != 0 ? '}' : ']')) return false;
+        ++i_;
+        in_object.pop_back();
+      }
+    }
+  }
+
+  [[nodiscard]] const std::vector<Span>& wide_numbers() const { return wide_; }
+
+ private:
+  void SkipSpace() {
+    while (i_ < s_.size() && IsSpace(static_cast<unsigned char>(s_[i_]))) ++i_;
+  }
+
+  // A member's key and its colon.
+  bool Key() {
+    SkipSpace();
+    if (i_ == s_.size() || s_[i_] != '"' || !String()) return false;
+    SkipSpace();
+    if (i_ == s_.size() || s_[i_] != ':') return false;
+    ++i_;
+    return true;
+  }
+
+  bool Scalar() {
+    switch (s_[i_]) {
+      case '"': return String();
+      case 't': return Literal("true");
+      case 'f': return Literal("false");
+      case 'n': return Literal("null");
+      default: return Number();
+    }
+  }
+
+  bool Literal(std::string_view word) {
+    if (s_.substr(i_, word.size()) != word) return false;
+    i_ += word.size();
+    return true;
+  }
+
+  bool String() {
+    ++i_;
+    for (;;) {
+      i_ += PlainRun(s_, i_, false);
+      if (i_ == s_.size()) return false;
+      const auto c = static_cast<unsigned char>(s_[i_]);
+      if (c == '"') {
+        ++i_;
+        return true;
+      }
+      if (c != '\\' || i_ + 1 == s_.size()) return false;  // a control character, or a cut escape
+      const char escape = s_[i_ + 1];
+      if (escape == 'u') {
+        if (i_ + 6 > s_.size()) return false;
+        for (std::size_t k = i_ + 2; k < i_ + 6; ++k) {
+          if (!IsHex(static_cast<unsigned char>(s_[k]))) return false;
+        }
+        i_ += 6;
+      } else if (std::string_view("bfnrt\\/\"").find(escape) != std::string_view::npos) {
+        i_ += 2;
+      } else {
+        return false;
+      }
+    }
+  }
+
+  std::size_t Digits() {
+    const std::size_t start = i_;
+    while (i_ < s_.size() && IsDigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+    return i_ - start;
+  }
+
+  bool Number() {
+    const std::size_t start = i_;
+    if (s_[i_] == '-') ++i_;
+    if (i_ == s_.size() || !IsDigit(static_cast<unsigned char>(s_[i_]))) return false;
+    const std::size_t digits = s_[i_] == '0' ? (++i_, 1) : Digits();
+    if (i_ < s_.size() && s_[i_] == '.') {
+      ++i_;
+      if (Digits() == 0) return false;
+    }
+    bool exponent = false;
+    if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+      exponent = true;
+      ++i_;
+      if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
+      if (Digits() == 0) return false;
+    }
+    // As the scanner counts them.
+    if (exponent || digits > 308) wide_.emplace_back(start, i_);
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+  std::vector<Span> wide_;
+};
+
+// The wide numbers of a valid text, or the syntax error of an invalid one.
+std::variant<std::vector<Span>, std::string> Check(std::string_view text) {
+  QuickCheck quick(text);
+  if (quick.Valid()) return quick.wide_numbers();
+  const Scanner scanner = Scan(text);
+  if (scanner.error()) return *scanner.error();
+  return scanner.wide_numbers();
+}
+
 }  // namespace
 
 std::optional<std::string> CheckJsonSyntax(std::string_view text) {
-  Scanner scanner;
-  for (const char c : text) {
-    if (!scanner.Step(static_cast<unsigned char>(c))) return scanner.error();
-  }
-  if (!scanner.Finish()) return scanner.error();
+  auto checked = Check(text);
+  if (auto* error = std::get_if<std::string>(&checked)) return std::move(*error);
   return std::nullopt;
 }
 
+core::Status CheckJson(std::string_view text) {
+  auto checked = Check(text);
+  if (auto* error = std::get_if<std::string>(&checked)) return core::Fail(std::move(*error));
+  for (const auto& [begin, end] : std::get<std::vector<Span>>(checked)) {
+    const std::string literal(text.substr(begin, end - begin));
+    if (!std::isfinite(std::strtod(literal.c_str(), nullptr))) {
+      return core::Fail(messages::JsonTypeError("number " + literal, "", "", "float64"));
+    }
+  }
+  return core::Ok();
+}
+
 core::Result<Json> ParseJson(std::string_view text) {
-  if (auto error = CheckJsonSyntax(text)) return core::Fail(std::move(*error));
+  if (auto checked = CheckJson(text); !checked) return core::Fail(checked.error());
   try {
     return Json::parse(RepairStrings(text));
   } catch (const Json::out_of_range& e) {
@@ -352,32 +575,45 @@ core::Result<Json> ParseJson(std::string_view text) {
   }
 }
 
+bool NeedsEscapes(std::string_view s, bool escape_html) {
+  if (!escape_html) return PlainRun(s, 0, true) != s.size();
+  for (const char c : s) {
+    if (!kHtmlSafe[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
+}
+
 void AppendJsonString(std::string& out, std::string_view s, bool escape_html) {
   out += '"';
   for (std::size_t i = 0; i < s.size();) {
+    // Bytes that stand for themselves go in one run.
+    std::size_t run = i;
+    if (escape_html) {
+      while (run < s.size() && kHtmlSafe[static_cast<unsigned char>(s[run])]) ++run;
+    } else {
+      run += PlainRun(s, i, true);
+    }
+    out.append(s.substr(i, run - i));
+    i = run;
+    if (i == s.size()) break;
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (c < 0x20 || (escape_html && IsHtmlSpecial(static_cast<char>(c)))) {
-            AppendUnicodeEscape(out, c);
-          } else {
-            out += static_cast<char>(c);
-          }
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default: AppendUnicodeEscape(out, c);  // other control characters, and HTML's specials
       }
       ++i;
       continue;
     }
     const core::Rune r = core::DecodeRune(s, i);
     if (r.invalid()) {
-      out += "\\ufffd";
+      out.append("\\ufffd");
     } else if (r.value == 0x2028 || r.value == 0x2029) {
       AppendUnicodeEscape(out, r.value);
     } else {
@@ -392,6 +628,15 @@ core::Status AppendCompactJson(std::string& out, std::string_view json, bool esc
   Scanner scanner;
   bool in_string = false, escaped = false;
   for (std::size_t i = 0; i < json.size(); ++i) {
+    if (scanner.InString()) {
+      // A run of string bytes that neither the scanner nor the escaping act on.
+      std::size_t run = i;
+      while (run < json.size() && kHtmlSafe[static_cast<unsigned char>(json[run])]) ++run;
+      out.append(json.substr(i, run - i));
+      scanner.SkipStringBytes(run - i);
+      i = run;
+      if (i == json.size()) break;
+    }
     const char c = json[i];
     if (!scanner.Step(static_cast<unsigned char>(c))) return core::Fail(*scanner.error());
     if (in_string) {
@@ -422,27 +667,14 @@ core::Status AppendCompactJson(std::string& out, std::string_view json, bool esc
   return core::Ok();
 }
 
-std::string IndentJson(std::string_view compact, int indent) {
-  std::string out;
-  out.reserve(compact.size() * 2);
-  int depth = 0;
-  bool in_string = false, escaped = false, need_indent = false;
+void AppendIndentedJson(std::string& out, std::string_view compact, int indent, int depth) {
+  bool need_indent = false;
   const auto newline = [&] {
     out += '\n';
     out.append(static_cast<std::size_t>(depth * indent), ' ');
   };
-  for (const char c : compact) {
-    if (in_string) {
-      out += c;
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
+  for (std::size_t i = 0; i < compact.size(); ++i) {
+    const char c = compact[i];
     if (need_indent && c != '}' && c != ']') {
       // The container has content: open its first line.
       need_indent = false;
@@ -450,10 +682,19 @@ std::string IndentJson(std::string_view compact, int indent) {
       newline();
     }
     switch (c) {
-      case '"':
-        in_string = true;
-        out += c;
+      case '"': {
+        // The whole string at once, up to its closing quote.
+        std::size_t end = i + 1;
+        for (;;) {
+          end += PlainRun(compact, end, false);
+          if (end >= compact.size() || compact[end] == '"') break;
+          end += compact[end] == '\\' ? 2 : 1;  // an escape, or a raw control character
+        }
+        end = std::min(end + 1, compact.size());
+        out.append(compact.substr(i, end - i));
+        i = end - 1;
         break;
+      }
       case '{':
       case '[':
         out += c;
@@ -464,7 +705,7 @@ std::string IndentJson(std::string_view compact, int indent) {
         newline();
         break;
       case ':':
-        out += ": ";
+        out.append(": ");
         break;
       case '}':
       case ']':
@@ -480,6 +721,12 @@ std::string IndentJson(std::string_view compact, int indent) {
         out += c;
     }
   }
+}
+
+std::string IndentJson(std::string_view compact, int indent) {
+  std::string out;
+  out.reserve(compact.size() * 2);
+  AppendIndentedJson(out, compact, indent, 0);
   return out;
 }
 

@@ -7,8 +7,8 @@
 //   std::string or core::Result<std::string> MarshalJSON(const T&)
 //       its JSON text; kept as produced, only made compact (and HTML-escaped
 //       when the enclosing encoder escapes)
-//   core::Status UnmarshalJSON(T&, const codec::Json&)
-//       reads a parsed JSON value (null included)
+//   core::Status UnmarshalJSON(T&, codec::JsonText)
+//       reads the text of a JSON value (null included), which is valid JSON
 //   codec::Json or core::Result<codec::Json> MarshalYAML(const T&)
 //       the generic value the YAML writer emits for it
 //   core::Status UnmarshalYAML(T&, const YAML::Node&)
@@ -42,6 +42,16 @@ namespace velquarin::codec {
 // writers put their keys in ascending order.
 using Json = nlohmann::ordered_json;
 
+// The text of one valid JSON value, as a type's own decoder receives it.
+struct JsonText {
+  std::string_view text;
+};
+
+// A JSON value kept as text, to be decoded later (Go's json.RawMessage).
+struct RawJson {
+  std::string text;
+};
+
 template <class T, template <class...> class Template>
 inline constexpr bool kIsInstance = false;
 template <template <class...> class Template, class... Args>
@@ -66,7 +76,7 @@ concept IsText = std::same_as<T, std::string>;
 template <class T>
 concept HasMarshalJSON = requires(const T& v) { MarshalJSON(v); };
 template <class T>
-concept HasUnmarshalJSON = requires(T& v, const Json& j) {
+concept HasUnmarshalJSON = requires(T& v, JsonText j) {
   { UnmarshalJSON(v, j) } -> std::same_as<core::Status>;
 };
 template <class T>
@@ -131,12 +141,14 @@ std::string TypeName() {
     return "time.Time";
   } else if constexpr (std::same_as<T, Json> || IsVariant<T>) {
     return "interface {}";
+  } else if constexpr (std::same_as<T, RawJson>) {
+    return "json.RawMessage";
   } else if constexpr (IsOptional<T>) {
-    return "*" + TypeName<PointeeOf<T>>();
+    return std::string("*").append(TypeName<PointeeOf<T>>());
   } else if constexpr (IsList<T>) {
-    return "[]" + TypeName<typename T::value_type>();
+    return std::string("[]").append(TypeName<typename T::value_type>());
   } else if constexpr (IsStringMap<T>) {
-    return "map[string]" + TypeName<typename T::mapped_type>();
+    return std::string("map[string]").append(TypeName<typename T::mapped_type>());
   } else if constexpr (std::is_enum_v<T>) {
     return "int";
   } else {

@@ -236,5 +236,53 @@ TEST(JsonCodecTest, GenericValuesSortKeysAndKeepLargeIntegers) {
   EXPECT_EQ(EncodeJson(*value).value(), R"({"a":9007199254740993,"b":{"x":2,"y":1},"c":-1.25e-9})");
 }
 
+// Records are read straight from the text; what comes out must be what
+// reading the parsed value gives, outcome and partial result alike.
+TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
+  const std::string_view documents[] = {
+      R"({"text":"a","text":"b"})",
+      R"({"child":{"name":"x"},"child":{"score":2}})",
+      R"({"props":{"a":"1","a":null}})",
+      R"({"records":{"r":{"name":"x"},"r":{"score":1}}})",
+      R"({"TEXT":"a","text":"b"})",
+      R"({"text":"b","TEXT":"a"})",
+      R"({"count":"x","text":5,"count":1})",
+      R"({"te\u0078t":"escaped key","t\u00e9xt":1})",
+      R"({"text":"\ud800 \udc00x \ud83d\ude00 \u0000 \"q\" \\ \/ \b\f\n\r\t","note":"\ud800\u0041"})",
+      "{\"text\":\"bad \xff\xc3\x28 bytes \xe2\x82\",\"n\xffote\":1}",
+      R"({"count":9223372036854775807,"tasks":4294967295})",
+      R"({"count":-9223372036854775809})",
+      R"({"count":18446744073709551616})",
+      R"({"tasks":1e2,"count":-0,"ratio":-0})",
+      R"({"ratio":1e-400,"count":1.0})",
+      R"({"ratio":1e400})",
+      R"({"unknown":[1e999],"text":"x"})",
+      R"({"unknown":{"a":"]}","b":[{"c":"\"}"},true,false,null,-1.5e3]},"text":"t"})",
+      R"({"any":{"z":[1,{"y":null}],"a":"\u00e9","b":1e2,"c":-3}})",
+      R"({"list":["a",null,"b"],"records":{"r":null},"child":null,"keys":[]})",
+      " { \"text\" : \"a\" ,\n \"list\" : [ \"x\" , \"y\" ] } ",
+      R"({"when":"bad","text":"after"})",
+      R"({"when":"2024-03-01T09:00:00.5+02:00","updated":null,"size":"s","flag":true})",
+      R"({"child":{"name":5,"score":"x"},"text":7})",
+      "null",
+      "[]",
+      R"("text")",
+  };
+  for (const std::string_view text : documents) {
+    Sample from_text, from_value;
+    from_text.Text = from_value.Text = "before";
+    from_text.Props = from_value.Props = {{"kept", "1"}};
+    from_text.Child = from_value.Child = Inner{"child", 1};
+    const auto read = DecodeJsonInto(text, from_text);
+    const auto parsed = ParseJson(text);
+    const auto expected = parsed ? DecodeJsonValue(*parsed, from_value) : core::Status(core::Fail(parsed.error()));
+    ASSERT_EQ(read.has_value(), expected.has_value()) << text;
+    if (!read) {
+      EXPECT_EQ(read.error().message(), expected.error().message()) << text;
+    }
+    EXPECT_EQ(ToText(from_text), ToText(from_value)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace velquarin::codec

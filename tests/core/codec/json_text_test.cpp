@@ -1,5 +1,7 @@
 #include "core/codec/json_text.hpp"
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "core/codec/codec.hpp"
@@ -43,6 +45,37 @@ TEST(JsonTextTest, SyntaxErrorsReadLikeThePlatformsDecoder) {
   for (const std::string_view valid : {"1", "-0", " {\"a\": [1, -2.5e+3, true, false, null, \"x\\u00e9\"]} ", "{}"}) {
     EXPECT_FALSE(CheckJsonSyntax(valid).has_value()) << valid;
   }
+}
+
+// The syntax check takes a quick path over valid texts; mutated documents
+// must still be told apart exactly as a strict parser tells them.
+TEST(JsonTextTest, SyntaxCheckAgreesWithAStrictParserOnMutatedDocuments) {
+  const std::string seeds[] = {
+      R"({"a":[1,-2.5e+3,true,false,null,"x\u00e9\n"],"b":{"c":{}},"d":[]})",
+      R"([0, -0.0, 1E5, "\"\\\/\b\f\n\r\t", {"k": [[], {}]}])",
+      R"(  "text"  )",
+  };
+  // No 'd' or 'D': a strict parser also refuses unpaired surrogate escapes.
+  constexpr std::string_view kAlphabet = "{}[]\",:0123456789-+.eEtrufalsnu\\/ \n\tbx\x01";
+  std::mt19937 random(20240301);
+  int checked = 0;
+  for (const std::string& seed : seeds) {
+    for (int round = 0; round < 4000; ++round) {
+      std::string text = seed;
+      for (int edits = 1 + static_cast<int>(random() % 3); edits > 0 && !text.empty(); --edits) {
+        const std::size_t at = random() % text.size();
+        const char c = kAlphabet[random() % kAlphabet.size()];
+        switch (random() % 3) {
+          case 0: text[at] = c; break;
+          case 1: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), c); break;
+          default: text.erase(at, 1);
+        }
+      }
+      EXPECT_EQ(!CheckJsonSyntax(text).has_value(), Json::accept(text)) << text;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 12000);
 }
 
 TEST(JsonTextTest, StringsEscapeControlsSeparatorsAndOptionallyHtml) {

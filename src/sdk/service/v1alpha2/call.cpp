@@ -37,14 +37,50 @@ core::Error EmptyItemError(const Operation& op) {
   return core::Error(fmt::format("empty item in response from server ({})", Describe(op)));
 }
 
-bool HasNullItem(const codec::Json& body, std::string_view key) {
-  if (!body.is_object()) return false;
-  auto list = body.find(std::string(key));
-  if (list == body.end() || !list->is_array()) return false;
-  for (const auto& item : *list) {
-    if (item.is_null()) return true;
+namespace {
+
+// Whether any array of the text may hold a null: an element null follows '['
+// or ',' (and white space), where a member's null follows ':'.
+bool MayHoldNullElement(std::string_view body) {
+  for (auto at = body.find("null"); at != std::string_view::npos; at = body.find("null", at + 4)) {
+    auto before = at;
+    while (before > 0 && (body[before - 1] == ' ' || body[before - 1] == '\t' || body[before - 1] == '\n' ||
+                          body[before - 1] == '\r')) {
+      --before;
+    }
+    if (before > 0 && (body[before - 1] == '[' || body[before - 1] == ',')) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool HasNullItem(std::string_view body, std::string_view key) {
+  if (!MayHoldNullElement(body)) return false;
+  codec::JsonCursor cursor(body);
+  if (cursor.Peek() != codec::JsonKind::Object) return false;
+  cursor.Enter();
+  std::string scratch;
+  std::string_view name;
+  bool null_item = false;
+  // Of a key given twice, the last value counts, as in a parsed value.
+  for (bool first = true; cursor.NextMember(first, scratch, name); first = false) {
+    if (name != key) {
+      cursor.Skip();
+      continue;
+    }
+    null_item = false;
+    if (cursor.Peek() != codec::JsonKind::Array) {
+      cursor.Skip();
+      continue;
+    }
+    cursor.Enter();
+    for (bool first_item = true; cursor.NextElement(first_item); first_item = false) {
+      null_item = null_item || cursor.Peek() == codec::JsonKind::Null;
+      cursor.Skip();
+    }
+  }
+  return null_item;
 }
 
 core::Status Run(const Operation& op, const Client& client, const Prepare& prepare, ResponseRouter router,

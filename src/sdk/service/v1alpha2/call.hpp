@@ -42,29 +42,29 @@ struct JsonHolder {
 template <class T>
 concept HasNonNullItems = requires { T::kNonNullItems; };
 
-// True when body[key] is an array holding a null.
-bool HasNullItem(const codec::Json& body, std::string_view key);
+// True when the JSON text, which codec::CheckJson accepted, is an object
+// whose member `key` is an array holding a null.
+bool HasNullItem(std::string_view body, std::string_view key);
 
 template <class T>
 OperationResponse ExpectJson(int status, JsonHolder<T>* holder) {
   UnmarshalFunc decode = [](std::string_view body, const std::any& target) -> core::Status {
     auto* h = std::any_cast<JsonHolder<T>*>(target);
-    auto parsed = codec::ParseJson(body);
-    if (!parsed) return core::Fail(parsed.error());
+    if (auto checked = codec::CheckJson(body); !checked) return checked;
     h->received = true;
-    if (parsed->is_null()) {
+    if (codec::JsonCursor(body).Peek() == codec::JsonKind::Null) {
       h->null = true;
       return core::Ok();
     }
     if constexpr (HasNonNullItems<T>) {
       for (std::string_view key : T::kNonNullItems) {
-        if (HasNullItem(*parsed, key)) {
+        if (HasNullItem(body, key)) {
           h->null_item = true;
           return core::Ok();
         }
       }
     }
-    return codec::DecodeJsonValue(*parsed, h->value);
+    return codec::DecodeCheckedJsonInto(body, h->value);
   };
   return {status, "application/json", std::move(decode), holder};
 }

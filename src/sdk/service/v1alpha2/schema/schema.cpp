@@ -19,7 +19,7 @@ struct fieldDiscriminator {
 
 // The first step of reading a schema: the fields stay undecoded documents.
 struct jsonUnmarshalIR {
-  std::vector<codec::Json> Fields;
+  std::vector<codec::RawJson> Fields;
   std::optional<schema::Constraints> Constraints;
   std::optional<std::vector<Watermark>> Watermarks;
 
@@ -32,16 +32,16 @@ struct jsonUnmarshalIR {
 };
 
 template <class Field>
-core::Status AppendField(std::vector<FieldV2>& fields, const codec::Json& element) {
+core::Status AppendField(std::vector<FieldV2>& fields, std::string_view element) {
   Field field;
-  if (auto status = codec::DecodeJsonValue(element, field); !status) return status;
+  if (auto status = codec::DecodeCheckedJsonInto(element, field); !status) return status;
   fields.emplace_back(std::move(field));
   return core::Ok();
 }
 
-core::Status DecodeField(std::vector<FieldV2>& fields, const codec::Json& element, std::size_t index) {
+core::Status DecodeField(std::vector<FieldV2>& fields, std::string_view element, std::size_t index) {
   fieldDiscriminator discriminator;
-  if (auto status = codec::DecodeJsonValue(element, discriminator); !status) {
+  if (auto status = codec::DecodeCheckedJsonInto(element, discriminator); !status) {
     return core::Fail(status.error().Rephrase(fmt::format("error parsing field {} (name=[{}] kind=[{}]): {}", index,
                                                           discriminator.Name, discriminator.Kind,
                                                           status.error().message())));
@@ -60,13 +60,13 @@ core::Result<std::string> MarshalJSON(const PhysicalField& field) { return codec
 core::Result<std::string> MarshalJSON(const ComputedField& field) { return codec::EncodeJsonRecord(field); }
 core::Result<std::string> MarshalJSON(const MetadataField& field) { return codec::EncodeJsonRecord(field); }
 
-core::Status UnmarshalJSON(SchemaV2& schema, const codec::Json& document) {
+core::Status UnmarshalJSON(SchemaV2& schema, codec::JsonText json) {
   jsonUnmarshalIR ir;
-  if (auto status = codec::DecodeJsonValue(document, ir); !status) return status;
+  if (auto status = codec::DecodeCheckedJsonInto(json.text, ir); !status) return status;
   schema.Constraints = std::move(ir.Constraints);
   schema.Watermarks = std::move(ir.Watermarks);
   for (std::size_t i = 0; i < ir.Fields.size(); ++i) {
-    if (auto status = DecodeField(schema.Fields, ir.Fields[i], i); !status) return status;
+    if (auto status = DecodeField(schema.Fields, ir.Fields[i].text, i); !status) return status;
   }
   return core::Ok();
 }
@@ -82,9 +82,8 @@ core::Status UnmarshalYAML(SchemaV2& schema, const YAML::Node& node) {
 }
 
 core::Status SchemaV2::UnmarshalJSON(std::string_view json) {
-  auto document = codec::ParseJson(json);
-  if (!document) return core::Fail(document.error());
-  return schema::UnmarshalJSON(*this, *document);
+  if (auto checked = codec::CheckJson(json); !checked) return checked;
+  return schema::UnmarshalJSON(*this, codec::JsonText{json});
 }
 
 core::Result<codec::Json> SchemaV2::MarshalYAML() const { return schema::MarshalYAML(*this); }

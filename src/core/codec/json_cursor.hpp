@@ -1,0 +1,65 @@
+#pragma once
+// Reads a JSON text one value at a time, without building a tree, so that a
+// large answer decodes straight into records. The text must have passed
+// CheckJson (core/codec/json_text.hpp): the cursor trusts its syntax. Strings
+// read the way ParseJson reads them: invalid UTF-8 and unpaired surrogate
+// escapes as U+FFFD.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace velquarin::codec {
+
+enum class JsonKind { Null, Boolean, Number, String, Array, Object };
+
+// A number as the generic value holds it: unsigned or signed when it is an
+// integer that fits 64 bits, else a double.
+using JsonNumber = std::variant<std::uint64_t, std::int64_t, double>;
+
+class JsonCursor {
+ public:
+  explicit JsonCursor(std::string_view text) : text_(text) {}
+
+  // The kind of the value at the cursor.
+  JsonKind Peek();
+
+  // Each Read or Skip takes the value at the cursor and moves past it.
+  void Skip();
+  bool ReadBool();
+  JsonNumber ReadNumber();
+  // Appends the string's text to `out`.
+  void ReadString(std::string& out);
+  // The string's text: a view of the document when it holds no escape and
+  // only ASCII, else read into `scratch`.
+  std::string_view ReadStringView(std::string& scratch);
+  // The value's text as the document has it.
+  std::string_view ReadRaw();
+
+  // Steps into an array or object, at its opening bracket.
+  void Enter();
+  // Moves to the next element of the array entered; false at its end, which
+  // is then passed. `first` tells whether no element has been read yet.
+  bool NextElement(bool first);
+  // Moves to the next member of the object entered and reads its key, which
+  // refers to the text or, when it holds escapes, to `scratch`; false at the
+  // object's end, which is then passed.
+  bool NextMember(bool first, std::string& scratch, std::string_view& key);
+
+ private:
+  void SkipSpace();
+  void SkipString();
+  void SkipNumber();
+  // The end of the string at pos_ when its text needs no decoding, else npos.
+  std::size_t PlainStringEnd() const;
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// The generic value's name of a kind, as decode errors give it: "string",
+// "number", "bool", "array", "object" or "null".
+std::string_view KindName(JsonKind kind);
+
+}  // namespace velquarin::codec

@@ -1,0 +1,153 @@
+#pragma once
+// What the JSON decoder reads from: a parsed generic value (NodeValue) or the
+// text itself through a cursor (TextValue). Both offer the same operations,
+// so that one decoder serves both; reading the text skips building a tree.
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/codec/json_cursor.hpp"
+#include "core/codec/json_text.hpp"
+#include "core/codec/types.hpp"
+#include "core/error.hpp"
+
+namespace velquarin::codec::detail {
+
+class NodeValue {
+ public:
+  // A parsed object holds each key once.
+  static constexpr bool kMayRepeatKeys = false;
+
+  explicit NodeValue(const Json& node) : node_(node) {}
+
+  [[nodiscard]] bool is_null() const { return node_.is_null(); }
+  [[nodiscard]] bool is_boolean() const { return node_.is_boolean(); }
+  [[nodiscard]] bool is_number() const { return node_.is_number(); }
+  [[nodiscard]] bool is_string() const { return node_.is_string(); }
+  [[nodiscard]] bool is_array() const { return node_.is_array(); }
+  [[nodiscard]] bool is_object() const { return node_.is_object(); }
+  [[nodiscard]] std::string_view describe() const;
+
+  bool get_bool() { return node_.get<bool>(); }
+  void read_string(std::string& out) { out = node_.get_ref<const std::string&>(); }
+  // A string value's text; `scratch` may hold it.
+  std::string_view get_string_view(std::string& /*scratch*/) { return node_.get_ref<const std::string&>(); }
+  // A number value, as a generic value.
+  const Json& number() { return node_; }
+  // Calls fn with the whole value as a generic value.
+  template <class Fn>
+  core::Status with_json(Fn&& fn) {
+    return fn(node_);
+  }
+  // Calls fn with the whole value as JSON text.
+  template <class Fn>
+  core::Status with_text(Fn&& fn) {
+    const std::string text = node_.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return fn(std::string_view(text));
+  }
+  // Calls fn(NodeValue&) for every element, in order, until one fails.
+  template <class Fn>
+  core::Status for_each_element(Fn&& fn) {
+    for (const auto& element : node_) {
+      NodeValue value(element);
+      if (auto status = fn(value); !status) return status;
+    }
+    return core::Ok();
+  }
+  // Calls fn(key, NodeValue&) for every member, in order, until one fails.
+  template <class Fn>
+  core::Status for_each_member(Fn&& fn) {
+    for (const auto& [key, member] : node_.items()) {
+      NodeValue value(member);
+      if (auto status = fn(std::string_view(key), value); !status) return status;
+    }
+    return core::Ok();
+  }
+
+ private:
+  const Json& node_;
+};
+
+class TextValue {
+ public:
+  // A text may hold a key twice in one object; a parsed value keeps one of them.
+  static constexpr bool kMayRepeatKeys = true;
+
+  explicit TextValue(JsonCursor& cursor) : cursor_(cursor), kind_(cursor.Peek()) {}
+
+  [[nodiscard]] bool is_null() const { return kind_ == JsonKind::Null; }
+  [[nodiscard]] bool is_boolean() const { return kind_ == JsonKind::Boolean; }
+  [[nodiscard]] bool is_number() const { return kind_ == JsonKind::Number; }
+  [[nodiscard]] bool is_string() const { return kind_ == JsonKind::String; }
+  [[nodiscard]] bool is_array() const { return kind_ == JsonKind::Array; }
+  [[nodiscard]] bool is_object() const { return kind_ == JsonKind::Object; }
+  [[nodiscard]] std::string_view describe() const { return KindName(kind_); }
+
+  // Each of these takes the value; one left untaken is skipped by its container.
+  bool get_bool() {
+    taken_ = true;
+    return cursor_.ReadBool();
+  }
+  void read_string(std::string& out) {
+    taken_ = true;
+    out.clear();
+    cursor_.ReadString(out);
+  }
+  std::string_view get_string_view(std::string& scratch) {
+    taken_ = true;
+    return cursor_.ReadStringView(scratch);
+  }
+  Json number() {
+    taken_ = true;
+    return std::visit([](auto v) { return Json(v); }, cursor_.ReadNumber());
+  }
+  template <class Fn>
+  core::Status with_json(Fn&& fn) {
+    taken_ = true;
+    auto parsed = ParseJson(cursor_.ReadRaw());
+    if (!parsed) return core::Fail(parsed.error());
+    return fn(*parsed);
+  }
+  template <class Fn>
+  core::Status with_text(Fn&& fn) {
+    taken_ = true;
+    return fn(cursor_.ReadRaw());
+  }
+  template <class Fn>
+  core::Status for_each_element(Fn&& fn) {
+    taken_ = true;
+    cursor_.Enter();
+    for (bool first = true; cursor_.NextElement(first); first = false) {
+      TextValue value(cursor_);
+      if (auto status = fn(value); !status) return status;
+      value.SkipUntaken();
+    }
+    return core::Ok();
+  }
+  template <class Fn>
+  core::Status for_each_member(Fn&& fn) {
+    taken_ = true;
+    cursor_.Enter();
+    std::string scratch;
+    std::string_view key;
+    for (bool first = true; cursor_.NextMember(first, scratch, key); first = false) {
+      TextValue value(cursor_);
+      if (auto status = fn(key, value); !status) return status;
+      value.SkipUntaken();
+    }
+    return core::Ok();
+  }
+
+  void SkipUntaken() {
+    if (!taken_) cursor_.Skip();
+    taken_ = true;
+  }
+
+ private:
+  JsonCursor& cursor_;
+  JsonKind kind_;
+  bool taken_ = false;
+};
+
+}  // namespace velquarin::codec::detail

@@ -1,0 +1,57 @@
+#include "sdk/http/curl_library.hpp"
+
+#include <dlfcn.h>
+
+#include <string>
+
+namespace velquarin::http {
+namespace {
+
+// The library name of libcurl's ABI 4, the one <curl/curl.h> describes.
+constexpr const char* kSoname = "libcurl.so.4";
+
+template <class Fn>
+bool Resolve(void* handle, const char* name, Fn& fn, std::string& missing) {
+  fn = reinterpret_cast<Fn>(dlsym(handle, name));
+  if (fn == nullptr && missing.empty()) missing = name;
+  return fn != nullptr;
+}
+
+core::Result<const CurlLibrary*> Load() {
+  void* handle = dlopen(kSoname, RTLD_LAZY | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* reason = dlerror();
+    return core::Failf("curl: cannot load {}: {}", kSoname, reason != nullptr ? reason : "unknown error");
+  }
+  static CurlLibrary lib;
+  std::string missing;
+  Resolve(handle, "curl_global_init", lib.global_init, missing);
+  Resolve(handle, "curl_global_cleanup", lib.global_cleanup, missing);
+  Resolve(handle, "curl_multi_init", lib.multi_init, missing);
+  Resolve(handle, "curl_multi_cleanup", lib.multi_cleanup, missing);
+  Resolve(handle, "curl_multi_add_handle", lib.multi_add_handle, missing);
+  Resolve(handle, "curl_multi_remove_handle", lib.multi_remove_handle, missing);
+  Resolve(handle, "curl_multi_perform", lib.multi_perform, missing);
+  Resolve(handle, "curl_multi_poll", lib.multi_poll, missing);
+  Resolve(handle, "curl_multi_info_read", lib.multi_info_read, missing);
+  Resolve(handle, "curl_easy_init", lib.easy_init, missing);
+  Resolve(handle, "curl_easy_cleanup", lib.easy_cleanup, missing);
+  Resolve(handle, "curl_easy_reset", lib.easy_reset, missing);
+  Resolve(handle, "curl_easy_setopt", lib.easy_setopt, missing);
+  Resolve(handle, "curl_easy_getinfo", lib.easy_getinfo, missing);
+  Resolve(handle, "curl_easy_strerror", lib.easy_strerror, missing);
+  Resolve(handle, "curl_slist_append", lib.slist_append, missing);
+  Resolve(handle, "curl_slist_free_all", lib.slist_free_all, missing);
+  // The handle stays open: libcurl lives as long as the process.
+  if (!missing.empty()) return core::Failf("curl: {} has no {}", kSoname, missing);
+  return &lib;
+}
+
+}  // namespace
+
+core::Result<const CurlLibrary*> LoadCurl() {
+  static const core::Result<const CurlLibrary*> loaded = Load();
+  return loaded;
+}
+
+}  // namespace velquarin::http

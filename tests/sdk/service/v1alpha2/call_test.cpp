@@ -1,0 +1,31 @@
+#include "sdk/service/v1alpha2/call.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velquarin::service::v1alpha2 {
+namespace {
+
+TEST(HasNullItemTest, FindsANullElementOfTheNamedTopLevelList) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {R"({"items":[{},null]})", true},
+      {"{ \"items\" : [ 1 ,\n null ] }", true},
+      {R"({"items":[{"metrics":null}],"next":null})", false},
+      {R"({"items":null})", false},
+      {R"({"items":{"a":null}})", false},
+      {R"({"items":[[null]]})", false},
+      {R"({"items":["null","[null",",null"]})", false},
+      {R"({"other":[null],"items":[1]})", false},
+      {R"({"items":[null],"items":[1]})", false},  // the last of a repeated key counts
+      {R"({"items":[1],"items":[null]})", true},
+      {R"({"Items":[null]})", false},
+      {"[null]", false},
+      {"null", false},
+  };
+  for (const auto& [body, want] : cases) {
+    ASSERT_TRUE(codec::CheckJson(body)) << body;
+    EXPECT_EQ(HasNullItem(body, "items"), want) << body;
+  }
+}
+
+}  // namespace
+}  // namespace velquarin::service::v1alpha2
