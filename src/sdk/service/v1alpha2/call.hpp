@@ -17,6 +17,13 @@ namespace velquarin::service::v1alpha2 {
 // Fills in one call's path, query and body.
 using Prepare = std::function<void(OperationExecutor&)>;
 
+inline constexpr std::string_view kJson = "application/json";
+
+// Prepares a call whose one path parameter is the resource id.
+inline Prepare WithId(const std::string& id) {
+  return [id](OperationExecutor& executor) { executor.AddPathParam(id); };
+}
+
 // How an operation record encodes its body: none, a JSON record, or a
 // data-plane request text sent unchanged.
 enum class Body { None, Json, Text };

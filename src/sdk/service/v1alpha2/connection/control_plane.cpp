@@ -5,10 +5,6 @@
 namespace velquarin::service::v1alpha2::connection {
 namespace {
 
-Prepare WithId(const std::string& id) {
-  return [id](OperationExecutor& executor) { executor.AddPathParam(id); };
-}
-
 template <class Record>
 Prepare WithBody(const Record& body) {
   return [body](OperationExecutor& executor) { executor.SetRequest(body); };

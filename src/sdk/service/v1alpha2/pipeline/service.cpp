@@ -1,14 +1,6 @@
 #include "sdk/service/v1alpha2/pipeline/service.hpp"
 
 namespace velquarin::service::v1alpha2::pipeline {
-namespace {
-
-Prepare WithId(const std::string& id) {
-  return [id](OperationExecutor& executor) { executor.AddPathParam(id); };
-}
-
-}  // namespace
-
 core::Result<Pipeline> ControlPlaneClient::Create(const CreateSqlPipelineRequest& request) const {
   return Call<Pipeline>(OpCreate, *BaseClient, 201,
                         [&](OperationExecutor& executor) { executor.SetRequest(request); });

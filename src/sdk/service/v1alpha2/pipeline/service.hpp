@@ -22,23 +22,22 @@ namespace velquarin::service::v1alpha2::pipeline {
 inline const Metadata ServiceMetadata{"pipeline", "/v1alpha2/pipelines"};
 
 namespace ops {
-inline constexpr std::string_view kJson = "application/json";
 inline const std::string& kService = ServiceMetadata.BasePath;
 }  // namespace ops
 
 // clang-format off
-inline const Operation OpCreate = NewOperation("POST", ops::kService, "", ops::kJson, ops::kJson, Body::Json);
-inline const Operation OpCreateCustom = NewOperation("POST", ops::kService, "/custom", ops::kJson, ops::kJson, Body::Json);
-inline const Operation OpGetFileUploadToken = NewOperation("POST", ops::kService, "/custom/%s/job-file-token", ops::kJson, "", Body::None);
-inline const Operation OpRead = NewOperation("GET", ops::kService, "/%s", ops::kJson, "", Body::None);
-inline const Operation OpUpdate = NewOperation("PATCH", ops::kService, "/%s", ops::kJson, ops::kJson, Body::Json);
-inline const Operation OpUpdateCustom = NewOperation("PATCH", ops::kService, "/custom/%s", ops::kJson, ops::kJson, Body::Json);
+inline const Operation OpCreate = NewOperation("POST", ops::kService, "", kJson, kJson, Body::Json);
+inline const Operation OpCreateCustom = NewOperation("POST", ops::kService, "/custom", kJson, kJson, Body::Json);
+inline const Operation OpGetFileUploadToken = NewOperation("POST", ops::kService, "/custom/%s/job-file-token", kJson, "", Body::None);
+inline const Operation OpRead = NewOperation("GET", ops::kService, "/%s", kJson, "", Body::None);
+inline const Operation OpUpdate = NewOperation("PATCH", ops::kService, "/%s", kJson, kJson, Body::Json);
+inline const Operation OpUpdateCustom = NewOperation("PATCH", ops::kService, "/custom/%s", kJson, kJson, Body::Json);
 inline const Operation OpDelete = NewOperation("DELETE", ops::kService, "/%s", "", "", Body::None);
-inline const Operation OpList = NewOperation("GET", ops::kService, "", ops::kJson, "", Body::None);
-inline const Operation OpActivate = NewOperation("POST", ops::kService, "/%s/activate", ops::kJson, ops::kJson, Body::Json);
-inline const Operation OpDeactivate = NewOperation("POST", ops::kService, "/%s/deactivate", ops::kJson, "", Body::None);
-inline const Operation OpGetMetricsToken = NewOperation("POST", ops::kService, "/%s/metrics/token", ops::kJson, "", Body::None);
-inline const Operation OpGetMetrics = NewOperation("POST", ops::kService, "/%s/metrics", ops::kJson, ops::kJson, Body::Text);
+inline const Operation OpList = NewOperation("GET", ops::kService, "", kJson, "", Body::None);
+inline const Operation OpActivate = NewOperation("POST", ops::kService, "/%s/activate", kJson, kJson, Body::Json);
+inline const Operation OpDeactivate = NewOperation("POST", ops::kService, "/%s/deactivate", kJson, "", Body::None);
+inline const Operation OpGetMetricsToken = NewOperation("POST", ops::kService, "/%s/metrics/token", kJson, "", Body::None);
+inline const Operation OpGetMetrics = NewOperation("POST", ops::kService, "/%s/metrics", kJson, kJson, Body::Text);
 // Sends no Accept; its body is the multipart form of the upload encoder.
 inline const Operation OpUploadFile = [] {
   Operation op = NewOperation("POST", ops::kService, "/custom/%s", "", kUploadContentType, Body::None);

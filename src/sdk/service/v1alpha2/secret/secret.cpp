@@ -1,14 +1,6 @@
 #include "sdk/service/v1alpha2/secret/secret.hpp"
 
 namespace velquarin::service::v1alpha2::secret {
-namespace {
-
-Prepare WithId(const std::string& id) {
-  return [id](OperationExecutor& executor) { executor.AddPathParam(id); };
-}
-
-}  // namespace
-
 core::Status CreateSecretRequest::Validate() const {
   if (Name.empty()) return core::Fail("name is required");
   return core::Ok();

@@ -77,18 +77,17 @@ struct ListSecretsResponse {
 inline const Metadata ServiceMetadata{"secret", "/v1alpha2/secrets"};
 
 namespace ops {
-inline constexpr std::string_view kJson = "application/json";
 inline const std::string& kService = ServiceMetadata.BasePath;
 }  // namespace ops
 
 // clang-format off
-inline const Operation OpCreate = NewOperation("POST", ops::kService, "", ops::kJson, ops::kJson, Body::Json);
-inline const Operation OpGet = NewOperation("GET", ops::kService, "/%s", ops::kJson, "", Body::None);
-inline const Operation OpUpdate = NewOperation("PATCH", ops::kService, "/%s", ops::kJson, ops::kJson, Body::Json);
+inline const Operation OpCreate = NewOperation("POST", ops::kService, "", kJson, kJson, Body::Json);
+inline const Operation OpGet = NewOperation("GET", ops::kService, "/%s", kJson, "", Body::None);
+inline const Operation OpUpdate = NewOperation("PATCH", ops::kService, "/%s", kJson, kJson, Body::Json);
 inline const Operation OpDelete = NewOperation("DELETE", ops::kService, "/%s", "", "", Body::None);
-inline const Operation OpList = NewOperation("GET", ops::kService, "", ops::kJson, "", Body::None);
-inline const Operation OpGetToken = NewOperation("POST", ops::kService, "/%s/plaintext/token", ops::kJson, "", Body::None);
-inline const Operation OpWriteSecretPlaintext = NewOperation("POST", ops::kService, "/plaintext", "", ops::kJson, Body::Text);
+inline const Operation OpList = NewOperation("GET", ops::kService, "", kJson, "", Body::None);
+inline const Operation OpGetToken = NewOperation("POST", ops::kService, "/%s/plaintext/token", kJson, "", Body::None);
+inline const Operation OpWriteSecretPlaintext = NewOperation("POST", ops::kService, "/plaintext", "", kJson, Body::Text);
 // clang-format on
 
 struct ControlPlaneClient {

@@ -14,10 +14,6 @@ request::Option withQueryFlag(std::string name) {
 request::Option withAllowEquivalent() { return withQueryFlag("allow_equivalent"); }
 request::Option withAllowEvolution() { return withQueryFlag("allow_evolution"); }
 
-Prepare WithId(const std::string& id) {
-  return [id](OperationExecutor& executor) { executor.AddPathParam(id); };
-}
-
 request::Options SchemaV2Only() { return {request::WithSchemaVersion(std::string(schema::VersionV2))}; }
 
 }  // namespace

@@ -12,21 +12,20 @@ namespace velquarin::service::v1alpha2::stream {
 inline const Metadata ServiceMetadata{"streams", "/v1alpha2/streams"};
 
 namespace ops {
-inline constexpr std::string_view kJson = "application/json";
 inline const std::string& kService = ServiceMetadata.BasePath;
 }  // namespace ops
 
 // clang-format off
-inline const Operation OpCreate = NewOperation("POST", ops::kService, "", ops::kJson, ops::kJson, Body::Json);
-inline const Operation OpGet = NewOperation("GET", ops::kService, "/%s", ops::kJson, "", Body::None);
-inline const Operation OpUpdate = NewOperation("PATCH", ops::kService, "/%s", ops::kJson, ops::kJson, Body::Json);
+inline const Operation OpCreate = NewOperation("POST", ops::kService, "", kJson, kJson, Body::Json);
+inline const Operation OpGet = NewOperation("GET", ops::kService, "/%s", kJson, "", Body::None);
+inline const Operation OpUpdate = NewOperation("PATCH", ops::kService, "/%s", kJson, kJson, Body::Json);
 inline const Operation OpDelete = NewOperation("DELETE", ops::kService, "/%s", "", "", Body::None);
-inline const Operation OpList = NewOperation("GET", ops::kService, "", ops::kJson, "", Body::None);
-inline const Operation OpClear = NewOperation("POST", ops::kService, "/%s/clear", "", ops::kJson, Body::Text);
-inline const Operation OpGetStreamClearToken = NewOperation("POST", ops::kService, "/%s/clear/token", ops::kJson, "", Body::None);
-inline const Operation OpGetPreviewToken = NewOperation("POST", ops::kService, "/%s/preview/token", ops::kJson, "", Body::None);
+inline const Operation OpList = NewOperation("GET", ops::kService, "", kJson, "", Body::None);
+inline const Operation OpClear = NewOperation("POST", ops::kService, "/%s/clear", "", kJson, Body::Text);
+inline const Operation OpGetStreamClearToken = NewOperation("POST", ops::kService, "/%s/clear/token", kJson, "", Body::None);
+inline const Operation OpGetPreviewToken = NewOperation("POST", ops::kService, "/%s/preview/token", kJson, "", Body::None);
 // The preview sends only the grant's token; its request text is never set.
-inline const Operation OpPreview = NewOperation("GET", ops::kService, "/%s/preview", ops::kJson, ops::kJson, Body::Text);
+inline const Operation OpPreview = NewOperation("GET", ops::kService, "/%s/preview", kJson, kJson, Body::Text);
 // clang-format on
 
 }  // namespace velquarin::service::v1alpha2::stream
