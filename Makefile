@@ -3,15 +3,15 @@ DEBUG_DIR   := build/debug
 RELEASE_DIR := build/release
 JOBS        ?= $(shell nproc)
 
-.PHONY: deps test build demo bench clean
+.PHONY: deps test build demo bench clean format format-check
 
 deps:
 	@bash scripts/install-deps.sh
 
 $(DEBUG_DIR)/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQUARIN_SANITIZE=ON
+	cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQUARIN_SANITIZE=ON -DVELQUARIN_WERROR=ON
 
-test: deps $(DEBUG_DIR)/build.ninja
+test: deps format-check $(DEBUG_DIR)/build.ninja
 	cmake --build $(DEBUG_DIR) -j $(JOBS)
 	ctest --test-dir $(DEBUG_DIR) --output-on-failure -j $(JOBS)
 
@@ -27,3 +27,11 @@ bench: build
 
 clean:
 	rm -rf build
+
+SOURCES = $(shell git ls-files -co --exclude-standard 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp')
+
+format:
+	clang-format -i $(SOURCES)
+
+format-check: deps
+	@clang-format --dry-run --Werror $(SOURCES)

@@ -120,7 +120,8 @@ core::Result<std::shared_ptr<service::auth::Context>> NewAuthContext(
   std::string domain;
   for (char c : hosts::kServiceDomain) domain += c == '.' ? std::string(R"(\.)") : std::string(1, c);
   // The account name is quoted so that it can only ever match itself.
-  const std::string pattern = fmt::format(R"(^https://{}\.api\.(([\w-]+)\.){{0,1}}{})", RE2::QuoteMeta(account), domain);
+  const std::string pattern =
+      fmt::format(R"(^https://{}\.api\.(([\w-]+)\.){{0,1}}{})", RE2::QuoteMeta(account), domain);
   const RE2 re(pattern, RE2::Quiet);
   if (!re.ok()) return core::Failf("error parsing regexp: {}", re.error());
   std::string env;

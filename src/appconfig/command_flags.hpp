@@ -3,7 +3,7 @@
 // of the command that runs.
 
 #include "appconfig/config.hpp"
-#include "command/cli/flag.hpp"
+#include "cli/flag.hpp"
 
 namespace velquarin::appconfig {
 
@@ -11,6 +11,6 @@ namespace velquarin::appconfig {
 // default value), its long name and its value's text ("true" or "false" for
 // a boolean); Args becomes the positional arguments left after parsing.
 // Never fails. The set must outlive the build.
-ConfigOption WithFlags(const command::cli::FlagSet& flags);
+ConfigOption WithFlags(const cli::FlagSet& flags);
 
 }  // namespace velquarin::appconfig

@@ -2,14 +2,14 @@
 
 namespace velquarin::appconfig {
 
-command::cli::FlagPtr NewFlagConfFile() {
-  command::cli::FlagSet holder;
+cli::FlagPtr NewFlagConfFile() {
+  cli::FlagSet holder;
   holder.String("conf-file", "", "", "specify (or override) the conf file location");
   return holder.Flags().front();
 }
 
-command::cli::FlagSet OverrideFlagSet() {
-  command::cli::FlagSet set("override");
+cli::FlagSet OverrideFlagSet() {
+  cli::FlagSet set("override");
   set.AddFlag(NewFlagConfFile());
   set.String("account", "", "", "override the account");
   set.String("base-url", "", "", "override the control plane base URL");
@@ -17,7 +17,7 @@ command::cli::FlagSet OverrideFlagSet() {
   return set;
 }
 
-std::string& AddDataPlaneBaseUrlFlag(command::cli::Command& command) {
+std::string& AddDataPlaneBaseUrlFlag(cli::Command& command) {
   return command.Flags().String("data-plane-base-url", "", "", "override the data plane base URL");
 }
 

@@ -18,8 +18,7 @@ core::Result<std::string> HomeFilePath(const std::string& name) {
   return util::fs::Join({*home, ".velquarin", name});
 }
 
-std::optional<std::string> FirstRegularFile(util::fs::FileSystem& fs,
-                                            std::initializer_list<std::string> candidates) {
+std::optional<std::string> FirstRegularFile(util::fs::FileSystem& fs, std::initializer_list<std::string> candidates) {
   for (const std::string& path : candidates) {
     auto info = fs.Stat(path);
     if (info && info->IsRegular()) return path;

@@ -18,7 +18,6 @@ core::Result<std::string> HomeFilePath(const std::string& name);
 
 // The first candidate that is a regular file (a symbolic link to one counts);
 // directories, missing paths and paths that cannot be examined are passed over.
-std::optional<std::string> FirstRegularFile(util::fs::FileSystem& fs,
-                                            std::initializer_list<std::string> candidates);
+std::optional<std::string> FirstRegularFile(util::fs::FileSystem& fs, std::initializer_list<std::string> candidates);
 
 }  // namespace velquarin::appconfig

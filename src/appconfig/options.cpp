@@ -78,7 +78,7 @@ ConfigOption DataPlaneBaseUrlConfigOption() {
   return BindFlags({{"data-plane-base-url", ToSessionProfile("data-plane-base-url")}});
 }
 
-std::vector<ConfigOption> StandardConfigOptions(util::fs::FileSystemPtr fs, const command::cli::FlagSet& flags) {
+std::vector<ConfigOption> StandardConfigOptions(util::fs::FileSystemPtr fs, const cli::FlagSet& flags) {
   return {
       WithFlags(flags),
       WithConfFileSupport(std::move(fs)),
@@ -87,7 +87,7 @@ std::vector<ConfigOption> StandardConfigOptions(util::fs::FileSystemPtr fs, cons
   };
 }
 
-core::Result<ConfigPtr> StandardConfigFactory(util::fs::FileSystemPtr fs, const command::cli::FlagSet& flags,
+core::Result<ConfigPtr> StandardConfigFactory(util::fs::FileSystemPtr fs, const cli::FlagSet& flags,
                                               const std::vector<ConfigOption>& extra) {
   auto options = StandardConfigOptions(std::move(fs), flags);
   options.insert(options.end(), extra.begin(), extra.end());

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "appconfig/config.hpp"
-#include "command/cli/flag.hpp"
+#include "cli/flag.hpp"
 #include "util/fs/fs.hpp"
 
 namespace velquarin::appconfig {
@@ -33,13 +33,13 @@ FlagBinderFunc ToSessionProfile(std::string field);
 // --data-plane-base-url onto the session profile.
 ConfigOption DataPlaneBaseUrlConfigOption();
 
-std::vector<ConfigOption> StandardConfigOptions(util::fs::FileSystemPtr fs, const command::cli::FlagSet& flags);
+std::vector<ConfigOption> StandardConfigOptions(util::fs::FileSystemPtr fs, const cli::FlagSet& flags);
 
-using ConfigFactory = std::function<core::Result<ConfigPtr>(
-    util::fs::FileSystemPtr fs, const command::cli::FlagSet& flags, const std::vector<ConfigOption>& extra)>;
+using ConfigFactory = std::function<core::Result<ConfigPtr>(util::fs::FileSystemPtr fs, const cli::FlagSet& flags,
+                                                            const std::vector<ConfigOption>& extra)>;
 
 // The standard options followed by the extra ones.
-core::Result<ConfigPtr> StandardConfigFactory(util::fs::FileSystemPtr fs, const command::cli::FlagSet& flags,
+core::Result<ConfigPtr> StandardConfigFactory(util::fs::FileSystemPtr fs, const cli::FlagSet& flags,
                                               const std::vector<ConfigOption>& extra);
 
 }  // namespace velquarin::appconfig

@@ -11,9 +11,9 @@ namespace velquarin::appconfig {
 
 struct Profile {
   std::string Account;
-  std::string BaseUrl;           // empty: the default control plane
-  std::string DataPlaneBaseUrl;  // empty: asked from the control plane
-  bool AllowInsecure = false;    // kept, acted on by nothing
+  std::string BaseUrl;                     // empty: the default control plane
+  std::string DataPlaneBaseUrl;            // empty: asked from the control plane
+  bool AllowInsecure = false;              // kept, acted on by nothing
   std::map<std::string, YAML::Node> Info;  // free-form, kept as read
 
   // The same account, URLs and flag with a new empty Info.

@@ -4,8 +4,7 @@
 
 namespace velquarin::appconfig {
 
-Semver::Semver(std::string_view text)
-    : text_(text.starts_with('v') ? std::string(text) : "v" + std::string(text)) {}
+Semver::Semver(std::string_view text) : text_(text.starts_with('v') ? std::string(text) : "v" + std::string(text)) {}
 
 bool Semver::IsValid() const { return util::semver::IsValid(text_); }
 

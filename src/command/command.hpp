@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "appconfig/config.hpp"
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "core/error.hpp"
 
 namespace velquarin::command {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "command/cli/output.hpp"
+#include "cli/output.hpp"
 
 namespace velquarin::command {
 

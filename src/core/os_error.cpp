@@ -20,12 +20,12 @@ std::string ErrnoText(int err) {
 
 Error MakePathError(std::string_view op, std::string_view path, int err) {
   return Error::Of(PathError{std::string(op), std::string(path), err},
-                         fmt::format("{} {}: {}", op, path, ErrnoText(err)));
+                   fmt::format("{} {}: {}", op, path, ErrnoText(err)));
 }
 
 Error MakeLinkError(std::string_view op, std::string_view from, std::string_view to, int err) {
   return Error::Of(PathError{std::string(op), std::string(from), err},
-                         fmt::format("{} {} {}: {}", op, from, to, ErrnoText(err)));
+                   fmt::format("{} {} {}: {}", op, from, to, ErrnoText(err)));
 }
 
 int ErrnoOf(const Error& error) {

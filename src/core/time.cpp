@@ -83,8 +83,7 @@ int Digits(std::string_view s, std::size_t pos, std::size_t n) {
 }
 
 std::unexpected<Error> ParseError(std::string_view text, std::string_view rest, std::string_view elem) {
-  return Failf("parsing time {} as {}: cannot parse {} as {}", Quote(text), Quote(kLayout), Quote(rest),
-               Quote(elem));
+  return Failf("parsing time {} as {}: cannot parse {} as {}", Quote(text), Quote(kLayout), Quote(rest), Quote(elem));
 }
 
 std::unexpected<Error> RangeError(std::string_view text, std::string_view what) {
@@ -138,8 +137,8 @@ Result<Time> Time::ParseRFC3339(std::string_view text) {
     char separator;  // expected after it, '\0' for none
   };
   static constexpr Element kElements[] = {
-      {0, 4, "2006", '-'}, {5, 2, "01", '-'}, {8, 2, "02", 'T'},
-      {11, 2, "15", ':'}, {14, 2, "04", ':'}, {17, 2, "05", '\0'},
+      {0, 4, "2006", '-'}, {5, 2, "01", '-'},  {8, 2, "02", 'T'},
+      {11, 2, "15", ':'},  {14, 2, "04", ':'}, {17, 2, "05", '\0'},
   };
   int values[6];
   for (std::size_t i = 0; i < 6; ++i) {

@@ -32,9 +32,7 @@ class Time {
 
   // Same instant, whatever the zones.
   [[nodiscard]] bool Equal(const Time& o) const { return unix_ == o.unix_ && nanos_ == o.nanos_; }
-  [[nodiscard]] bool Before(const Time& o) const {
-    return unix_ < o.unix_ || (unix_ == o.unix_ && nanos_ < o.nanos_);
-  }
+  [[nodiscard]] bool Before(const Time& o) const { return unix_ < o.unix_ || (unix_ == o.unix_ && nanos_ < o.nanos_); }
   [[nodiscard]] bool After(const Time& o) const { return o.Before(*this); }
   // Same instant and same zone offset.
   bool operator==(const Time&) const = default;

@@ -42,11 +42,10 @@ OutputFormatFlagOption AcceptYAML() {
   return [](OutputFormatFlagValue& value) { value.Register("yaml", std::make_shared<YAMLFormat>()); };
 }
 
-command::cli::FlagPtr NewOutputFormatFlag(OutputFormatPtr& formatter,
-                                          const std::vector<OutputFormatFlagOption>& options) {
+cli::FlagPtr NewOutputFormatFlag(OutputFormatPtr& formatter, const std::vector<OutputFormatFlagOption>& options) {
   auto value = std::make_shared<OutputFormatFlagValue>(formatter);
   for (const OutputFormatFlagOption& option : options) option(*value);
-  auto flag = std::make_shared<command::cli::Flag>();
+  auto flag = std::make_shared<cli::Flag>();
   flag->Name = "output";
   flag->Shorthand = "o";
   flag->Usage = fmt::format("output format (one of {})", fmt::join(value->Names(), "|"));

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "command/cli/flag.hpp"
-#include "command/cli/value.hpp"
+#include "cli/flag.hpp"
+#include "cli/value.hpp"
 #include "core/error.hpp"
 #include "formats/output_format.hpp"
 
@@ -19,7 +19,7 @@ namespace velquarin::formats {
 
 inline const core::Error ErrInvalidFormat = core::Error::Sentinel("invalid output format");
 
-class OutputFormatFlagValue final : public command::cli::FlagValue {
+class OutputFormatFlagValue final : public cli::FlagValue {
  public:
   // formatter: the command's current-format variable, which must outlive the flag.
   explicit OutputFormatFlagValue(OutputFormatPtr& formatter) : formatter(&formatter) {}
@@ -54,7 +54,6 @@ OutputFormatFlagOption AcceptYAML();
 // The flag "output", shorthand "o", without a default text, whose usage names
 // the registered formats: "output format (one of json|plain|yaml)". The
 // options run in the given order.
-command::cli::FlagPtr NewOutputFormatFlag(OutputFormatPtr& formatter,
-                                          const std::vector<OutputFormatFlagOption>& options);
+cli::FlagPtr NewOutputFormatFlag(OutputFormatPtr& formatter, const std::vector<OutputFormatFlagOption>& options);
 
 }  // namespace velquarin::formats

@@ -18,8 +18,8 @@ class AnyRecord {
  public:
   // Implicit, so that any record can be passed where an AnyRecord is taken.
   template <class T>
-    requires(!std::same_as<std::remove_cvref_t<T>, AnyRecord>)
-  AnyRecord(const T& value)  // NOLINT(google-explicit-constructor)
+  requires(!std::same_as<std::remove_cvref_t<T>, AnyRecord>)
+      AnyRecord(const T& value)  // NOLINT(google-explicit-constructor)
       : value_(&value), type_(&typeid(T)), json_(&EncodeJsonOf<T>), yaml_(&EncodeYamlOf<T>) {}
 
   // The record when it is exactly a T, else nullptr.

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <ostream>
 
-#include "command/cli/output.hpp"
+#include "cli/output.hpp"
 
 namespace velquarin::formats {
 
@@ -11,7 +11,7 @@ core::Status WriteChecked(std::ostream& w, std::string_view text) {
   // So that a failure names the cause of this write, not a stale errno.
   if (w.good()) errno = 0;
   w.write(text.data(), static_cast<std::streamsize>(text.size()));
-  return command::cli::FlushChecked(w);
+  return cli::FlushChecked(w);
 }
 
 }  // namespace velquarin::formats

@@ -7,9 +7,9 @@
 
 namespace velquarin::root {
 
-core::Result<std::unique_ptr<command::cli::Command>> NewRootCommand(const util::fs::FileSystemPtr& fs,
-                                                                    const CommandTrees& trees) {
-  auto root = std::make_unique<command::cli::Command>("velquarin");
+core::Result<std::unique_ptr<cli::Command>> NewRootCommand(const util::fs::FileSystemPtr& fs,
+                                                           const CommandTrees& trees) {
+  auto root = std::make_unique<cli::Command>("velquarin");
   root->Version = std::string(diag::Tag);
 
   const char* variable = std::getenv(std::string(kApiVersionVariable).c_str());

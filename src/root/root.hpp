@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "core/error.hpp"
 #include "util/fs/fs.hpp"
 
@@ -16,8 +16,7 @@ namespace velquarin::root {
 inline constexpr std::string_view kApiVersionVariable = "VELQUARIN_API_VERSION";
 
 // The top-level commands of one API version, in the order help lists them.
-using CommandTree =
-    std::function<std::vector<std::unique_ptr<command::cli::Command>>(const util::fs::FileSystemPtr& fs)>;
+using CommandTree = std::function<std::vector<std::unique_ptr<cli::Command>>(const util::fs::FileSystemPtr& fs)>;
 
 // The trees of both API versions; the entry point, which links them, passes them in.
 struct CommandTrees {
@@ -27,7 +26,7 @@ struct CommandTrees {
 
 // Any other value of the variable gives the error "unsupported API version: %s"
 // and no tree is built.
-core::Result<std::unique_ptr<command::cli::Command>> NewRootCommand(const util::fs::FileSystemPtr& fs,
-                                                                    const CommandTrees& trees);
+core::Result<std::unique_ptr<cli::Command>> NewRootCommand(const util::fs::FileSystemPtr& fs,
+                                                           const CommandTrees& trees);
 
 }  // namespace velquarin::root

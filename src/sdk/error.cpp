@@ -27,8 +27,8 @@ bool Error::Equal(const Error& other) const {
   static const std::map<std::string, std::string> kNone;
   const auto& mine = Details ? *Details : kNone;
   const auto& theirs = other.Details ? *other.Details : kNone;
-  return Time.Equal(other.Time) && Code == other.Code && Message == other.Message &&
-         RequestId == other.RequestId && mine == theirs;
+  return Time.Equal(other.Time) && Code == other.Code && Message == other.Message && RequestId == other.RequestId &&
+         mine == theirs;
 }
 
 bool Error::Is(const core::Error& err) const {
@@ -37,8 +37,8 @@ bool Error::Is(const core::Error& err) const {
 }
 
 std::string UnsupportedResponseError::ErrorText() const {
-  return fmt::format("unsupported api response: {} ({}), content-type: {}", StatusCode,
-                     core::StatusText(StatusCode), ContentType.empty() ? "(none)" : ContentType);
+  return fmt::format("unsupported api response: {} ({}), content-type: {}", StatusCode, core::StatusText(StatusCode),
+                     ContentType.empty() ? "(none)" : ContentType);
 }
 
 bool UnsupportedResponseError::Is(const core::Error& err) const {

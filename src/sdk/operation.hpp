@@ -139,8 +139,11 @@ core::Result<std::string> JSONMarshaller(const RequestValue& value);
 // A request value whose JSON form the executor can bind: a record, or a
 // pointer or optional of one (absent is the JSON null).
 template <class T>
-concept JsonRequest = codec::IsRecord<T> || requires { requires codec::IsRecord<typename T::element_type>; } ||
-                      requires { requires codec::IsRecord<typename T::value_type>; };
+concept JsonRequest = codec::IsRecord<T> || requires {
+  requires codec::IsRecord<typename T::element_type>;
+} || requires {
+  requires codec::IsRecord<typename T::value_type>;
+};
 
 // A JSON request body: compact, with "<", ">" and "&" escaped.
 template <class T>

@@ -2,10 +2,6 @@
 
 namespace velquarin::util {
 
-std::int64_t& AddCountFlag(command::cli::Command& command) {
-  return command.Flags().Int("count", "c", 0, "number of results to display");
-}
-
 std::int64_t EffectiveNumberOfResults(std::int64_t count, std::int64_t available) {
   if (count == 0) return available;
   return Min(count, available);

@@ -53,14 +53,15 @@ bool StartsWithSpace(std::string_view s) {
   const auto c = static_cast<unsigned char>(s[0]);
   if (c == ' ' || (c >= '\t' && c <= '\r')) return true;
   // U+0085 and U+00A0, the two-byte spaces; wider ones start with E1, E2 or E3.
-  if (c == 0xC2 && s.size() >= 2) return static_cast<unsigned char>(s[1]) == 0x85 || static_cast<unsigned char>(s[1]) == 0xA0;
+  if (c == 0xC2 && s.size() >= 2)
+    return static_cast<unsigned char>(s[1]) == 0x85 || static_cast<unsigned char>(s[1]) == 0xA0;
   if (s.size() >= 3 && (c == 0xE1 || c == 0xE2 || c == 0xE3)) {
     const auto b1 = static_cast<unsigned char>(s[1]);
     const auto b2 = static_cast<unsigned char>(s[2]);
-    if (c == 0xE1) return b1 == 0x9A && b2 == 0x80;                     // U+1680
-    if (c == 0xE3) return b1 == 0x80 && b2 == 0x80;                     // U+3000
+    if (c == 0xE1) return b1 == 0x9A && b2 == 0x80;                               // U+1680
+    if (c == 0xE3) return b1 == 0x80 && b2 == 0x80;                               // U+3000
     if (b1 == 0x80) return b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF;  // U+2000..200A, 2028, 2029, 202F
-    if (b1 == 0x81) return b2 == 0x9F;                                  // U+205F
+    if (b1 == 0x81) return b2 == 0x9F;                                            // U+205F
   }
   return false;
 }
@@ -92,8 +93,8 @@ core::Result<std::vector<std::string>> ReadCSVRecord(std::string_view text) {
   while (true) {
     if (rest.empty() || rest.front() != '"') {
       const std::size_t comma = rest.find(',');
-      std::string_view field = comma == std::string_view::npos ? rest.substr(0, rest.size() - LengthNL(rest))
-                                                               : rest.substr(0, comma);
+      std::string_view field =
+          comma == std::string_view::npos ? rest.substr(0, rest.size() - LengthNL(rest)) : rest.substr(0, comma);
       if (const std::size_t quote = field.find('"'); quote != std::string_view::npos) {
         return std::unexpected(ParseError(recordLine, lineNumber, column + quote, kBareQuote));
       }

@@ -2,8 +2,8 @@
 
 namespace velquarin::v1alpha1 {
 
-std::vector<std::unique_ptr<command::cli::Command>> Commands(const util::fs::FileSystemPtr& /*fs*/) {
-  std::vector<std::unique_ptr<command::cli::Command>> commands;
+std::vector<std::unique_ptr<cli::Command>> Commands(const util::fs::FileSystemPtr& /*fs*/) {
+  std::vector<std::unique_ptr<cli::Command>> commands;
   // Each group is added here, in the order above, as it comes into being.
   return commands;
 }

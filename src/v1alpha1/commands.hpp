@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "util/fs/fs.hpp"
 
 namespace velquarin::v1alpha1 {
 
 // The top-level commands, in this order: config, connection, login, pipeline, stream.
-std::vector<std::unique_ptr<command::cli::Command>> Commands(const util::fs::FileSystemPtr& fs);
+std::vector<std::unique_ptr<cli::Command>> Commands(const util::fs::FileSystemPtr& fs);
 
 }  // namespace velquarin::v1alpha1

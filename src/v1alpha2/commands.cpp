@@ -4,8 +4,8 @@
 
 namespace velquarin::v1alpha2 {
 
-std::vector<std::unique_ptr<command::cli::Command>> Commands(const util::fs::FileSystemPtr& fs) {
-  std::vector<std::unique_ptr<command::cli::Command>> commands;
+std::vector<std::unique_ptr<cli::Command>> Commands(const util::fs::FileSystemPtr& fs) {
+  std::vector<std::unique_ptr<cli::Command>> commands;
   // config comes first, login after connection, then pipeline, stream,
   // secret and completion.
   commands.push_back(connection::NewConnectionCommand(fs));

@@ -6,9 +6,9 @@
 
 namespace velquarin::v1alpha2 {
 
-command::cli::RunFunc NewRunFunc(Skeleton skeleton, ActionFunc action) {
+cli::RunFunc NewRunFunc(Skeleton skeleton, ActionFunc action) {
   return [skeleton = std::move(skeleton), action = std::move(action)](
-             command::cli::Command& command, const std::vector<std::string>& args) -> core::Status {
+             cli::Command& command, const std::vector<std::string>& args) -> core::Status {
     if (skeleton.Check) {
       if (auto checked = skeleton.Check(command, args); !checked) return checked;
     }
@@ -30,18 +30,17 @@ command::cli::RunFunc NewRunFunc(Skeleton skeleton, ActionFunc action) {
   };
 }
 
-std::unique_ptr<command::cli::Command> NewSubcommand(std::string use, std::string shortHelp,
-                                                     std::vector<std::string> aliases) {
-  auto command = std::make_unique<command::cli::Command>(std::move(use));
+std::unique_ptr<cli::Command> NewSubcommand(std::string use, std::string shortHelp, std::vector<std::string> aliases) {
+  auto command = std::make_unique<cli::Command>(std::move(use));
   command->Short = std::move(shortHelp);
   command->Aliases = std::move(aliases);
   command->ValidArgsFunction = util::DisableFileCompletion;
   return command;
 }
 
-void AddOverrideFlags(command::cli::Command& command) { command.Flags().AddFlagSet(appconfig::OverrideFlagSet()); }
+void AddOverrideFlags(cli::Command& command) { command.Flags().AddFlagSet(appconfig::OverrideFlagSet()); }
 
-void AddOutputFlag(command::cli::Command& command, formats::OutputFormatPtr& current, formats::OutputFormatPtr plain) {
+void AddOutputFlag(cli::Command& command, formats::OutputFormatPtr& current, formats::OutputFormatPtr plain) {
   current = plain;
   command.Flags().AddFlag(formats::NewOutputFormatFlag(
       current, {formats::AcceptJSON(), formats::AcceptYAML(), formats::AcceptPlain(std::move(plain))}));

@@ -16,7 +16,7 @@
 #include "appconfig/clients.hpp"
 #include "appconfig/config.hpp"
 #include "appconfig/options.hpp"
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "core/error.hpp"
 #include "formats/output_format.hpp"
 #include "util/fs/fs.hpp"
@@ -32,10 +32,9 @@ struct RunContext {
 
 // Checks of the record, the flag values or the positional arguments, and the
 // reading of input that needs no configuration.
-using CheckFunc =
-    std::function<core::Status(const command::cli::Command& command, const std::vector<std::string>& args)>;
+using CheckFunc = std::function<core::Status(const cli::Command& command, const std::vector<std::string>& args)>;
 // Preparation that needs the clients, then the command's action.
-using ActionFunc = std::function<core::Status(command::cli::Command& command, const RunContext& run)>;
+using ActionFunc = std::function<core::Status(cli::Command& command, const RunContext& run)>;
 
 struct Skeleton {
   util::fs::FileSystemPtr Fs;
@@ -50,18 +49,18 @@ struct Skeleton {
 };
 
 // The run function of a subcommand.
-command::cli::RunFunc NewRunFunc(Skeleton skeleton, ActionFunc action);
+cli::RunFunc NewRunFunc(Skeleton skeleton, ActionFunc action);
 
 // A subcommand whose arguments complete to nothing, not even file names.
-std::unique_ptr<command::cli::Command> NewSubcommand(std::string use, std::string shortHelp,
-                                                     std::vector<std::string> aliases = {});
+std::unique_ptr<cli::Command> NewSubcommand(std::string use, std::string shortHelp,
+                                            std::vector<std::string> aliases = {});
 
 // --conf-file, --account, --base-url and --profile/-p.
-void AddOverrideFlags(command::cli::Command& command);
+void AddOverrideFlags(cli::Command& command);
 
 // Starts the current format at the command's plain format and adds
 // --output/-o choosing among "json", "yaml" (a YAML format of this command's
 // own) and "plain". current must live as long as the command.
-void AddOutputFlag(command::cli::Command& command, formats::OutputFormatPtr& current, formats::OutputFormatPtr plain);
+void AddOutputFlag(cli::Command& command, formats::OutputFormatPtr& current, formats::OutputFormatPtr plain);
 
 }  // namespace velquarin::v1alpha2

@@ -15,8 +15,7 @@ namespace {
 using velquarin::testing::FaultFs;
 using velquarin::testing::ScratchDir;
 
-constexpr const char* kUnrecognized =
-    "unrecognized auth file format - please upgrade your CLI or use a different file";
+constexpr const char* kUnrecognized = "unrecognized auth file format - please upgrade your CLI or use a different file";
 constexpr const char* kNoLongerSupported = "auth file format is no longer supported - please use a different file";
 
 std::string TokensFile(std::string_view version) {
@@ -64,9 +63,13 @@ TEST(AuthFileTest, VersionsAndLayouts) {
       {"no tokens key", "version: 1.0.0\n", "", {}},
       {"profile without a token set", "version: 1.0.0\ntokens:\n    dev:\n", "", {"dev"}},
       {"old layout is migrated and its tokens dropped",
-       "token-set:\n    access_token: old\n    refresh_token: old-r\n", "", {}},
-      {"old layout with a version is not migrated", "version: 0.1.0\ntoken-set:\n    access_token: old\n",
-       kNoLongerSupported, {}},
+       "token-set:\n    access_token: old\n    refresh_token: old-r\n",
+       "",
+       {}},
+      {"old layout with a version is not migrated",
+       "version: 0.1.0\ntoken-set:\n    access_token: old\n",
+       kNoLongerSupported,
+       {}},
       {"old layout with an empty token set", "token-set:\n", kUnrecognized, {}},
   };
   for (const Case& c : cases) {

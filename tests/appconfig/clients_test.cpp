@@ -24,14 +24,14 @@ namespace velquarin::appconfig {
 namespace {
 
 using testing::ParsedCommand;
+using velquarin::testing::kFakeAccessToken;
+using velquarin::testing::kFakeRefreshToken;
 using velquarin::testing::PlatformOptions;
 using velquarin::testing::RecordedRequest;
 using velquarin::testing::RecordingTransport;
 using velquarin::testing::RefreshTokenPolicy;
 using velquarin::testing::ScratchDir;
 using velquarin::testing::StatefulPlatform;
-using velquarin::testing::kFakeAccessToken;
-using velquarin::testing::kFakeRefreshToken;
 
 constexpr const char* kUserAgent = "velquarin-cli/" VELQUARIN_VERSION;
 constexpr const char* kDevClientId = "Pw3XkM7vNq9BtR2hLz6JsF4cDy8GeA5m";
@@ -48,8 +48,7 @@ class AuthHostRoute {
     http::NewDefaultTransport = [authority = std::move(authority), seen]() -> http::Transport {
       return [authority, seen, curl = http::NewCurlTransport()](http::Request& request) mutable {
         auto url = http::Url::Parse(request.url);
-        const bool to_authority =
-            url && (url->host == hosts::kProdAuthHost || url->host == hosts::kDevAuthHost);
+        const bool to_authority = url && (url->host == hosts::kProdAuthHost || url->host == hosts::kDevAuthHost);
         if (!to_authority) return curl(request);
         {
           std::lock_guard lock(seen->mutex);
@@ -115,7 +114,7 @@ std::string ValidAuthFile() { return AuthFile(kFakeAccessToken, "unused-refresh"
 ConfigPtr BuildConfig(const std::vector<std::string>& args = {}) {
   ParsedCommand parsed;
   core::Result<ConfigPtr> config = core::Fail("not run");
-  auto ran = parsed.Run(args, [&](command::cli::Command& c) {
+  auto ran = parsed.Run(args, [&](cli::Command& c) {
     config = StandardConfigFactory(util::fs::NewOsFs(), c.Flags(), {DataPlaneBaseUrlConfigOption()});
     return core::Ok();
   });
@@ -246,8 +245,7 @@ TEST(ControlPlaneClientTest, RefreshRewritesTheFileItWasReadFrom) {
       {"home file, new refresh token", false, true, RefreshTokenPolicy::kRotate, "refresh-token-0001", "id-token-0001"},
       {"working directory file wins", true, true, RefreshTokenPolicy::kRotate, "refresh-token-0001", "id-token-0001"},
       // The answer has neither: the stored ones stay in memory and in the file.
-      {"answer without refresh token", false, true, RefreshTokenPolicy::kOmit, kFakeRefreshToken,
-       "stored-id"},
+      {"answer without refresh token", false, true, RefreshTokenPolicy::kOmit, kFakeRefreshToken, "stored-id"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -510,8 +508,9 @@ TEST(AuthContextTest, EnvironmentFollowsTheBaseUrl) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.account + " " + c.base_url);
-    auto context = NewAuthContext(c.account, service::auth::WallClock, std::make_shared<http::HttpClient>(),
-                                  [] { return std::int64_t{7}; }, nullptr, c.base_url);
+    auto context = NewAuthContext(
+        c.account, service::auth::WallClock, std::make_shared<http::HttpClient>(), [] { return std::int64_t{7}; },
+        nullptr, c.base_url);
     ASSERT_TRUE(context) << context.error().message();
     const auto& settings = *(*context)->Config;
     EXPECT_EQ(settings.VelquarinEnv, c.want_env);
@@ -522,8 +521,9 @@ TEST(AuthContextTest, EnvironmentFollowsTheBaseUrl) {
 }
 
 TEST(AuthContextTest, StartsWithoutTokensAndAsksForEveryScope) {
-  auto context = NewAuthContext("acme", service::auth::WallClock, std::make_shared<http::HttpClient>(),
-                                [] { return std::int64_t{7}; }, nullptr, "https://acme.api.velquarin.example");
+  auto context = NewAuthContext(
+      "acme", service::auth::WallClock, std::make_shared<http::HttpClient>(), [] { return std::int64_t{7}; }, nullptr,
+      "https://acme.api.velquarin.example");
   ASSERT_TRUE(context) << context.error().message();
   const std::vector<std::string> want = {
       "account:impersonate", "activate:pipeline", "activate:connection", "read:account",

@@ -33,7 +33,7 @@ constexpr const char* kTwoProfiles =
 core::Result<ConfigPtr> Build(const std::vector<std::string>& args, std::vector<ConfigOption> extra = {}) {
   ParsedCommand parsed;
   core::Result<ConfigPtr> config = core::Fail("not run");
-  auto ran = parsed.Run(args, [&](command::cli::Command& c) {
+  auto ran = parsed.Run(args, [&](cli::Command& c) {
     config = StandardConfigFactory(util::fs::NewOsFs(), c.Flags(), extra);
     return core::Ok();
   });
@@ -92,9 +92,17 @@ TEST(ConfigLookupTest, FailuresNameTheirCause) {
   };
   const Case cases[] = {
       {"no file anywhere", Case::kScratchHome, false, false, {}, "unable to find a configuration file"},
-      {"missing --conf-file, home file not read", Case::kScratchHome, false, true, {"--conf-file", "nope.yaml"},
+      {"missing --conf-file, home file not read",
+       Case::kScratchHome,
+       false,
+       true,
+       {"--conf-file", "nope.yaml"},
        "open nope.yaml: no such file or directory"},
-      {"--conf-file naming a directory", Case::kScratchHome, false, true, {"--conf-file", "."},
+      {"--conf-file naming a directory",
+       Case::kScratchHome,
+       false,
+       true,
+       {"--conf-file", "."},
        "read .: is a directory"},
       {"HOME unset", Case::kUnset, true, false, {}, "$HOME is not defined"},
       {"HOME empty", Case::kEmpty, true, false, {}, "$HOME is not defined"},
@@ -137,14 +145,22 @@ TEST(ConfigPrecedenceTest, FlagsActOnTheSessionCopyOnly) {
       {"-p is --profile", {"-p", "prod"}, false, {"prod-acct", "", ""}},
       {"--profile naming no profile gives an empty one", {"-p", "ghost"}, false, {"", "", ""}},
       {"--account", {"--account", "other"}, false, {"other", "https://dev.example/", "https://dp.dev.example/"}},
-      {"--base-url empty clears it for the run", {"--base-url", ""}, false,
+      {"--base-url empty clears it for the run",
+       {"--base-url", ""},
+       false,
        {"dev-acct", "", "https://dp.dev.example/"}},
       {"--account applies to the profile --profile chose", {"--account", "x", "-p", "prod"}, false, {"x", "", ""}},
-      {"a later flag wins", {"--account", "x", "--account", "y"}, false,
+      {"a later flag wins",
+       {"--account", "x", "--account", "y"},
+       false,
        {"y", "https://dev.example/", "https://dp.dev.example/"}},
-      {"--data-plane-base-url with its option", {"--data-plane-base-url", "https://dp.other/"}, true,
+      {"--data-plane-base-url with its option",
+       {"--data-plane-base-url", "https://dp.other/"},
+       true,
        {"dev-acct", "https://dev.example/", "https://dp.other/"}},
-      {"--data-plane-base-url without its option", {"--data-plane-base-url", "https://dp.other/"}, false,
+      {"--data-plane-base-url without its option",
+       {"--data-plane-base-url", "https://dp.other/"},
+       false,
        {"dev-acct", "https://dev.example/", "https://dp.dev.example/"}},
   };
   for (const Case& c : cases) {
@@ -293,13 +309,11 @@ TEST(WithFlagsTest, RecordsFlagsGivenAndPositionalArguments) {
       {{"--force"}, {{"force", "true"}}, {}},
       {{"--force=false"}, {{"force", "false"}}, {}},
       {{"-p", "dev", "a", "b"}, {{"profile", "dev"}}, {"a", "b"}},
-      {{"x", "--account", "", "--data-plane-base-url", "u"},
-       {{"account", ""}, {"data-plane-base-url", "u"}},
-       {"x"}},
+      {{"x", "--account", "", "--data-plane-base-url", "u"}, {{"account", ""}, {"data-plane-base-url", "u"}}, {"x"}},
   };
   for (const Case& c : cases) {
     ParsedCommand parsed;
-    ASSERT_TRUE(parsed.Run(c.args, [&](command::cli::Command& command) {
+    ASSERT_TRUE(parsed.Run(c.args, [&](cli::Command& command) {
       auto config = NewConfig({WithFlags(command.Flags())});
       EXPECT_TRUE(config);
       EXPECT_EQ((*config)->Flags, c.flags);
@@ -309,12 +323,12 @@ TEST(WithFlagsTest, RecordsFlagsGivenAndPositionalArguments) {
   }
   ParsedCommand parsed;
   ASSERT_TRUE(parsed.Run({"--data-plane-base-url", "a", "--data-plane-base-url", "b"},
-                         [](command::cli::Command&) { return core::Ok(); }));
+                         [](cli::Command&) { return core::Ok(); }));
   EXPECT_EQ(*parsed.data_plane_base_url, "b");
 }
 
 TEST(FlagsTest, NamesShorthandsAndUsage) {
-  const command::cli::FlagSet set = OverrideFlagSet();
+  const cli::FlagSet set = OverrideFlagSet();
   const auto& flags = set.Flags();
   ASSERT_EQ(flags.size(), 4u);
   const std::vector<std::tuple<std::string, std::string, std::string>> want = {
@@ -332,7 +346,7 @@ TEST(FlagsTest, NamesShorthandsAndUsage) {
   EXPECT_NE(OverrideFlagSet().Flags().front(), OverrideFlagSet().Flags().front());
 
   ParsedCommand parsed;
-  const command::cli::Flag* data_plane = parsed.command.Flags().Lookup("data-plane-base-url");
+  const cli::Flag* data_plane = parsed.command.Flags().Lookup("data-plane-base-url");
   ASSERT_NE(data_plane, nullptr);
   EXPECT_EQ(data_plane->Usage, "override the data plane base URL");
 }

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "appconfig/flags.hpp"
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "core/error.hpp"
 
 namespace velquarin::appconfig::testing {
 
 struct ParsedCommand {
-  command::cli::Command command{"test"};
+  cli::Command command{"test"};
   std::string* data_plane_base_url = nullptr;
   std::ostringstream out, err;
 
@@ -26,8 +26,8 @@ struct ParsedCommand {
   }
 
   // Parses args (without the program's name) and runs action on the parsed command.
-  core::Status Run(const std::vector<std::string>& args, const std::function<core::Status(command::cli::Command&)>& action) {
-    command.RunE = [&action](command::cli::Command& c, const std::vector<std::string>&) { return action(c); };
+  core::Status Run(const std::vector<std::string>& args, const std::function<core::Status(cli::Command&)>& action) {
+    command.RunE = [&action](cli::Command& c, const std::vector<std::string>&) { return action(c); };
     return command.Execute(args);
   }
 };

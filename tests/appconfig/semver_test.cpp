@@ -33,8 +33,7 @@ TEST(SemverTest, PrecedenceAgainstTheCurrentFormat) {
     int want;
   };
   const Case cases[] = {
-      {"1", 0}, {"v1.0.0+build", 0}, {"1.0.1", 1},  {"2.0.0-alpha", 1}, {"1.0.0-rc.1", -1},
-      {"0.9", -1}, {"garbage", -1},
+      {"1", 0}, {"v1.0.0+build", 0}, {"1.0.1", 1}, {"2.0.0-alpha", 1}, {"1.0.0-rc.1", -1}, {"0.9", -1}, {"garbage", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(Semver(c.text).CompareTo(current), c.want) << c.text;
   EXPECT_EQ(Semver("x").CompareTo(Semver("y")), 0) << "invalid versions are equal to each other";

@@ -73,8 +73,10 @@ TEST(ConfigYamlTest, TypeAndSyntaxErrors) {
       {"version: [1]\nprofiles:\n    dev:\n        account: {a: b}\n",
        "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into string\n"
        "  line 4: cannot unmarshal !!map into string"},
-      {"profiles: [dev]\n", "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into map[string]*appconfig.Profile"},
-      {"profiles:\n    dev: 12\n", "yaml: unmarshal errors:\n  line 2: cannot unmarshal !!int `12` into appconfig.Profile"},
+      {"profiles: [dev]\n",
+       "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into map[string]*appconfig.Profile"},
+      {"profiles:\n    dev: 12\n",
+       "yaml: unmarshal errors:\n  line 2: cannot unmarshal !!int `12` into appconfig.Profile"},
       {"just text\n", "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `just text` into appconfig.Config"},
       {"profiles:\n    dev:\n        info: 1.5\n",
        "yaml: unmarshal errors:\n  line 3: cannot unmarshal !!float `1.5` into map[string]interface {}"},

@@ -25,8 +25,7 @@ TEST(EncodingTest, Base64Alphabets) {
       {"\xfb\xff\xbf", "+/+/", "-_-_"},
       {std::string("\x00\xfb\xff", 3), "APv/", "APv_"},
       // Long input comes out on one line.
-      {std::string(60, 'a'),
-       "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh",
+      {std::string(60, 'a'), "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh",
        "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh"},
   };
   for (const auto& c : cases) {

@@ -7,12 +7,9 @@ namespace {
 
 TEST(GoText, Quote) {
   const std::pair<std::string, std::string> cases[] = {
-      {"plain", R"("plain")"},
-      {"a\"b\\c", R"("a\"b\\c")"},
-      {"tab\tnl\n", R"("tab\tnl\n")"},
-      {std::string("\x01\x7f", 2), R"("\x01\x7f")"},
-      {"héllo ✓", "\"héllo ✓\""},
-      {"\xff", R"("\xff")"},
+      {"plain", R"("plain")"},         {"a\"b\\c", R"("a\"b\\c")"},
+      {"tab\tnl\n", R"("tab\tnl\n")"}, {std::string("\x01\x7f", 2), R"("\x01\x7f")"},
+      {"héllo ✓", "\"héllo ✓\""},      {"\xff", R"("\xff")"},
       {"\u2028", R"("\u2028")"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(Quote(in), want) << in;
@@ -23,14 +20,9 @@ TEST(GoText, Escaping) {
     std::string in, path, query;
   };
   const Case cases[] = {
-      {"abc-_.~", "abc-_.~", "abc-_.~"},
-      {"a/b", "a%2Fb", "a%2Fb"},
-      {"a b", "a%20b", "a+b"},
-      {"100%", "100%25", "100%25"},
-      {"q?x", "q%3Fx", "q%3Fx"},
-      {"$&+:=@", "$&+:=@", "%24%26%2B%3A%3D%40"},
-      {";,", "%3B%2C", "%3B%2C"},
-      {"é", "%C3%A9", "%C3%A9"},
+      {"abc-_.~", "abc-_.~", "abc-_.~"}, {"a/b", "a%2Fb", "a%2Fb"}, {"a b", "a%20b", "a+b"},
+      {"100%", "100%25", "100%25"},      {"q?x", "q%3Fx", "q%3Fx"}, {"$&+:=@", "$&+:=@", "%24%26%2B%3A%3D%40"},
+      {";,", "%3B%2C", "%3B%2C"},        {"é", "%C3%A9", "%C3%A9"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PathEscape(c.in), c.path) << c.in;

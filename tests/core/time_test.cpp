@@ -42,9 +42,9 @@ TEST(Time, SameInstantInDifferentZonesIsEqualButNotIdentical) {
 }
 
 TEST(Time, RejectsMalformedText) {
-  for (const char* bad : {"", "2024-03-01", "2024-03-01T10:20:30", "2024-13-01T10:20:30Z",
-                          "2024-02-30T10:20:30Z", "2024-03-01T10:20:30.Z", "2024-03-01T10:20:30.1234567891Z",
-                          "2024-03-01T25:20:30Z", "2024-03-01T10:20:30+0200", "x"}) {
+  for (const char* bad : {"", "2024-03-01", "2024-03-01T10:20:30", "2024-13-01T10:20:30Z", "2024-02-30T10:20:30Z",
+                          "2024-03-01T10:20:30.Z", "2024-03-01T10:20:30.1234567891Z", "2024-03-01T25:20:30Z",
+                          "2024-03-01T10:20:30+0200", "x"}) {
     EXPECT_FALSE(Time::ParseRFC3339(bad)) << bad;
   }
   EXPECT_EQ(Time::ParseRFC3339("2024-03-01 10:20:30Z").error().message(),

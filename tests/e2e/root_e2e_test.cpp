@@ -11,9 +11,9 @@ const std::string kVersionLine = std::string("velquarin version ") + VELQUARIN_V
 
 TEST(ProgramE2E, VersionFlagPrintsOneLine) {
   for (const char* flag : {"--version", "-v"}) {
-    for (const std::optional<std::string>& api : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                  std::optional<std::string>("v1alpha2"),
-                                                  std::optional<std::string>("v1alpha1")}) {
+    for (const std::optional<std::string>& api :
+         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("v1alpha2"),
+          std::optional<std::string>("v1alpha1")}) {
       const Outcome outcome = RunProgram({.args = {flag}, .environment = {{"VELQUARIN_API_VERSION", api}}});
       EXPECT_EQ(outcome.status, 0) << flag;
       EXPECT_EQ(outcome.out, kVersionLine) << flag;
@@ -67,9 +67,10 @@ TEST(ProgramE2E, VersionOpensNoFile) {
   if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   ScratchFiles scratch;
   const std::string trace = scratch.Path("trace");
-  const Outcome outcome = RunProgram({.args = {"--version"},
-                               .environment = {{"ASAN_OPTIONS", "detect_leaks=0"}},
-                               .wrapper = {"strace", "-f", "-qq", "-e", "trace=open,openat,openat2", "-o", trace}});
+  const Outcome outcome =
+      RunProgram({.args = {"--version"},
+                  .environment = {{"ASAN_OPTIONS", "detect_leaks=0"}},
+                  .wrapper = {"strace", "-f", "-qq", "-e", "trace=open,openat,openat2", "-o", trace}});
   if (outcome.status != 0 && outcome.err.find("ptrace") != std::string::npos) GTEST_SKIP() << outcome.err;
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   ASSERT_EQ(outcome.out, kVersionLine);

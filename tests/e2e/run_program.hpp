@@ -29,8 +29,8 @@ struct Outcome {
 struct Invocation {
   std::vector<std::string> args = {};                                  // after the program name
   std::map<std::string, std::optional<std::string>> environment = {};  // nullopt removes a variable
-  std::string stdoutPath = {};       // write stdout there instead of capturing it
-  std::vector<std::string> wrapper = {};  // a program to run it under (strace ...)
+  std::string stdoutPath = {};                                         // write stdout there instead of capturing it
+  std::vector<std::string> wrapper = {};                               // a program to run it under (strace ...)
 };
 
 inline std::string ReadWhole(const std::string& path) {
@@ -104,6 +104,5 @@ inline Outcome RunProgram(const Invocation& invocation) {
   outcome.err = ReadWhole(errPath);
   return outcome;
 }
-
 
 }  // namespace velquarin::e2e

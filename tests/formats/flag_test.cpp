@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "core/codec/codec.hpp"
 #include "formats/formats.hpp"
 
@@ -30,9 +30,9 @@ class PlainItemFormat final : public OutputFormat {
 
 // velquarin item get: prints two items through the command's current format.
 struct ItemCommand {
-  std::unique_ptr<command::cli::Command> root = std::make_unique<command::cli::Command>("velquarin");
+  std::unique_ptr<cli::Command> root = std::make_unique<cli::Command>("velquarin");
   OutputFormatPtr current = std::make_shared<PlainItemFormat>();
-  command::cli::FlagPtr flag;
+  cli::FlagPtr flag;
   std::ostringstream out;
   std::ostringstream err;
   bool ran = false;
@@ -40,17 +40,17 @@ struct ItemCommand {
   ItemCommand() {
     root->SetOut(out);
     root->SetErr(err);
-    auto get = std::make_unique<command::cli::Command>("get");
+    auto get = std::make_unique<cli::Command>("get");
     flag = NewOutputFormatFlag(current, {AcceptPlain(current), AcceptJSON(), AcceptYAML()});
     get->Flags().AddFlag(flag);
-    get->RunE = [this](command::cli::Command& command, const std::vector<std::string>&) -> core::Status {
+    get->RunE = [this](cli::Command& command, const std::vector<std::string>&) -> core::Status {
       ran = true;
       for (const char* name : {"a", "b"}) {
         if (auto status = current->Format(command.OutOrStdout(), Item{name}); !status) return status;
       }
       return core::Ok();
     };
-    auto group = std::make_unique<command::cli::Command>("item");
+    auto group = std::make_unique<cli::Command>("item");
     group->AddCommand(std::move(get));
     root->AddCommand(std::move(group));
   }
@@ -92,12 +92,12 @@ TEST_P(OutputFormatFlagChoice, SwitchesTheCommandsCurrentFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, OutputFormatFlagChoice,
-    ::testing::Values(ChoiceCase{{}, "", "Item a\nItem b\n"},
-                      ChoiceCase{{"-o", "plain"}, "plain", "Item a\nItem b\n"},
-                      ChoiceCase{{"--output", "json"}, "json", "{\n    \"name\": \"a\"\n}\n{\n    \"name\": \"b\"\n}\n"},
-                      ChoiceCase{{"--output=yaml"}, "yaml", "name: a\n---\nname: b\n"},
-                      ChoiceCase{{"-oyaml", "-o", "json"}, "json", "{\n    \"name\": \"a\"\n}\n{\n    \"name\": \"b\"\n}\n"},
-                      ChoiceCase{{"-o", "json", "--output", "plain"}, "plain", "Item a\nItem b\n"}));
+    ::testing::Values(
+        ChoiceCase{{}, "", "Item a\nItem b\n"}, ChoiceCase{{"-o", "plain"}, "plain", "Item a\nItem b\n"},
+        ChoiceCase{{"--output", "json"}, "json", "{\n    \"name\": \"a\"\n}\n{\n    \"name\": \"b\"\n}\n"},
+        ChoiceCase{{"--output=yaml"}, "yaml", "name: a\n---\nname: b\n"},
+        ChoiceCase{{"-oyaml", "-o", "json"}, "json", "{\n    \"name\": \"a\"\n}\n{\n    \"name\": \"b\"\n}\n"},
+        ChoiceCase{{"-o", "json", "--output", "plain"}, "plain", "Item a\nItem b\n"}));
 
 class OutputFormatFlagInvalid : public ::testing::TestWithParam<std::vector<std::string>> {};
 
@@ -109,7 +109,8 @@ TEST_P(OutputFormatFlagInvalid, StopsTheParserBeforeTheCommandRuns) {
   auto status = command.root->Execute(line);
   ASSERT_FALSE(status);
   const std::string& given = flags.back();
-  EXPECT_EQ(status.error().message(), "invalid argument \"" + given + "\" for \"-o, --output\" flag: invalid output format");
+  EXPECT_EQ(status.error().message(),
+            "invalid argument \"" + given + "\" for \"-o, --output\" flag: invalid output format");
   EXPECT_TRUE(status.error().Is(ErrInvalidFormat));
   EXPECT_FALSE(command.ran);
   EXPECT_EQ(command.out.str(), "");

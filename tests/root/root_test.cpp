@@ -12,10 +12,10 @@ namespace {
 CommandTrees MarkerTrees() {
   auto tree = [](std::string name) {
     return [name](const util::fs::FileSystemPtr&) {
-      std::vector<std::unique_ptr<command::cli::Command>> commands;
-      commands.push_back(std::make_unique<command::cli::Command>(name));
+      std::vector<std::unique_ptr<cli::Command>> commands;
+      commands.push_back(std::make_unique<cli::Command>(name));
       commands.back()->Short = "marker";
-      commands.back()->RunE = [](command::cli::Command&, const std::vector<std::string>&) { return core::Ok(); };
+      commands.back()->RunE = [](cli::Command&, const std::vector<std::string>&) { return core::Ok(); };
       return commands;
     };
   };
@@ -32,8 +32,8 @@ TEST_F(RootCommandTest, ApiVersionChoosesTheTree) {
     std::optional<std::string> variable;
     std::string command;
   };
-  for (const Case& c : std::vector<Case>{
-           {std::nullopt, "current"}, {"", "current"}, {"v1alpha2", "current"}, {"v1alpha1", "legacy"}}) {
+  for (const Case& c :
+       std::vector<Case>{{std::nullopt, "current"}, {"", "current"}, {"v1alpha2", "current"}, {"v1alpha1", "legacy"}}) {
     if (c.variable) {
       setenv("VELQUARIN_API_VERSION", c.variable->c_str(), 1);
     } else {

@@ -53,8 +53,8 @@ TEST(Client, JoinsBasePathAndKeepsEscapedSegments) {
   for (const auto& c : cases) {
     RecordingTransport rec;
     rec.Push(RecordingTransport::Json(200, "{}"));
-    auto client = MustClient("acme", {WithServerOverride(c.base),
-                                      WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+    auto client = MustClient(
+        "acme", {WithServerOverride(c.base), WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
     ASSERT_TRUE(client->Do(Get(c.path)));
     EXPECT_EQ(rec.Requests().at(0).url, c.want) << c.base << " + " << c.path;
   }

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sdk/http/transport.hpp"
@@ -60,12 +60,14 @@ std::vector<std::string> Keys(const Json& object) {
   return keys;
 }
 
-std::vector<std::string> ListAllIds(Wire& wire, int page_size, int& pages, const std::function<void(int)>& between = {}) {
+std::vector<std::string> ListAllIds(Wire& wire, int page_size, int& pages,
+                                    const std::function<void(int)>& between = {}) {
   std::vector<std::string> ids;
   std::string token;
   pages = 0;
   do {
-    const auto response = wire.Send("GET", fmt::format("/v1alpha2/connections?page_size={}&page_token={}", page_size, token));
+    const auto response =
+        wire.Send("GET", fmt::format("/v1alpha2/connections?page_size={}&page_token={}", page_size, token));
     EXPECT_EQ(response.status, 200) << response.body;
     const Json page = Body(response);
     if (!page.contains("items")) break;
@@ -103,9 +105,8 @@ TEST(FakePlatform, PagingStaysStableWhileConnectionsComeAndGo) {
     EXPECT_EQ(wire.Send("DELETE", "/v1alpha2/connections/conn-0007").status, 200);
     EXPECT_EQ(wire.Send("POST", "/v1alpha2/connections", R"({"name":"late"})").status, 201);
   });
-  const std::vector<std::string> want = {"conn-0001", "conn-0002", "conn-0003", "conn-0004", "conn-0005",
-                                         "conn-0006", "conn-0008", "conn-0009", "conn-0010", "conn-0011",
-                                         "conn-0012", "conn-0013"};
+  const std::vector<std::string> want = {"conn-0001", "conn-0002", "conn-0003", "conn-0004", "conn-0005", "conn-0006",
+                                         "conn-0008", "conn-0009", "conn-0010", "conn-0011", "conn-0012", "conn-0013"};
   EXPECT_EQ(ids, want);
 }
 
@@ -118,11 +119,10 @@ TEST(FakePlatform, CreateGetUpdateDeleteRoundTrip) {
   ASSERT_EQ(created.status, 201) << created.body;
   EXPECT_EQ(created.header.Get("Content-Type"), "application/json");
   const Json connection = Body(created);
-  EXPECT_EQ(Keys(connection),
-            (std::vector<std::string>{"id", "name", "connector", "type", "properties", "target_state", "actual_state",
-                                      "create_time", "update_time", "requested_tasks", "actual_tasks",
-                                      "requested_task_size", "actual_task_size", "last_activated_time",
-                                      "last_runtime_error", "metrics"}));
+  EXPECT_EQ(Keys(connection), (std::vector<std::string>{"id", "name", "connector", "type", "properties", "target_state",
+                                                        "actual_state", "create_time", "update_time", "requested_tasks",
+                                                        "actual_tasks", "requested_task_size", "actual_task_size",
+                                                        "last_activated_time", "last_runtime_error", "metrics"}));
   EXPECT_EQ(connection["id"], "conn-0001");
   EXPECT_EQ(connection["target_state"], "STOPPED");  // not writable by create
   EXPECT_EQ(connection["create_time"], "2026-01-01T00:00:00Z");

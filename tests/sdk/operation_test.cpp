@@ -137,8 +137,8 @@ TEST(ResponseRouter, MapsStatusAndContentType) {
       {"401 with message", 401, "application/json", R"({"message":"token revoked"})", "401: token revoked"},
       {"unknown status", 499, "", "", "499: An error has occurred."},
       {"message not a string", 500, "application/json", R"({"message":5})", "500: Internal Server Error"},
-      {"details keep strings", 400, "application/json",
-       R"({"message":"bad","details":{"field":"name","n":3}})", "400: bad { field: name }"},
+      {"details keep strings", 400, "application/json", R"({"message":"bad","details":{"field":"name","n":3}})",
+       "400: bad { field: name }"},
       {"array body", 400, "application/json", R"([{"message":"x"}])", "400: Bad Request"},
   };
   for (const auto& c : cases) {
@@ -170,9 +170,10 @@ TEST(ResponseRouter, ApiErrorsAreInspectable) {
   EXPECT_EQ(parsed->String(), "404: gone { a: b }");
 
   // "time" wins over "timestamp"; a non-string "time" does not fall back.
-  EXPECT_EQ(ParseGenericError(400, R"({"message":"m","time":"2024-01-01T00:00:00Z","timestamp":"2025-01-01T00:00:00Z"})")
-                ->Time.FormatRFC3339(),
-            "2024-01-01T00:00:00Z");
+  EXPECT_EQ(
+      ParseGenericError(400, R"({"message":"m","time":"2024-01-01T00:00:00Z","timestamp":"2025-01-01T00:00:00Z"})")
+          ->Time.FormatRFC3339(),
+      "2024-01-01T00:00:00Z");
   EXPECT_TRUE(ParseGenericError(400, R"({"message":"m","time":5,"timestamp":"2025-01-01T00:00:00Z"})")->Time.IsZero());
   EXPECT_FALSE(ParseGenericError(400, "not json"));
   EXPECT_FALSE(ParseGenericError(400, R"({"message":"m"} trailing)"));
@@ -204,13 +205,21 @@ TEST(OperationResponse, ExpectedResponseErrors) {
   std::string out;
   const Case cases[] = {
       {"204 without body", {204, "", nullptr, {}}, RecordingTransport::Json(204, "", ""), ""},
-      {"body without result variable", {200, "", nullptr, {}}, RecordingTransport::Json(200, "fifteen bytes!!", ""),
+      {"body without result variable",
+       {200, "", nullptr, {}},
+       RecordingTransport::Json(200, "fifteen bytes!!", ""),
        "no response object configured but 15B response received"},
-      {"no unmarshaller", {200, "", nullptr, &out}, RecordingTransport::Json(200, "x", ""),
+      {"no unmarshaller",
+       {200, "", nullptr, &out},
+       RecordingTransport::Json(200, "x", ""),
        "no unmarshaller configured"},
-      {"status differs", {201, "", nullptr, {}}, RecordingTransport::Json(200, "", ""),
+      {"status differs",
+       {201, "", nullptr, {}},
+       RecordingTransport::Json(200, "", ""),
        "misconfigured operation response (expected status 201, received 200)"},
-      {"accept differs", {200, "application/json", TextUnmarshaller, &out}, RecordingTransport::Json(200, "x", "text/plain"),
+      {"accept differs",
+       {200, "application/json", TextUnmarshaller, &out},
+       RecordingTransport::Json(200, "x", "text/plain"),
        "no acceptable response (want application/json, received text/plain)"},
   };
   for (const auto& c : cases) {

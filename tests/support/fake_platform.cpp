@@ -118,7 +118,8 @@ Reply FakePlatform::Dispatch(const RecordedRequest& request) {
     }
   }
   if (handler) return handler(request);
-  return Reply{404, "application/json", R"({"message":"no route for )" + request.method + " " + request.path + R"("})", {}};
+  return Reply{
+      404, "application/json", R"({"message":"no route for )" + request.method + " " + request.path + R"("})", {}};
 }
 
 }  // namespace velquarin::testing

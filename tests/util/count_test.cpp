@@ -7,30 +7,6 @@
 namespace velquarin::util {
 namespace {
 
-TEST(CountFlag, ParsesIntegersAndReportsBadOnes) {
-  struct Case {
-    std::vector<std::string> line;
-    std::int64_t count;
-  };
-  for (const Case& c : std::vector<Case>{{{}, 0}, {{"-c", "5"}, 5}, {{"--count=-3"}, -3}, {{"-c0x10"}, 16}}) {
-    command::cli::Command preview("preview");
-    std::int64_t& count = AddCountFlag(preview);
-    preview.RunE = [](command::cli::Command&, const std::vector<std::string>&) { return core::Ok(); };
-    ASSERT_TRUE(preview.Execute(c.line));
-    EXPECT_EQ(count, c.count);
-  }
-  command::cli::Command preview("preview");
-  AddCountFlag(preview);
-  preview.RunE = [](command::cli::Command&, const std::vector<std::string>&) { return core::Ok(); };
-  std::ostringstream err;
-  preview.SetErr(err);
-  auto result = preview.Execute({"--count", "many"});
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message(),
-            "invalid argument \"many\" for \"-c, --count\" flag: strconv.ParseInt: parsing \"many\": invalid syntax");
-  EXPECT_NE(preview.UsageString().find("  -c, --count int   number of results to display\n"), std::string::npos);
-}
-
 TEST(EffectiveNumberOfResults, ZeroMeansAll) {
   EXPECT_EQ(EffectiveNumberOfResults(0, 7), 7);
   EXPECT_EQ(EffectiveNumberOfResults(3, 7), 3);

@@ -22,11 +22,11 @@ TEST_P(PadTest, CountsCodePointsAndNeverCuts) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, PadTest,
     ::testing::Values(PadCase{"", 0, "      "}, PadCase{"abc", 3, "abc   "},
-                      PadCase{"Größe", 5, "Größe "},                    // two-byte letters count once
-                      PadCase{"名前", 2, "名前    "},                   // wide letters count once, not twice
+                      PadCase{"Größe", 5, "Größe "},                            // two-byte letters count once
+                      PadCase{"名前", 2, "名前    "},                           // wide letters count once, not twice
                       PadCase{"\xF0\x9F\x9A\x80", 1, "\xF0\x9F\x9A\x80     "},  // four bytes, one code point
-                      PadCase{"a\xFF", 2, "a\xFF    "},               // an invalid byte counts as one
-                      PadCase{"\xE2\x82", 2, "\xE2\x82    "},           // so does each byte of a cut sequence
+                      PadCase{"a\xFF", 2, "a\xFF    "},                         // an invalid byte counts as one
+                      PadCase{"\xE2\x82", 2, "\xE2\x82    "},                   // so does each byte of a cut sequence
                       PadCase{"abcdef", 6, "abcdef"}, PadCase{"abcdefgh", 8, "abcdefgh"},
                       PadCase{"ééééééé", 7, "ééééééé"}));
 

@@ -68,7 +68,8 @@ TEST(ParseBool, KnownSpellingsOnly) {
   for (const char* no : {"0", "f", "F", "FALSE", "false", "False"}) EXPECT_FALSE(*ParseBool(no)) << no;
   for (const char* bad : {"", "yes", "tRUE", " true"}) {
     ASSERT_FALSE(ParseBool(bad)) << bad;
-    EXPECT_EQ(ParseBool(bad).error().message(), "strconv.ParseBool: parsing \"" + std::string(bad) + "\": invalid syntax");
+    EXPECT_EQ(ParseBool(bad).error().message(),
+              "strconv.ParseBool: parsing \"" + std::string(bad) + "\": invalid syntax");
   }
 }
 

@@ -15,7 +15,7 @@
 namespace velquarin::v1alpha2 {
 namespace {
 
-using command::cli::Command;
+using cli::Command;
 
 appconfig::ClientPtr NewTestClient(const std::string& account) { return *NewClient(account); }
 
@@ -33,7 +33,7 @@ struct Steps {
   Skeleton Make(bool dataPlane) {
     Skeleton s{
         .Fs = util::fs::NewOsFs(),
-        .NewConfig = [this](util::fs::FileSystemPtr, const command::cli::FlagSet&,
+        .NewConfig = [this](util::fs::FileSystemPtr, const cli::FlagSet&,
                             const std::vector<appconfig::ConfigOption>&) -> core::Result<appconfig::ConfigPtr> {
           if (auto ok = Step("config"); !ok) return core::Fail(ok.error());
           return std::make_shared<appconfig::Config>();
@@ -160,7 +160,7 @@ TEST(Skeleton, SubcommandAndSharedFlags) {
   ASSERT_TRUE(command->ValidArgsFunction);
   const auto completions = command->ValidArgsFunction(*command, {}, "");
   EXPECT_TRUE(completions.Candidates.empty());
-  EXPECT_TRUE(command::cli::HasDirective(completions.Directive, command::cli::ShellCompDirective::NoFileComp));
+  EXPECT_TRUE(cli::HasDirective(completions.Directive, cli::ShellCompDirective::NoFileComp));
 
   AddOverrideFlags(*command);
   for (const char* name : {"conf-file", "account", "base-url", "profile"}) {
@@ -178,7 +178,7 @@ TEST(Skeleton, SubcommandAndSharedFlags) {
   auto plain = std::make_shared<Plain>();
   AddOutputFlag(*command, current, plain);
   EXPECT_EQ(current, plain);
-  command::cli::Flag* output = command->Flags().ShorthandLookup("o");
+  cli::Flag* output = command->Flags().ShorthandLookup("o");
   ASSERT_NE(output, nullptr);
   EXPECT_EQ(output->Name, "output");
   EXPECT_EQ(output->Usage, "output format (one of json|plain|yaml)");

@@ -13,7 +13,8 @@
 
 int main(int argc, char** argv) {
   using namespace velquarin;
-  auto root = root::NewRootCommand(util::fs::NewOsFs(), {.V1alpha2 = v1alpha2::Commands, .V1alpha1 = v1alpha1::Commands});
+  auto root =
+      root::NewRootCommand(util::fs::NewOsFs(), {.V1alpha2 = v1alpha2::Commands, .V1alpha1 = v1alpha1::Commands});
   if (!root) {
     std::cerr << root.error().message() << std::endl;
     return 1;

@@ -30,12 +30,18 @@ bool IsLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 std::string_view KindName(JsonKind kind) {
   switch (kind) {
-    case JsonKind::String: return "string";
-    case JsonKind::Number: return "number";
-    case JsonKind::Boolean: return "bool";
-    case JsonKind::Array: return "array";
-    case JsonKind::Object: return "object";
-    case JsonKind::Null: break;
+    case JsonKind::String:
+      return "string";
+    case JsonKind::Number:
+      return "number";
+    case JsonKind::Boolean:
+      return "bool";
+    case JsonKind::Array:
+      return "array";
+    case JsonKind::Object:
+      return "object";
+    case JsonKind::Null:
+      break;
   }
   return "null";
 }
@@ -47,13 +53,19 @@ void JsonCursor::SkipSpace() {
 JsonKind JsonCursor::Peek() {
   SkipSpace();
   switch (text_[pos_]) {
-    case '"': return JsonKind::String;
-    case '[': return JsonKind::Array;
-    case '{': return JsonKind::Object;
+    case '"':
+      return JsonKind::String;
+    case '[':
+      return JsonKind::Array;
+    case '{':
+      return JsonKind::Object;
     case 't':
-    case 'f': return JsonKind::Boolean;
-    case 'n': return JsonKind::Null;
-    default: return JsonKind::Number;
+    case 'f':
+      return JsonKind::Boolean;
+    case 'n':
+      return JsonKind::Null;
+    default:
+      return JsonKind::Number;
   }
 }
 
@@ -172,12 +184,23 @@ void JsonCursor::ReadString(std::string& out) {
     const char escape = text_[pos_ + 1];
     if (escape != 'u') {
       switch (escape) {
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        default: out += escape;  // '"', '\\', '/'
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        default:
+          out += escape;  // '"', '\\', '/'
       }
       pos_ += 2;
       continue;

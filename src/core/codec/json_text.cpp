@@ -40,9 +40,7 @@ class Scanner {
 
   // Where the numbers that may be beyond the range of a double are: those
   // with an exponent or with more integer digits than a double's range has.
-  [[nodiscard]] const std::vector<std::pair<std::size_t, std::size_t>>& wide_numbers() const {
-    return wide_numbers_;
-  }
+  [[nodiscard]] const std::vector<std::pair<std::size_t, std::size_t>>& wide_numbers() const { return wide_numbers_; }
 
   // Called after the last byte.
   bool Finish() {
@@ -58,9 +56,23 @@ class Scanner {
 
  private:
   enum class State {
-    BeginValue, BeginValueOrEmpty, BeginStringOrEmpty, BeginString, EndValue, EndTop,
-    InString, InStringEsc, InStringEscU,
-    Neg, One, Zero, Dot, Dot0, E, ESign, E0,
+    BeginValue,
+    BeginValueOrEmpty,
+    BeginStringOrEmpty,
+    BeginString,
+    EndValue,
+    EndTop,
+    InString,
+    InStringEsc,
+    InStringEscU,
+    Neg,
+    One,
+    Zero,
+    Dot,
+    Dot0,
+    E,
+    ESign,
+    E0,
     Literal,
   };
   enum class Container { ObjectKey, ObjectValue, Array };
@@ -96,14 +108,34 @@ class Scanner {
   void BeginValue(unsigned char c) {
     if (IsSpace(c)) return;
     switch (c) {
-      case '{': state_ = State::BeginStringOrEmpty; Push(Container::ObjectKey); return;
-      case '[': state_ = State::BeginValueOrEmpty; Push(Container::Array); return;
-      case '"': state_ = State::InString; return;
-      case '-': StartNumber(); state_ = State::Neg; return;
-      case '0': StartNumber(); state_ = State::Zero; return;
-      case 't': StartLiteral("rue", "true"); return;
-      case 'f': StartLiteral("alse", "false"); return;
-      case 'n': StartLiteral("ull", "null"); return;
+      case '{':
+        state_ = State::BeginStringOrEmpty;
+        Push(Container::ObjectKey);
+        return;
+      case '[':
+        state_ = State::BeginValueOrEmpty;
+        Push(Container::Array);
+        return;
+      case '"':
+        state_ = State::InString;
+        return;
+      case '-':
+        StartNumber();
+        state_ = State::Neg;
+        return;
+      case '0':
+        StartNumber();
+        state_ = State::Zero;
+        return;
+      case 't':
+        StartLiteral("rue", "true");
+        return;
+      case 'f':
+        StartLiteral("alse", "false");
+        return;
+      case 'n':
+        StartLiteral("ull", "null");
+        return;
       default:
         if (c >= '1' && c <= '9') {
           StartNumber();
@@ -157,7 +189,8 @@ class Scanner {
 
   void Dispatch(unsigned char c) {
     switch (state_) {
-      case State::BeginValue: return BeginValue(c);
+      case State::BeginValue:
+        return BeginValue(c);
       case State::BeginValueOrEmpty:
         if (IsSpace(c)) return;
         if (c == ']') return EndValue(c);
@@ -176,8 +209,10 @@ class Scanner {
           return;
         }
         return Fail(c, "looking for beginning of object key string");
-      case State::EndValue: return EndValue(c);
-      case State::EndTop: return EndTop(c);
+      case State::EndValue:
+        return EndValue(c);
+      case State::EndTop:
+        return EndTop(c);
       case State::InString:
         if (c == '"') {
           state_ = State::EndValue;
@@ -371,8 +406,8 @@ constexpr auto kHtmlSafe = [] {
 }();
 // E2 80 A8 / E2 80 A9 at s[i].
 bool IsLineOrParagraphSeparator(std::string_view s, std::size_t i) {
-  return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xE2 &&
-         static_cast<unsigned char>(s[i + 1]) == 0x80 && (static_cast<unsigned char>(s[i + 2]) & ~1u) == 0xA8;
+  return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+         (static_cast<unsigned char>(s[i + 2]) & ~1u) == 0xA8;
 }
 
 // Scans the whole text; the scanner then holds the first syntax error, if any.
@@ -459,11 +494,16 @@ class QuickCheck {
 
   bool Scalar() {
     switch (s_[i_]) {
-      case '"': return String();
-      case 't': return Literal("true");
-      case 'f': return Literal("false");
-      case 'n': return Literal("null");
-      default: return Number();
+      case '"':
+        return String();
+      case 't':
+        return Literal("true");
+      case 'f':
+        return Literal("false");
+      case 'n':
+        return Literal("null");
+      default:
+        return Number();
     }
   }
 
@@ -599,14 +639,29 @@ void AppendJsonString(std::string& out, std::string_view s, bool escape_html) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        default: AppendUnicodeEscape(out, c);  // other control characters, and HTML's specials
+        case '"':
+          out.append("\\\"");
+          break;
+        case '\\':
+          out.append("\\\\");
+          break;
+        case '\b':
+          out.append("\\b");
+          break;
+        case '\f':
+          out.append("\\f");
+          break;
+        case '\n':
+          out.append("\\n");
+          break;
+        case '\r':
+          out.append("\\r");
+          break;
+        case '\t':
+          out.append("\\t");
+          break;
+        default:
+          AppendUnicodeEscape(out, c);  // other control characters, and HTML's specials
       }
       ++i;
       continue;

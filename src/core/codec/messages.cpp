@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "core/utf8.hpp"
 #include "core/gotext.hpp"
 #include "core/numbers.hpp"
+#include "core/utf8.hpp"
 
 namespace velquarin::codec::messages {
 
@@ -27,13 +27,11 @@ std::string JsonTypeError(std::string_view value, std::string_view struct_name, 
   if (struct_name.empty() && field_path.empty()) {
     return fmt::format("json: cannot unmarshal {} into Go value of type {}", value, type);
   }
-  return fmt::format("json: cannot unmarshal {} into Go struct field {}.{} of type {}", value, struct_name,
-                     field_path, type);
+  return fmt::format("json: cannot unmarshal {} into Go struct field {}.{} of type {}", value, struct_name, field_path,
+                     type);
 }
 
-std::string JsonUnsupportedValue(double x) {
-  return fmt::format("json: unsupported value: {}", core::FormatFloatG(x));
-}
+std::string JsonUnsupportedValue(double x) { return fmt::format("json: unsupported value: {}", core::FormatFloatG(x)); }
 
 std::string JsonUnsupportedType(std::string_view type) { return fmt::format("json: unsupported type: {}", type); }
 
@@ -41,8 +39,7 @@ std::string JsonMarshalerError(std::string_view type, std::string_view cause) {
   return fmt::format("json: error calling MarshalJSON for type {}: {}", type, cause);
 }
 
-std::string YamlTypeError(int line, std::string_view tag, std::string_view value, bool scalar,
-                          std::string_view type) {
+std::string YamlTypeError(int line, std::string_view tag, std::string_view value, bool scalar, std::string_view type) {
   std::string shown;
   if (scalar) {
     shown = value.size() > 10 ? fmt::format(" `{}...`", value.substr(0, 7)) : fmt::format(" `{}`", value);

@@ -26,8 +26,7 @@ inline constexpr std::string_view kTimeNotJsonString = "Time.UnmarshalJSON: inpu
 inline constexpr std::string_view kTimeYearOutOfRange = "Time.MarshalJSON: year outside of range [0,9999]";
 
 // YAML. One line of a type-error report: "line 3: cannot unmarshal !!int `5` into bool".
-std::string YamlTypeError(int line, std::string_view tag, std::string_view value, bool scalar,
-                          std::string_view type);
+std::string YamlTypeError(int line, std::string_view tag, std::string_view value, bool scalar, std::string_view type);
 std::string YamlDuplicateKey(int line, std::string_view key, int first_line);
 // "yaml: unmarshal errors:\n  " and the lines joined with "\n  ".
 std::string YamlTypeErrors(const std::vector<std::string>& lines);

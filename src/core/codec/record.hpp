@@ -84,7 +84,9 @@ constexpr RecordSpec<Specs...> Record(std::string_view name, Specs... specs) {
 }
 
 template <class T>
-concept IsRecord = requires { T::Codec(); };
+concept IsRecord = requires {
+  T::Codec();
+};
 
 template <IsRecord T>
 inline constexpr auto kRecordOf = T::Codec();

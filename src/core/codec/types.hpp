@@ -29,8 +29,8 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <yaml-cpp/yaml.h>
+#include <nlohmann/json.hpp>
 
 #include "core/codec/record.hpp"
 #include "core/error.hpp"
@@ -58,8 +58,8 @@ template <template <class...> class Template, class... Args>
 inline constexpr bool kIsInstance<Template<Args...>, Template> = true;
 
 template <class T>
-concept IsOptional = kIsInstance<T, std::optional> || kIsInstance<T, std::shared_ptr> ||
-                     kIsInstance<T, std::unique_ptr>;
+concept IsOptional =
+    kIsInstance<T, std::optional> || kIsInstance<T, std::shared_ptr> || kIsInstance<T, std::unique_ptr>;
 template <class T>
 concept IsList = kIsInstance<T, std::vector> && !std::same_as<T, std::vector<char>>;
 template <class T>
@@ -74,19 +74,25 @@ template <class T>
 concept IsText = std::same_as<T, std::string>;
 
 template <class T>
-concept HasMarshalJSON = requires(const T& v) { MarshalJSON(v); };
+concept HasMarshalJSON = requires(const T& v) {
+  MarshalJSON(v);
+};
 template <class T>
 concept HasUnmarshalJSON = requires(T& v, JsonText j) {
   { UnmarshalJSON(v, j) } -> std::same_as<core::Status>;
 };
 template <class T>
-concept HasMarshalYAML = requires(const T& v) { MarshalYAML(v); };
+concept HasMarshalYAML = requires(const T& v) {
+  MarshalYAML(v);
+};
 template <class T>
 concept HasUnmarshalYAML = requires(T& v, const YAML::Node& n) {
   { UnmarshalYAML(v, n) } -> std::same_as<core::Status>;
 };
 template <class T>
-concept HasUnmarshalText = requires(T& v, std::string_view s) { UnmarshalText(v, s); };
+concept HasUnmarshalText = requires(T& v, std::string_view s) {
+  UnmarshalText(v, s);
+};
 template <class T>
 concept HasTypeName = requires(const T* p) {
   { CodecTypeName(p) } -> std::convertible_to<std::string_view>;

@@ -31,11 +31,16 @@ core::Result<Json> YamlToJson(const YAML::Node& node) {
   if (IsNullNode(node)) return Json(nullptr);
   const YamlScalar s = ResolveNode(node);
   switch (s.tag) {
-    case YamlTag::Bool: return Json(s.boolean);
-    case YamlTag::Int: return s.is_unsigned ? Json(s.unsigned_integer) : Json(s.integer);
-    case YamlTag::Float: return Json(s.real);
-    case YamlTag::Null: return Json(nullptr);
-    default: return Json(s.text);
+    case YamlTag::Bool:
+      return Json(s.boolean);
+    case YamlTag::Int:
+      return s.is_unsigned ? Json(s.unsigned_integer) : Json(s.integer);
+    case YamlTag::Float:
+      return Json(s.real);
+    case YamlTag::Null:
+      return Json(nullptr);
+    default:
+      return Json(s.text);
   }
 }
 

@@ -91,8 +91,7 @@ core::Status ToYaml(const T& value, YamlOut& out) {
   } else if constexpr (IsStringMap<T>) {
     std::vector<const typename T::value_type*> entries;
     for (const auto& entry : value) entries.push_back(&entry);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](auto* a, auto* b) { return YamlKeyLess(a->first, b->first); });
+    std::stable_sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return YamlKeyLess(a->first, b->first); });
     out = YamlOut::Mapping();
     for (const auto* entry : entries) {
       out.entries.emplace_back(entry->first, YamlOut());

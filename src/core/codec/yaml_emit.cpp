@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "core/utf8.hpp"
 #include "core/codec/yaml_scalar.hpp"
+#include "core/utf8.hpp"
 
 namespace velquarin::codec {
 namespace {
@@ -29,8 +29,8 @@ struct Analysis {
 
 Analysis Analyze(const std::u32string& s) {
   Analysis a;
-  bool indicators = s.size() >= 3 && ((s[0] == '-' && s[1] == '-' && s[2] == '-') ||
-                                      (s[0] == '.' && s[1] == '.' && s[2] == '.'));
+  bool indicators =
+      s.size() >= 3 && ((s[0] == '-' && s[1] == '-' && s[2] == '-') || (s[0] == '.' && s[1] == '.' && s[2] == '.'));
   bool special = false, breaks = false, other_breaks = false;
   bool leading_space = false, leading_break = false, trailing_space = false, trailing_break = false;
   bool space_then_break = false, break_then_space = false;
@@ -108,19 +108,45 @@ void AppendDoubleQuoted(std::string& out, const std::string& text) {
       // Next line (U+0085) goes out as \x85: the reader turns "\N" into a lone byte.
       out += '\\';
       switch (c) {
-        case 0x00: out += '0'; break;
-        case 0x07: out += 'a'; break;
-        case 0x08: out += 'b'; break;
-        case 0x09: out += 't'; break;
-        case 0x0A: out += 'n'; break;
-        case 0x0B: out += 'v'; break;
-        case 0x0C: out += 'f'; break;
-        case 0x0D: out += 'r'; break;
-        case 0x1B: out += 'e'; break;
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case 0x2028: out += 'L'; break;
-        case 0x2029: out += 'P'; break;
+        case 0x00:
+          out += '0';
+          break;
+        case 0x07:
+          out += 'a';
+          break;
+        case 0x08:
+          out += 'b';
+          break;
+        case 0x09:
+          out += 't';
+          break;
+        case 0x0A:
+          out += 'n';
+          break;
+        case 0x0B:
+          out += 'v';
+          break;
+        case 0x0C:
+          out += 'f';
+          break;
+        case 0x0D:
+          out += 'r';
+          break;
+        case 0x1B:
+          out += 'e';
+          break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case 0x2028:
+          out += 'L';
+          break;
+        case 0x2029:
+          out += 'P';
+          break;
         default:
           if (c <= 0xFF) {
             out += fmt::format("x{:02X}", static_cast<unsigned>(c));
@@ -195,10 +221,17 @@ class Emitter {
   // A scalar or an empty collection; literal block lines go at `block_indent`.
   void Scalar(const YamlOut& node, int block_indent, bool key) {
     switch (node.kind) {
-      case YamlOut::Kind::Mapping: out_ += "{}"; return;
-      case YamlOut::Kind::Sequence: out_ += "[]"; return;
-      case YamlOut::Kind::Plain: out_ += node.text; return;
-      case YamlOut::Kind::Text: break;
+      case YamlOut::Kind::Mapping:
+        out_ += "{}";
+        return;
+      case YamlOut::Kind::Sequence:
+        out_ += "[]";
+        return;
+      case YamlOut::Kind::Plain:
+        out_ += node.text;
+        return;
+      case YamlOut::Kind::Text:
+        break;
     }
     const std::string text = core::ToValidUtf8(node.text);
     switch (Choose(text, key)) {

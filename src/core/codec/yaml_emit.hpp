@@ -13,10 +13,10 @@ namespace velquarin::codec {
 
 struct YamlOut {
   enum class Kind {
-    Plain,     // written as it is: null, booleans, numbers, times
-    Text,      // a text, quoted or folded as it needs
+    Plain,  // written as it is: null, booleans, numbers, times
+    Text,   // a text, quoted or folded as it needs
     Sequence,
-    Mapping,   // entries in the order given
+    Mapping,  // entries in the order given
   };
 
   Kind kind = Kind::Plain;

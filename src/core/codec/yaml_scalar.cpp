@@ -278,13 +278,20 @@ bool IsNullNode(const YAML::Node& node) {
 
 std::string_view ShortTag(YamlTag tag) {
   switch (tag) {
-    case YamlTag::Null: return "!!null";
-    case YamlTag::Bool: return "!!bool";
-    case YamlTag::Int: return "!!int";
-    case YamlTag::Float: return "!!float";
-    case YamlTag::Timestamp: return "!!timestamp";
-    case YamlTag::Merge: return "!!merge";
-    case YamlTag::Str: break;
+    case YamlTag::Null:
+      return "!!null";
+    case YamlTag::Bool:
+      return "!!bool";
+    case YamlTag::Int:
+      return "!!int";
+    case YamlTag::Float:
+      return "!!float";
+    case YamlTag::Timestamp:
+      return "!!timestamp";
+    case YamlTag::Merge:
+      return "!!merge";
+    case YamlTag::Str:
+      break;
   }
   return "!!str";
 }

@@ -41,8 +41,7 @@ struct MetricLines {
   std::string total;
 
   template <class Entry>
-  void Add(const std::map<std::string, Entry>& entries,
-           std::string (*format)(std::string_view, const Entry&)) {
+  void Add(const std::map<std::string, Entry>& entries, std::string (*format)(std::string_view, const Entry&)) {
     for (const auto& [name, entry] : entries) {
       if (name == kTotalKey) {
         total = format("total", entry);

@@ -71,8 +71,7 @@ struct PlainPrinter {
   void Bool(std::string_view label, bool value) const;
 
   template <class I>
-    requires(std::integral<I> && !std::same_as<I, bool>)
-  void Int(std::string_view label, I value) const {
+  requires(std::integral<I> && !std::same_as<I, bool>) void Int(std::string_view label, I value) const {
     Printf("  {} {}\n", util::PadRight(label, kLabelWidth), value);
   }
   // As Int; the label and "-" when absent.

@@ -172,8 +172,8 @@ class CurlTransport {
 
   void SetMethod(const Request& request) {
     const CurlLibrary& curl = shared_->curl();
-    const bool has_body = !request.body.empty() || request.method == "POST" || request.method == "PUT" ||
-                          request.method == "PATCH";
+    const bool has_body =
+        !request.body.empty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
     if (request.method == "HEAD") {
       curl.easy_setopt(easy_, CURLOPT_NOBODY, 1L);
     } else if (has_body) {

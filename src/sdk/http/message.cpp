@@ -1,7 +1,7 @@
 #include "sdk/http/message.hpp"
 
-#include <algorithm>
 #include <strings.h>
+#include <algorithm>
 
 namespace velquarin::http {
 namespace {
@@ -36,7 +36,9 @@ void Header::Set(std::string_view name, std::string value) {
   Add(name, std::move(value));
 }
 
-void Header::Add(std::string_view name, std::string value) { fields_.emplace_back(std::string(name), std::move(value)); }
+void Header::Add(std::string_view name, std::string value) {
+  fields_.emplace_back(std::string(name), std::move(value));
+}
 
 void Header::Del(std::string_view name) {
   std::erase_if(fields_, [&](const Field& f) { return SameName(f.first, name); });

@@ -8,9 +8,8 @@ bool FlagValueBase::IsZeroDefault(const std::string& defValue) const {
   return defValue.empty() || defValue == "0" || defValue == "false" || defValue == "<nil>";
 }
 
-command::cli::FlagPtr NewFlag(command::cli::FlagValuePtr value, std::string name, std::string shorthand,
-                              std::string usage) {
-  command::cli::FlagSet set;
+cli::FlagPtr NewFlag(cli::FlagValuePtr value, std::string name, std::string shorthand, std::string usage) {
+  cli::FlagSet set;
   set.Var(std::move(value), std::move(name), std::move(shorthand), std::move(usage));
   return set.Flags().front();
 }
@@ -26,8 +25,20 @@ namespace {
 // The White_Space property of Unicode.
 bool IsSpace(char32_t r) {
   switch (r) {
-    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case U'\t':
+    case U'\n':
+    case U'\v':
+    case U'\f':
+    case U'\r':
+    case U' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return r >= 0x2000 && r <= 0x200A;

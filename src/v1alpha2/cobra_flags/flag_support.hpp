@@ -7,21 +7,20 @@
 #include <string_view>
 #include <utility>
 
-#include "command/cli/flag.hpp"
-#include "command/cli/value.hpp"
+#include "cli/flag.hpp"
+#include "cli/value.hpp"
 
 namespace velquarin::v1alpha2::cobra_flags {
 
 // The values of this package leave "(default ...)" out of help by the default
 // text they had when the flag was built, not by what they hold now.
-class FlagValueBase : public command::cli::FlagValue {
+class FlagValueBase : public cli::FlagValue {
  public:
   [[nodiscard]] bool IsZeroDefault(const std::string& defValue) const override;
 };
 
 // A flag over value, its default text being the value's String() now.
-command::cli::FlagPtr NewFlag(command::cli::FlagValuePtr value, std::string name, std::string shorthand,
-                              std::string usage);
+cli::FlagPtr NewFlag(cli::FlagValuePtr value, std::string name, std::string shorthand, std::string usage);
 
 // The parts before and after the first "="; nullopt when there is none.
 std::optional<std::pair<std::string_view, std::string_view>> SplitAtFirstEquals(std::string_view text);

@@ -25,16 +25,16 @@ core::Status fileFlagValue::Set(const std::string& text) {
   return decode_(*content);
 }
 
-command::cli::FlagPtr NewResourceFileFlag(util::fs::FileSystemPtr fs, fileFlagValue::DecodeIntoTarget decode) {
-  command::cli::FlagPtr flag = NewFlag(std::make_shared<fileFlagValue>(std::move(fs), std::move(decode)), "file", "f",
-                                       "path to resource configuration file");
+cli::FlagPtr NewResourceFileFlag(util::fs::FileSystemPtr fs, fileFlagValue::DecodeIntoTarget decode) {
+  cli::FlagPtr flag = NewFlag(std::make_shared<fileFlagValue>(std::move(fs), std::move(decode)), "file", "f",
+                              "path to resource configuration file");
   flag->Hidden = !features::FromEnv(features::ResourceFiles);
   return flag;
 }
 
-core::Status acceptAndValidateIdArg(const command::cli::Command& command, const std::vector<std::string>& args,
+core::Status acceptAndValidateIdArg(const cli::Command& command, const std::vector<std::string>& args,
                                     const IdCallback& callback) {
-  const command::cli::Flag* flag = command.Flags().Lookup("file");
+  const cli::Flag* flag = command.Flags().Lookup("file");
   const auto* value = flag == nullptr ? nullptr : dynamic_cast<const fileFlagValue*>(flag->Value.get());
   if (value == nullptr) {
     return core::Failf("command {} has no resource file flag named \"file\"", command.CommandPath());

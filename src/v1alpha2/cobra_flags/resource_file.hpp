@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "command/cli/args.hpp"
-#include "command/cli/command.hpp"
+#include "cli/args.hpp"
+#include "cli/command.hpp"
 #include "core/codec/codec.hpp"
 #include "core/error.hpp"
 #include "util/fs/fs.hpp"
@@ -64,13 +64,12 @@ class fileFlagValue final : public FlagValueBase {
 
 // -f/--file over a type-erased target; hidden from help unless the feature
 // resource-files is on (read once, now).
-command::cli::FlagPtr NewResourceFileFlag(util::fs::FileSystemPtr fs, fileFlagValue::DecodeIntoTarget decode);
+cli::FlagPtr NewResourceFileFlag(util::fs::FileSystemPtr fs, fileFlagValue::DecodeIntoTarget decode);
 
 template <class T>
-command::cli::FlagPtr NewResourceFileFlag(util::fs::FileSystemPtr fs, T& target, Decoder<T> decoder) {
-  return NewResourceFileFlag(std::move(fs), [&target, decoder = std::move(decoder)](std::string_view text) {
-    return decoder(text, target);
-  });
+cli::FlagPtr NewResourceFileFlag(util::fs::FileSystemPtr fs, T& target, Decoder<T> decoder) {
+  return NewResourceFileFlag(
+      std::move(fs), [&target, decoder = std::move(decoder)](std::string_view text) { return decoder(text, target); });
 }
 
 // Stores a positional id into the target record.
@@ -80,13 +79,13 @@ using IdCallback = std::function<void(const std::string& id)>;
 // and the id recorded by the command's --file flag must not disagree, and one
 // of them must be given; an argument goes to the callback. Later arguments
 // are not looked at.
-core::Status acceptAndValidateIdArg(const command::cli::Command& command, const std::vector<std::string>& args,
+core::Status acceptAndValidateIdArg(const cli::Command& command, const std::vector<std::string>& args,
                                     const IdCallback& callback);
 
 // For commands that create a resource: adds --file, decoding into target.
 // Positional arguments are left unchecked.
 template <class T>
-void AcceptNewResource(command::cli::Command& command, util::fs::FileSystemPtr fs, T& target) {
+void AcceptNewResource(cli::Command& command, util::fs::FileSystemPtr fs, T& target) {
   command.Flags().AddFlag(NewResourceFileFlag<T>(std::move(fs), target, &codec::DecodeYamlInto<T>));
 }
 
@@ -94,10 +93,10 @@ void AcceptNewResource(command::cli::Command& command, util::fs::FileSystemPtr f
 // target, and returns the positional-argument check to install as the
 // command's Args.
 template <class T>
-command::cli::PositionalArgs AcceptExistingResource(command::cli::Command& command, util::fs::FileSystemPtr fs,
-                                                    T& target, IdCallback callback) {
+cli::PositionalArgs AcceptExistingResource(cli::Command& command, util::fs::FileSystemPtr fs, T& target,
+                                           IdCallback callback) {
   AcceptNewResource(command, std::move(fs), target);
-  return [callback = std::move(callback)](const command::cli::Command& cmd, const std::vector<std::string>& args) {
+  return [callback = std::move(callback)](const cli::Command& cmd, const std::vector<std::string>& args) {
     return acceptAndValidateIdArg(cmd, args, callback);
   };
 }

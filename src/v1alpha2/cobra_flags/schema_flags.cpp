@@ -84,29 +84,29 @@ core::Status PrimaryKeyFlagValue::Set(const std::string& text) {
 namespace {
 
 template <class Value>
-command::cli::FlagPtr NewSchemaFlag(OptionalSchema& schema, std::string name, std::string usage) {
+cli::FlagPtr NewSchemaFlag(OptionalSchema& schema, std::string name, std::string usage) {
   return NewFlag(std::make_shared<Value>(schema), std::move(name), "", std::move(usage));
 }
 
 }  // namespace
 
-command::cli::FlagPtr NewPhysicalFieldFlag(OptionalSchema& schema) {
+cli::FlagPtr NewPhysicalFieldFlag(OptionalSchema& schema) {
   return NewSchemaFlag<PhysicalFieldFlagValue>(schema, "field", "define a physical field");
 }
 
-command::cli::FlagPtr NewComputedFieldFlag(OptionalSchema& schema) {
+cli::FlagPtr NewComputedFieldFlag(OptionalSchema& schema) {
   return NewSchemaFlag<ComputedFieldFlagValue>(schema, "field-computed", "define a computed field");
 }
 
-command::cli::FlagPtr NewMetadataFieldFlag(OptionalSchema& schema) {
+cli::FlagPtr NewMetadataFieldFlag(OptionalSchema& schema) {
   return NewSchemaFlag<MetadataFieldFlagValue>(schema, "field-metadata", "define a metadata field");
 }
 
-command::cli::FlagPtr NewWatermarkFlag(OptionalSchema& schema) {
+cli::FlagPtr NewWatermarkFlag(OptionalSchema& schema) {
   return NewSchemaFlag<WatermarkFlagValue>(schema, "watermark", "define the watermark");
 }
 
-command::cli::FlagPtr NewPrimaryKeyFlag(OptionalSchema& schema) {
+cli::FlagPtr NewPrimaryKeyFlag(OptionalSchema& schema) {
   return NewSchemaFlag<PrimaryKeyFlagValue>(schema, "primary-key", "define the primary key fields");
 }
 

@@ -9,7 +9,7 @@
 
 #include <re2/re2.h>
 
-#include "command/cli/flag.hpp"
+#include "cli/flag.hpp"
 #include "core/error.hpp"
 #include "sdk/service/v1alpha2/schema/schema.hpp"
 #include "v1alpha2/cobra_flags/flag_support.hpp"
@@ -78,14 +78,14 @@ class PrimaryKeyFlagValue final : public SchemaFlagValueBase {
 };
 
 // --field
-command::cli::FlagPtr NewPhysicalFieldFlag(OptionalSchema& schema);
+cli::FlagPtr NewPhysicalFieldFlag(OptionalSchema& schema);
 // --field-computed
-command::cli::FlagPtr NewComputedFieldFlag(OptionalSchema& schema);
+cli::FlagPtr NewComputedFieldFlag(OptionalSchema& schema);
 // --field-metadata
-command::cli::FlagPtr NewMetadataFieldFlag(OptionalSchema& schema);
+cli::FlagPtr NewMetadataFieldFlag(OptionalSchema& schema);
 // --watermark
-command::cli::FlagPtr NewWatermarkFlag(OptionalSchema& schema);
+cli::FlagPtr NewWatermarkFlag(OptionalSchema& schema);
 // --primary-key
-command::cli::FlagPtr NewPrimaryKeyFlag(OptionalSchema& schema);
+cli::FlagPtr NewPrimaryKeyFlag(OptionalSchema& schema);
 
 }  // namespace velquarin::v1alpha2::cobra_flags

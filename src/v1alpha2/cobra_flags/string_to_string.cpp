@@ -58,41 +58,41 @@ std::string DeleteStringToStringUpdateFlagValue::String() const {
   return JoinSorted(std::move(names));
 }
 
-command::cli::FlagPtr NewStringToStringFlag(StringMap& data, const StringToStringOpts& opts) {
+cli::FlagPtr NewStringToStringFlag(StringMap& data, const StringToStringOpts& opts) {
   return NewFlag(std::make_shared<StringToStringFlagValue>(data), opts.Name, "", opts.Usage);
 }
 
-command::cli::FlagSet NewStringToStringUpdateFlags(StringUpdateMap& data, const StringToStringUpdateOpts& opts) {
-  command::cli::FlagSet set("StringToStringUpdate");
+cli::FlagSet NewStringToStringUpdateFlags(StringUpdateMap& data, const StringToStringUpdateOpts& opts) {
+  cli::FlagSet set("StringToStringUpdate");
   set.Var(std::make_shared<SetStringToStringUpdateFlagValue>(data), opts.SetName, "", opts.SetUsage);
   set.Var(std::make_shared<DeleteStringToStringUpdateFlagValue>(data), opts.DeleteName, "", opts.DeleteUsage);
   return set;
 }
 
-command::cli::FlagPtr NewCreatePropertiesFlag(StringMap& properties) {
+cli::FlagPtr NewCreatePropertiesFlag(StringMap& properties) {
   return NewStringToStringFlag(properties, {.Name = "prop", .Usage = "set a property (<key>=<value>)"});
 }
 
-command::cli::FlagSet NewUpdatePropertiesFlags(StringUpdateMap& properties) {
+cli::FlagSet NewUpdatePropertiesFlags(StringUpdateMap& properties) {
   return NewStringToStringUpdateFlags(properties, {.SetName = "prop",
                                                    .SetUsage = "set a property (<key>=<value>)",
                                                    .DeleteName = "delete-prop",
                                                    .DeleteUsage = "delete a property (<key>)"});
 }
 
-command::cli::FlagPtr NewOptionsFlag(StringMap& options) {
+cli::FlagPtr NewOptionsFlag(StringMap& options) {
   return NewStringToStringFlag(options, {.Name = "opt", .Usage = "set an option (<key>=<value>)"});
 }
 
-command::cli::FlagPtr NewStartPositionTypesFlag(StringMap& types) {
-  return NewStringToStringFlag(
-      types, {.Name = "start-position-type", .Usage = "set start positions types (<stream name>=<type>, valid types: TAG)"});
+cli::FlagPtr NewStartPositionTypesFlag(StringMap& types) {
+  return NewStringToStringFlag(types, {.Name = "start-position-type",
+                                       .Usage = "set start positions types (<stream name>=<type>, valid types: TAG)"});
 }
 
-command::cli::FlagPtr NewStartPositionValuesFlag(StringMap& values) {
+cli::FlagPtr NewStartPositionValuesFlag(StringMap& values) {
   return NewStringToStringFlag(
-      values,
-      {.Name = "start-position", .Usage = "set start positions (<stream name>=<value>, valid values: earliest, latest)"});
+      values, {.Name = "start-position",
+               .Usage = "set start positions (<stream name>=<value>, valid values: earliest, latest)"});
 }
 
 }  // namespace velquarin::v1alpha2::cobra_flags

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "command/cli/flag.hpp"
+#include "cli/flag.hpp"
 #include "core/error.hpp"
 #include "v1alpha2/cobra_flags/flag_support.hpp"
 
@@ -68,20 +68,20 @@ struct StringToStringUpdateOpts {
   std::string DeleteUsage;
 };
 
-command::cli::FlagPtr NewStringToStringFlag(StringMap& data, const StringToStringOpts& opts);
+cli::FlagPtr NewStringToStringFlag(StringMap& data, const StringToStringOpts& opts);
 // A flag set named "StringToStringUpdate" holding the set flag, then the
 // delete flag, both over data; add the whole set to the command's flags.
-command::cli::FlagSet NewStringToStringUpdateFlags(StringUpdateMap& data, const StringToStringUpdateOpts& opts);
+cli::FlagSet NewStringToStringUpdateFlags(StringUpdateMap& data, const StringToStringUpdateOpts& opts);
 
 // --prop of create commands and scan.
-command::cli::FlagPtr NewCreatePropertiesFlag(StringMap& properties);
+cli::FlagPtr NewCreatePropertiesFlag(StringMap& properties);
 // --prop and --delete-prop of update commands.
-command::cli::FlagSet NewUpdatePropertiesFlags(StringUpdateMap& properties);
+cli::FlagSet NewUpdatePropertiesFlags(StringUpdateMap& properties);
 // --opt of scan and apply.
-command::cli::FlagPtr NewOptionsFlag(StringMap& options);
+cli::FlagPtr NewOptionsFlag(StringMap& options);
 // --start-position-type of pipeline activation and SQL preview.
-command::cli::FlagPtr NewStartPositionTypesFlag(StringMap& types);
+cli::FlagPtr NewStartPositionTypesFlag(StringMap& types);
 // --start-position of pipeline activation and SQL preview.
-command::cli::FlagPtr NewStartPositionValuesFlag(StringMap& values);
+cli::FlagPtr NewStartPositionValuesFlag(StringMap& values);
 
 }  // namespace velquarin::v1alpha2::cobra_flags

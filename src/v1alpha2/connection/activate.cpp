@@ -27,9 +27,9 @@ core::Status DeactivateConnection(std::ostream& out, formats::OutputFormat& form
   return format.Format(out, *connection);
 }
 
-std::unique_ptr<command::cli::Command> NewActivateCommand(ActivateImpl action, util::fs::FileSystemPtr fs,
-                                                          appconfig::ConfigFactory configFactory,
-                                                          appconfig::ControlPlaneClientFactory controlPlaneFactory) {
+std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, util::fs::FileSystemPtr fs,
+                                                 appconfig::ConfigFactory configFactory,
+                                                 appconfig::ControlPlaneClientFactory controlPlaneFactory) {
   auto command = NewSubcommand("activate <id>", "Activate a connection");
   auto state = AcceptExistingConnection(*command, fs);
   AddOverrideFlags(*command);
@@ -47,7 +47,7 @@ std::unique_ptr<command::cli::Command> NewActivateCommand(ActivateImpl action, u
        .NewConfig = std::move(configFactory),
        .NewControlPlaneClient = std::move(controlPlaneFactory)},
       [action = std::move(action), state, &force, &tasks, &taskSize, &startPositionType, &startPosition](
-          command::cli::Command& cmd, const RunContext& run) {
+          cli::Command& cmd, const RunContext& run) {
         // Zero and empty values stand for "not given".
         const auto givenTasks = tasks == 0 ? std::nullopt : std::optional(tasks);
         const auto givenTaskSize = taskSize.empty() ? std::nullopt : std::optional(taskSize);
@@ -60,9 +60,9 @@ std::unique_ptr<command::cli::Command> NewActivateCommand(ActivateImpl action, u
   return command;
 }
 
-std::unique_ptr<command::cli::Command> NewDeactivateCommand(DeactivateImpl action, util::fs::FileSystemPtr fs,
-                                                            appconfig::ConfigFactory configFactory,
-                                                            appconfig::ControlPlaneClientFactory controlPlaneFactory) {
+std::unique_ptr<cli::Command> NewDeactivateCommand(DeactivateImpl action, util::fs::FileSystemPtr fs,
+                                                   appconfig::ConfigFactory configFactory,
+                                                   appconfig::ControlPlaneClientFactory controlPlaneFactory) {
   auto command = NewSubcommand("deactivate <id>", "Deactivate a connection");
   auto state = AcceptExistingConnection(*command, fs);
   AddOverrideFlags(*command);
@@ -72,7 +72,7 @@ std::unique_ptr<command::cli::Command> NewDeactivateCommand(DeactivateImpl actio
       NewRunFunc({.Fs = std::move(fs),
                   .NewConfig = std::move(configFactory),
                   .NewControlPlaneClient = std::move(controlPlaneFactory)},
-                 [action = std::move(action), state, &force](command::cli::Command& cmd, const RunContext& run) {
+                 [action = std::move(action), state, &force](cli::Command& cmd, const RunContext& run) {
                    return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Record.Id, force);
                  });
   return command;

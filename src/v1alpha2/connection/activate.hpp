@@ -11,7 +11,7 @@
 
 #include "appconfig/clients.hpp"
 #include "appconfig/options.hpp"
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "core/error.hpp"
 #include "formats/output_format.hpp"
 #include "sdk/service/v1alpha2/connection/connection.hpp"
@@ -40,12 +40,12 @@ core::Status ActivateConnection(std::ostream& out, formats::OutputFormat& format
 core::Status DeactivateConnection(std::ostream& out, formats::OutputFormat& format,
                                   const appconfig::ClientPtr& controlPlane, const std::string& id, bool force);
 
-std::unique_ptr<command::cli::Command> NewActivateCommand(ActivateImpl action, util::fs::FileSystemPtr fs,
-                                                          appconfig::ConfigFactory configFactory,
-                                                          appconfig::ControlPlaneClientFactory controlPlaneFactory);
+std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, util::fs::FileSystemPtr fs,
+                                                 appconfig::ConfigFactory configFactory,
+                                                 appconfig::ControlPlaneClientFactory controlPlaneFactory);
 
-std::unique_ptr<command::cli::Command> NewDeactivateCommand(DeactivateImpl action, util::fs::FileSystemPtr fs,
-                                                            appconfig::ConfigFactory configFactory,
-                                                            appconfig::ControlPlaneClientFactory controlPlaneFactory);
+std::unique_ptr<cli::Command> NewDeactivateCommand(DeactivateImpl action, util::fs::FileSystemPtr fs,
+                                                   appconfig::ConfigFactory configFactory,
+                                                   appconfig::ControlPlaneClientFactory controlPlaneFactory);
 
 }  // namespace velquarin::v1alpha2::connection

@@ -6,8 +6,8 @@
 
 namespace velquarin::v1alpha2::connection {
 
-std::unique_ptr<command::cli::Command> NewConnectionCommand(const util::fs::FileSystemPtr& fs) {
-  auto group = std::make_unique<command::cli::Command>("connection");
+std::unique_ptr<cli::Command> NewConnectionCommand(const util::fs::FileSystemPtr& fs) {
+  auto group = std::make_unique<cli::Command>("connection");
   group->Aliases = {"conn"};
   group->Short = "Manage connections";
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "util/fs/fs.hpp"
 #include "v1alpha2/connection/activate.hpp"  // IWYU pragma: export
 #include "v1alpha2/connection/delete.hpp"    // IWYU pragma: export
@@ -15,6 +15,6 @@ namespace velquarin::v1alpha2::connection {
 
 // "connection" (alias "conn") with its subcommands, each given the real
 // action, the standard configuration factory and the standard client factories.
-std::unique_ptr<command::cli::Command> NewConnectionCommand(const util::fs::FileSystemPtr& fs);
+std::unique_ptr<cli::Command> NewConnectionCommand(const util::fs::FileSystemPtr& fs);
 
 }  // namespace velquarin::v1alpha2::connection

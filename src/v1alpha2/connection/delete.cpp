@@ -18,16 +18,16 @@ core::Status DeleteConnection(std::ostream& out, const appconfig::ClientPtr& con
   return core::Ok();
 }
 
-std::unique_ptr<command::cli::Command> NewDeleteCommand(DeleteImpl action, util::fs::FileSystemPtr fs,
-                                                        appconfig::ConfigFactory configFactory,
-                                                        appconfig::ControlPlaneClientFactory controlPlaneFactory) {
+std::unique_ptr<cli::Command> NewDeleteCommand(DeleteImpl action, util::fs::FileSystemPtr fs,
+                                               appconfig::ConfigFactory configFactory,
+                                               appconfig::ControlPlaneClientFactory controlPlaneFactory) {
   auto command = NewSubcommand("delete <id>", "Delete a connection", {"rm"});
   auto state = AcceptExistingConnection(*command, fs);
   AddOverrideFlags(*command);
   command->RunE = NewRunFunc({.Fs = std::move(fs),
                               .NewConfig = std::move(configFactory),
                               .NewControlPlaneClient = std::move(controlPlaneFactory)},
-                             [action = std::move(action), state](command::cli::Command& cmd, const RunContext& run) {
+                             [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
                                return action(cmd.OutOrStdout(), run.ControlPlane, state->Record.Id);
                              });
   return command;

@@ -8,7 +8,7 @@
 
 #include "appconfig/clients.hpp"
 #include "appconfig/options.hpp"
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "core/error.hpp"
 #include "util/fs/fs.hpp"
 
@@ -20,8 +20,8 @@ using DeleteImpl =
 // Writes "Deleted connection <id>" with the id as the command received it.
 core::Status DeleteConnection(std::ostream& out, const appconfig::ClientPtr& controlPlane, const std::string& id);
 
-std::unique_ptr<command::cli::Command> NewDeleteCommand(DeleteImpl action, util::fs::FileSystemPtr fs,
-                                                        appconfig::ConfigFactory configFactory,
-                                                        appconfig::ControlPlaneClientFactory controlPlaneFactory);
+std::unique_ptr<cli::Command> NewDeleteCommand(DeleteImpl action, util::fs::FileSystemPtr fs,
+                                               appconfig::ConfigFactory configFactory,
+                                               appconfig::ControlPlaneClientFactory controlPlaneFactory);
 
 }  // namespace velquarin::v1alpha2::connection

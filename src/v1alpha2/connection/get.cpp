@@ -39,11 +39,11 @@ core::Status GetConnection(std::ostream& out, std::ostream& err, formats::Output
   return format.Format(out, *connection);
 }
 
-std::unique_ptr<command::cli::Command> NewGetCommand(GetImpl action, util::fs::FileSystemPtr fs,
-                                                     appconfig::ConfigFactory configFactory,
-                                                     appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                                     appconfig::DataPlaneClientFactory dataPlaneFactory,
-                                                     std::shared_ptr<const features::Features> featureFlags) {
+std::unique_ptr<cli::Command> NewGetCommand(GetImpl action, util::fs::FileSystemPtr fs,
+                                            appconfig::ConfigFactory configFactory,
+                                            appconfig::ControlPlaneClientFactory controlPlaneFactory,
+                                            appconfig::DataPlaneClientFactory dataPlaneFactory,
+                                            std::shared_ptr<const features::Features> featureFlags) {
   auto command = NewSubcommand("get <id>", "Get a connection");
   auto state = AcceptExistingConnection(*command, fs);
   AddOverrideFlags(*command);
@@ -53,7 +53,7 @@ std::unique_ptr<command::cli::Command> NewGetCommand(GetImpl action, util::fs::F
                               .NewControlPlaneClient = std::move(controlPlaneFactory),
                               .NewDataPlaneClient = std::move(dataPlaneFactory)},
                              [action = std::move(action), state, featureFlags = std::move(featureFlags)](
-                                 command::cli::Command& cmd, const RunContext& run) {
+                                 cli::Command& cmd, const RunContext& run) {
                                return action(cmd.OutOrStdout(), cmd.ErrOrStderr(), *state->Format, run.ControlPlane,
                                              run.DataPlane, state->Record.Id, *featureFlags);
                              });

@@ -9,7 +9,7 @@
 
 #include "appconfig/clients.hpp"
 #include "appconfig/options.hpp"
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "core/error.hpp"
 #include "features/features.hpp"
 #include "formats/output_format.hpp"
@@ -27,10 +27,10 @@ core::Status GetConnection(std::ostream& out, std::ostream& err, formats::Output
                            const appconfig::ClientPtr& controlPlane, const appconfig::ClientPtr& dataPlane,
                            const std::string& id, const features::Features& featureFlags);
 
-std::unique_ptr<command::cli::Command> NewGetCommand(GetImpl action, util::fs::FileSystemPtr fs,
-                                                     appconfig::ConfigFactory configFactory,
-                                                     appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                                     appconfig::DataPlaneClientFactory dataPlaneFactory,
-                                                     std::shared_ptr<const features::Features> featureFlags);
+std::unique_ptr<cli::Command> NewGetCommand(GetImpl action, util::fs::FileSystemPtr fs,
+                                            appconfig::ConfigFactory configFactory,
+                                            appconfig::ControlPlaneClientFactory controlPlaneFactory,
+                                            appconfig::DataPlaneClientFactory dataPlaneFactory,
+                                            std::shared_ptr<const features::Features> featureFlags);
 
 }  // namespace velquarin::v1alpha2::connection

@@ -25,9 +25,9 @@ core::Status ListConnections(std::ostream& out, formats::OutputFormat& format, c
   return core::Ok();
 }
 
-std::unique_ptr<command::cli::Command> NewListCommand(ListImpl action, util::fs::FileSystemPtr fs,
-                                                      appconfig::ConfigFactory configFactory,
-                                                      appconfig::ControlPlaneClientFactory controlPlaneFactory) {
+std::unique_ptr<cli::Command> NewListCommand(ListImpl action, util::fs::FileSystemPtr fs,
+                                             appconfig::ConfigFactory configFactory,
+                                             appconfig::ControlPlaneClientFactory controlPlaneFactory) {
   struct State {
     formats::OutputFormatPtr Format;
   };
@@ -40,14 +40,14 @@ std::unique_ptr<command::cli::Command> NewListCommand(ListImpl action, util::fs:
       NewRunFunc({.Fs = std::move(fs),
                   .NewConfig = std::move(configFactory),
                   .NewControlPlaneClient = std::move(controlPlaneFactory),
-                  .Check = [&size](const command::cli::Command&, const std::vector<std::string>&) -> core::Status {
+                  .Check = [&size](const cli::Command&, const std::vector<std::string>&) -> core::Status {
                     // The page size is sent as it was given, so one it cannot hold is refused.
                     if (size < std::numeric_limits<int>::min() || size > std::numeric_limits<int>::max()) {
                       return core::Failf("page size {} is out of range", size);
                     }
                     return core::Ok();
                   }},
-                 [action = std::move(action), state, &size](command::cli::Command& cmd, const RunContext& run) {
+                 [action = std::move(action), state, &size](cli::Command& cmd, const RunContext& run) {
                    return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, static_cast<int>(size));
                  });
   return command;

@@ -7,7 +7,7 @@
 
 #include "appconfig/clients.hpp"
 #include "appconfig/options.hpp"
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "core/error.hpp"
 #include "formats/output_format.hpp"
 #include "util/fs/fs.hpp"
@@ -22,8 +22,8 @@ using ListImpl = std::function<core::Status(std::ostream& out, formats::OutputFo
 core::Status ListConnections(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& controlPlane,
                              int pageSize);
 
-std::unique_ptr<command::cli::Command> NewListCommand(ListImpl action, util::fs::FileSystemPtr fs,
-                                                      appconfig::ConfigFactory configFactory,
-                                                      appconfig::ControlPlaneClientFactory controlPlaneFactory);
+std::unique_ptr<cli::Command> NewListCommand(ListImpl action, util::fs::FileSystemPtr fs,
+                                             appconfig::ConfigFactory configFactory,
+                                             appconfig::ControlPlaneClientFactory controlPlaneFactory);
 
 }  // namespace velquarin::v1alpha2::connection

@@ -4,8 +4,7 @@
 
 namespace velquarin::v1alpha2::connection {
 
-std::shared_ptr<ExistingConnection> AcceptExistingConnection(command::cli::Command& command,
-                                                             util::fs::FileSystemPtr fs) {
+std::shared_ptr<ExistingConnection> AcceptExistingConnection(cli::Command& command, util::fs::FileSystemPtr fs) {
   auto state = std::make_shared<ExistingConnection>();
   command.Args = cobra_flags::AcceptExistingResource(command, std::move(fs), state->Record,
                                                      [state](const std::string& id) { state->Record.Id = id; });

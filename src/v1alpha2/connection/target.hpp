@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "formats/output_format.hpp"
 #include "sdk/service/v1alpha2/connection/connection.hpp"
 #include "util/fs/fs.hpp"
@@ -19,7 +19,6 @@ struct ExistingConnection {
 
 // Adds --file and installs the check that takes the id from the first
 // argument or the resource file. The state lives as long as the command.
-std::shared_ptr<ExistingConnection> AcceptExistingConnection(command::cli::Command& command,
-                                                             util::fs::FileSystemPtr fs);
+std::shared_ptr<ExistingConnection> AcceptExistingConnection(cli::Command& command, util::fs::FileSystemPtr fs);
 
 }  // namespace velquarin::v1alpha2::connection

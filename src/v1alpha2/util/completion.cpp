@@ -2,10 +2,9 @@
 
 namespace velquarin::v1alpha2::util {
 
-command::cli::Completions DisableFileCompletion(command::cli::Command& /*command*/,
-                                                const std::vector<std::string>& /*args*/,
-                                                std::string_view /*toComplete*/) {
-  return {.Candidates = {}, .Directive = command::cli::ShellCompDirective::NoFileComp};
+cli::Completions DisableFileCompletion(cli::Command& /*command*/, const std::vector<std::string>& /*args*/,
+                                       std::string_view /*toComplete*/) {
+  return {.Candidates = {}, .Directive = cli::ShellCompDirective::NoFileComp};
 }
 
 }  // namespace velquarin::v1alpha2::util

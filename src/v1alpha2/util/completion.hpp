@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "command/cli/completion.hpp"
+#include "cli/completion.hpp"
 
 namespace velquarin::v1alpha2::util {
 
 // Argument completion that offers nothing, not even file names.
-command::cli::Completions DisableFileCompletion(command::cli::Command& command, const std::vector<std::string>& args,
-                                                std::string_view toComplete);
+cli::Completions DisableFileCompletion(cli::Command& command, const std::vector<std::string>& args,
+                                       std::string_view toComplete);
 
 }  // namespace velquarin::v1alpha2::util

@@ -55,9 +55,8 @@ std::string ToText(const Sample& s, JsonOptions options = {}) {
 }
 
 TEST(JsonCodecTest, FreshRecordWritesAbsentValuesAsNullAndLeavesOutEmptyOnes) {
-  EXPECT_EQ(ToText(Sample{}),
-            R"({"text":"","count":0,"tasks":0,"flag":false,"ratio":0,"when":"0001-01-01T00:00:00Z",)"
-            R"("updated":"0001-01-01T00:00:00Z","size":null,"child":null,"list":null})");
+  EXPECT_EQ(ToText(Sample{}), R"({"text":"","count":0,"tasks":0,"flag":false,"ratio":0,"when":"0001-01-01T00:00:00Z",)"
+                              R"("updated":"0001-01-01T00:00:00Z","size":null,"child":null,"list":null})");
 }
 
 TEST(JsonCodecTest, FilledRecordKeepsFieldOrderAndSortsMapKeys) {
@@ -160,8 +159,7 @@ TEST(JsonCodecTest, TypeMismatchesAreErrorsNamingFieldAndType) {
       {R"({"child":[]})", "json: cannot unmarshal array into Go struct field Sample.child of type test.Inner"},
       {R"({"records":{"r":{"score":"high"}}})",
        "json: cannot unmarshal string into Go struct field Inner.records.score of type float64"},
-      {R"({"props":[]})",
-       "json: cannot unmarshal array into Go struct field Sample.props of type map[string]*string"},
+      {R"({"props":[]})", "json: cannot unmarshal array into Go struct field Sample.props of type map[string]*string"},
       {"[]", "json: cannot unmarshal array into Go value of type test.Sample"},
       {R"({"when":5})", "Time.UnmarshalJSON: input is not a JSON string"},
       {R"({"when":"2024-13-01T00:00:00Z"})", R"(parsing time "2024-13-01T00:00:00Z": month out of range)"},

@@ -66,9 +66,14 @@ TEST(JsonTextTest, SyntaxCheckAgreesWithAStrictParserOnMutatedDocuments) {
         const std::size_t at = random() % text.size();
         const char c = kAlphabet[random() % kAlphabet.size()];
         switch (random() % 3) {
-          case 0: text[at] = c; break;
-          case 1: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), c); break;
-          default: text.erase(at, 1);
+          case 0:
+            text[at] = c;
+            break;
+          case 1:
+            text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), c);
+            break;
+          default:
+            text.erase(at, 1);
         }
       }
       EXPECT_EQ(!CheckJsonSyntax(text).has_value(), Json::accept(text)) << text;
@@ -83,13 +88,20 @@ TEST(JsonTextTest, StringsEscapeControlsSeparatorsAndOptionallyHtml) {
   const std::string input = "a<b>&c\"\\\n\t\x01\x7f\u00e9\u2028\u2029";
   AppendJsonString(html, input, true);
   AppendJsonString(plain, input, false);
-  EXPECT_EQ(html, R"("a\u003cb\u003e\u0026c\"\\\n\t\u0001)" "\x7f\u00e9" R"(\u2028\u2029")");
-  EXPECT_EQ(plain, R"("a<b>&c\"\\\n\t\u0001)" "\x7f\u00e9" R"(\u2028\u2029")");
+  EXPECT_EQ(html, R"("a\u003cb\u003e\u0026c\"\\\n\t\u0001)"
+                  "\x7f\u00e9"
+                  R"(\u2028\u2029")");
+  EXPECT_EQ(plain, R"("a<b>&c\"\\\n\t\u0001)"
+                   "\x7f\u00e9"
+                   R"(\u2028\u2029")");
 }
 
 TEST(JsonTextTest, InvalidUtf8IsWrittenAndReadAsReplacementCharacter) {
   std::string out;
-  AppendJsonString(out, "a\xff" "b\xe2\x82", true);
+  AppendJsonString(out,
+                   "a\xff"
+                   "b\xe2\x82",
+                   true);
   EXPECT_EQ(out, R"("a\ufffdb\ufffd\ufffd")");
 
   const auto raw = ParseJson("[\"x\xc3\x28y\", \"\\ud800\", \"\\udc00z\", \"\\ud83d\\ude00\"]");

@@ -35,13 +35,12 @@ struct Doc {
   std::map<std::string, std::string> Props;
 
   static constexpr auto Codec() {
-    return Record("test.Doc", Field("title", &Doc::Title), Field("body", &Doc::Body).OmitEmpty(),
-                  Field("count", &Doc::Count), Field("tasks", &Doc::Tasks), Field("enabled", &Doc::Enabled),
-                  Field("rate", &Doc::Rate), Field("created", &Doc::Created),
-                  Field("updated", &Doc::Updated).OmitEmpty(), Field("size", &Doc::Size),
-                  Field("child", &Doc::Child).OmitEmpty(), Field("extra", &Doc::Extra).OmitEmpty(),
-                  Field("items", &Doc::Items),
-                  Field("empty", &Doc::Empty), Field("numbers", &Doc::Numbers), Field("props", &Doc::Props));
+    return Record(
+        "test.Doc", Field("title", &Doc::Title), Field("body", &Doc::Body).OmitEmpty(), Field("count", &Doc::Count),
+        Field("tasks", &Doc::Tasks), Field("enabled", &Doc::Enabled), Field("rate", &Doc::Rate),
+        Field("created", &Doc::Created), Field("updated", &Doc::Updated).OmitEmpty(), Field("size", &Doc::Size),
+        Field("child", &Doc::Child).OmitEmpty(), Field("extra", &Doc::Extra).OmitEmpty(), Field("items", &Doc::Items),
+        Field("empty", &Doc::Empty), Field("numbers", &Doc::Numbers), Field("props", &Doc::Props));
   }
 };
 
@@ -108,18 +107,38 @@ TEST(YamlCodecTest, RoundTripReadsBackEveryValue) {
 
 TEST(YamlCodecTest, TextsThatWouldReadAsOtherValuesAreQuoted) {
   const std::pair<std::string, std::string_view> cases[] = {
-      {"123", "\"123\""},        {"true", "\"true\""},   {"null", "\"null\""},
-      {"1.5", "\"1.5\""},        {"", "\"\""},           {"yes", "\"yes\""},
-      {"Off", "\"Off\""},        {"~", "\"~\""},         {"0x1F", "\"0x1F\""},
-      {"1e3", "\"1e3\""},        {".inf", "\".inf\""},   {"2024-01-01", "\"2024-01-01\""},
-      {"1:20", "\"1:20\""},      {"- a", "'- a'"},       {"a: b", "'a: b'"},
-      {"#c", "'#c'"},            {" lead", "' lead'"},   {"trail ", "'trail '"},
-      {"'q", "'''q'"},           {"@x", "'@x'"},         {"---", "'---'"},
-      {"tab\there", "\"tab\\there\""},                   {"bell\a", "\"bell\\a\""},
-      {"a:b", "a:b"},            {"it's", "it's"},       {"x, y", "x, y"},
-      {"<a> & b", "<a> & b"},    {"caf\u00e9", "caf\u00e9"},
-      {"smile \U0001F600", "\"smile \\U0001F600\""},     {"a \nb", "\"a \\nb\""},
-      {"x\r\ny", "\"x\\r\\ny\""},                        {"\u0085", "\"\\x85\""},
+      {"123", "\"123\""},
+      {"true", "\"true\""},
+      {"null", "\"null\""},
+      {"1.5", "\"1.5\""},
+      {"", "\"\""},
+      {"yes", "\"yes\""},
+      {"Off", "\"Off\""},
+      {"~", "\"~\""},
+      {"0x1F", "\"0x1F\""},
+      {"1e3", "\"1e3\""},
+      {".inf", "\".inf\""},
+      {"2024-01-01", "\"2024-01-01\""},
+      {"1:20", "\"1:20\""},
+      {"- a", "'- a'"},
+      {"a: b", "'a: b'"},
+      {"#c", "'#c'"},
+      {" lead", "' lead'"},
+      {"trail ", "'trail '"},
+      {"'q", "'''q'"},
+      {"@x", "'@x'"},
+      {"---", "'---'"},
+      {"tab\there", "\"tab\\there\""},
+      {"bell\a", "\"bell\\a\""},
+      {"a:b", "a:b"},
+      {"it's", "it's"},
+      {"x, y", "x, y"},
+      {"<a> & b", "<a> & b"},
+      {"caf\u00e9", "caf\u00e9"},
+      {"smile \U0001F600", "\"smile \\U0001F600\""},
+      {"a \nb", "\"a \\nb\""},
+      {"x\r\ny", "\"x\\r\\ny\""},
+      {"\u0085", "\"\\x85\""},
   };
   for (const auto& [text, want] : cases) {
     const std::map<std::string, std::string> doc = {{"k", text}};
@@ -148,7 +167,9 @@ TEST(YamlCodecTest, MultiLineTextsUseLiteralBlocksWithTheRightChomping) {
 }
 
 TEST(YamlCodecTest, InvalidUtf8IsReplaced) {
-  const std::vector<std::string> doc = {"a\xff" "b"};
+  const std::vector<std::string> doc = {
+      "a\xff"
+      "b"};
   EXPECT_EQ(EncodeYaml(doc).value(), "- a\uFFFDb\n");
 }
 
@@ -209,9 +230,10 @@ TEST(YamlCodecTest, DecodingIntoAFilledRecordChangesOnlyWhatTheDocumentSays) {
   d.Size = "big";
   d.Empty = {"old1", "old2"};
   d.Props = {{"a", "1"}, {"b", "2"}};
-  ASSERT_TRUE(DecodeYamlInto("{\"empty\": [\"new\"], \"props\": {\"b\": \"3\", \"c\": \"4\"}, \"size\": null, "
-                             "\"unknown\": {\"deep\": [1]}}",
-                             d));
+  ASSERT_TRUE(
+      DecodeYamlInto("{\"empty\": [\"new\"], \"props\": {\"b\": \"3\", \"c\": \"4\"}, \"size\": null, "
+                     "\"unknown\": {\"deep\": [1]}}",
+                     d));
   EXPECT_EQ(d.Title, "keep");
   EXPECT_EQ(d.Count, 3);
   EXPECT_FALSE(d.Size.has_value());
@@ -241,8 +263,8 @@ TEST(YamlCodecTest, OmittedWhenEmptyTimesAndRecordsFollowYamlRules) {
   Doc d;
   d.Child = Item{};
   auto text = EncodeYaml(d).value();
-  EXPECT_EQ(text.find("updated"), std::string::npos);  // the zero time is empty in YAML
-  EXPECT_EQ(text.find("extra"), std::string::npos);    // so is a record whose fields all are
+  EXPECT_EQ(text.find("updated"), std::string::npos);                   // the zero time is empty in YAML
+  EXPECT_EQ(text.find("extra"), std::string::npos);                     // so is a record whose fields all are
   EXPECT_NE(text.find("child:\n    name: \"\"\n"), std::string::npos);  // a present optional is not
   d.Updated = core::Time::FromUnix(0);
   d.Extra.Name = "x";
@@ -251,8 +273,7 @@ TEST(YamlCodecTest, OmittedWhenEmptyTimesAndRecordsFollowYamlRules) {
   EXPECT_NE(text.find("extra:\n    name: x\n"), std::string::npos) << text;
   // JSON writes times and records under the same rule all the same.
   const std::string json = EncodeJson(Doc{}).value();
-  EXPECT_NE(json.find(R"("updated":"0001-01-01T00:00:00Z","size":null,"extra":{"name":""})"),
-            std::string::npos)
+  EXPECT_NE(json.find(R"("updated":"0001-01-01T00:00:00Z","size":null,"extra":{"name":""})"), std::string::npos)
       << json;
 }
 

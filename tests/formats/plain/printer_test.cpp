@@ -48,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LongLabelIsNotCut", [](auto& p) { p.String("a label longer than twenty-four", "v"); },
                  "  a label longer than twenty-four v\n"},
         // Padding counts code points: 5 and 2 of them here, not 7 and 6 bytes nor 4 cells.
-        LineCase{"NonAsciiLabel", [](auto& p) { p.String("Größe", "groß"); },
-                 "  Größe                    groß\n"},
+        LineCase{"NonAsciiLabel", [](auto& p) { p.String("Größe", "groß"); }, "  Größe                    groß\n"},
         LineCase{"WideLabel", [](auto& p) { p.String("名前", "値"); }, "  名前                       値\n"},
         LineCase{"StringPtrAbsent", [](auto& p) { p.StringPtr("description", std::nullopt); },
                  "  description              -\n"},
@@ -66,11 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "  tasks                    0\n"},
         LineCase{"BoolTrue", [](auto& p) { p.Bool("allow insecure", true); }, "  allow insecure           true\n"},
         LineCase{"BoolFalse", [](auto& p) { p.Bool("allow insecure", false); }, "  allow insecure           false\n"},
-        LineCase{"TargetState",
-                 [](auto& p) { p.TargetState("target state", v1alpha2::TargetObjectStateStopped); },
+        LineCase{"TargetState", [](auto& p) { p.TargetState("target state", v1alpha2::TargetObjectStateStopped); },
                  "  target state             STOPPED\n"},
-        LineCase{"ActualState",
-                 [](auto& p) { p.ActualState("actual state", v1alpha2::ActualObjectStateRetrying); },
+        LineCase{"ActualState", [](auto& p) { p.ActualState("actual state", v1alpha2::ActualObjectStateRetrying); },
                  "  actual state             RETRYING\n"}),
     [](const auto& info) { return info.param.name; });
 
@@ -94,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"StringSliceEmpty", [](auto& p) { p.StringSlice("primary key", {}); },
                  "  primary key              -\n"},
-        LineCase{"StringSlice", [](auto& p) { p.StringSlice("primary key", {"id", "ré gion", "ts"}); },
+        LineCase{"StringSlice",
+                 [](auto& p) {
+                   p.StringSlice("primary key", {"id", "ré gion", "ts"});
+                 },
                  "  primary key\n"
                  "    0                      id\n"
                  "    1                      ré gion\n"
@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "    bootstrap.servers      k:9092\n"
                  "    user                   me\n"
                  "    émoji                  ✓\n"},
-        LineCase{"WatermarksEmpty", [](auto& p) { p.SchemaV2Watermarks("watermarks", std::vector<schema::Watermark>{}); },
+        LineCase{"WatermarksEmpty",
+                 [](auto& p) { p.SchemaV2Watermarks("watermarks", std::vector<schema::Watermark>{}); },
                  "  watermarks               -\n"},
         LineCase{"WatermarksAbsent",
                  [](auto& p) { p.SchemaV2Watermarks("watermarks", std::optional<std::vector<schema::Watermark>>()); },
@@ -145,7 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "  schema\n"
                  "    1  id                  BIGINT\n"},
         LineCase{"FlatTwoDigitIndex",
-                 [](auto& p) { p.Schema("schema", std::vector<schema::FlatField>(11, {"f", "INT"})); },
+                 [](auto& p) {
+                   p.Schema("schema", std::vector<schema::FlatField>(11, {"f", "INT"}));
+                 },
                  "  schema\n"
                  "    0  f                   INT\n    1  f                   INT\n    2  f                   INT\n"
                  "    3  f                   INT\n    4  f                   INT\n    5  f                   INT\n"
@@ -154,11 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"V2Empty", [](auto& p) { p.SchemaV2Fields("schema", std::vector<schema::FieldV2>{}); }, "  schema\n"},
         LineCase{"V2EachKind",
                  [](auto& p) {
-                   p.SchemaV2Fields("schema", std::vector<schema::FieldV2>{
-                                                  schema::PhysicalField{.Name = "id", .Type = "BIGINT"},
-                                                  schema::ComputedField{.Name = "big", .Expression = "id > 10 & id < 99"},
-                                                  schema::MetadataField{.Name = "ts", .Type = "TIMESTAMP", .Key = "timestamp"},
-                                                  schema::MetadataField{.Name = "größe", .Type = "INT", .Key = ""}});
+                   p.SchemaV2Fields("schema",
+                                    std::vector<schema::FieldV2>{
+                                        schema::PhysicalField{.Name = "id", .Type = "BIGINT"},
+                                        schema::ComputedField{.Name = "big", .Expression = "id > 10 & id < 99"},
+                                        schema::MetadataField{.Name = "ts", .Type = "TIMESTAMP", .Key = "timestamp"},
+                                        schema::MetadataField{.Name = "größe", .Type = "INT", .Key = ""}});
                  },
                  "  schema\n"
                  "    0  id                  BIGINT\n"
@@ -169,24 +173,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Mappings, PrinterLines,
-    ::testing::Values(
-        LineCase{"Empty", [](auto& p) { p.StreamMappings("stream mappings", std::vector<v1alpha2::connection::StreamMapping>{}); },
-                 "  stream mappings\n"},
-        LineCase{"Two",
-                 [](auto& p) {
-                   p.StreamMappings("stream mappings",
-                                    std::vector<v1alpha2::connection::StreamMapping>{
-                                        {.StreamID = "s1", .ExternalResourceSpecifier = {{"table", "orders"}, {"database", "shop"}}},
-                                        {.StreamID = "s2", .ExternalResourceSpecifier = {}}});
-                 },
-                 "  stream mappings\n"
-                 "    stream id              s1\n"
-                 "    external resource specifier\n"
-                 "      database             shop\n"
-                 "      table                orders\n"
-                 "\n"
-                 "    stream id              s2\n"
-                 "    external resource specifier\n"}),
+    ::testing::Values(LineCase{"Empty",
+                               [](auto& p) {
+                                 p.StreamMappings("stream mappings",
+                                                  std::vector<v1alpha2::connection::StreamMapping>{});
+                               },
+                               "  stream mappings\n"},
+                      LineCase{"Two",
+                               [](auto& p) {
+                                 p.StreamMappings(
+                                     "stream mappings",
+                                     std::vector<v1alpha2::connection::StreamMapping>{
+                                         {.StreamID = "s1",
+                                          .ExternalResourceSpecifier = {{"table", "orders"}, {"database", "shop"}}},
+                                         {.StreamID = "s2", .ExternalResourceSpecifier = {}}});
+                               },
+                               "  stream mappings\n"
+                               "    stream id              s1\n"
+                               "    external resource specifier\n"
+                               "      database             shop\n"
+                               "      table                orders\n"
+                               "\n"
+                               "    stream id              s2\n"
+                               "    external resource specifier\n"}),
     [](const auto& info) { return info.param.name; });
 
 v1alpha2::RuntimeError Failure(std::string message, core::Time timestamp) {
@@ -206,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "  runtime error            -\n"},
         LineCase{"EmptyMessage",
                  [](auto& p) {
-                   p.RuntimeError("runtime error", std::optional(Failure("", core::Time::FromUnix(1709288430, 0, 3600))));
+                   p.RuntimeError("runtime error",
+                                  std::optional(Failure("", core::Time::FromUnix(1709288430, 0, 3600))));
                  },
                  "  runtime error\n"
                  "    message                \n"
@@ -219,11 +229,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 v1alpha2::SourceMetrics Source(double recordsPerSecond, double bytesPerSecond, double records, double bytes) {
-  return {.BytesInTotal = bytes, .BytesInPerSecond = bytesPerSecond, .RecordsInTotal = records,
+  return {.BytesInTotal = bytes,
+          .BytesInPerSecond = bytesPerSecond,
+          .RecordsInTotal = records,
           .RecordsInPerSecond = recordsPerSecond};
 }
 v1alpha2::SinkMetrics Sink(double recordsPerSecond, double bytesPerSecond, double records, double bytes) {
-  return {.BytesOutTotal = bytes, .BytesOutPerSecond = bytesPerSecond, .RecordsOutTotal = records,
+  return {.BytesOutTotal = bytes,
+          .BytesOutPerSecond = bytesPerSecond,
+          .RecordsOutTotal = records,
           .RecordsOutPerSecond = recordsPerSecond};
 }
 

@@ -206,7 +206,8 @@ Json LiveMetrics(const Json& connection, const core::Time& now) {
   const auto activated = core::Time::ParseRFC3339(connection.value("last_activated_time", ""));
   double seconds = 1;
   if (activated && !activated->IsZero() && activated->Before(now)) {
-    seconds = std::max(1.0, static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(now.Sub(*activated)).count()));
+    seconds = std::max(
+        1.0, static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(now.Sub(*activated)).count()));
   }
   return StreamMetrics(connection, seconds, 3200, 12.5, now);
 }

@@ -8,8 +8,8 @@ void FaultSwitches::FailNext(const std::string& method, const std::string& patte
   Add(method, pattern, Effect{std::move(reply), {}, false}, times);
 }
 
-void FaultSwitches::DelayNext(const std::string& method, const std::string& pattern,
-                              std::chrono::milliseconds delay, int times) {
+void FaultSwitches::DelayNext(const std::string& method, const std::string& pattern, std::chrono::milliseconds delay,
+                              int times) {
   Add(method, pattern, Effect{std::nullopt, delay, false}, times);
 }
 

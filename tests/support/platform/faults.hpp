@@ -24,8 +24,7 @@ class FaultSwitches {
   // The next `times` requests answer `reply` instead of the route.
   void FailNext(const std::string& method, const std::string& pattern, Reply reply, int times = 1);
   // The next `times` requests wait `delay` before they are answered.
-  void DelayNext(const std::string& method, const std::string& pattern, std::chrono::milliseconds delay,
-                 int times = 1);
+  void DelayNext(const std::string& method, const std::string& pattern, std::chrono::milliseconds delay, int times = 1);
   // The next `times` requests get the route's status and Content-Type with
   // the body cut in half, so that it no longer parses.
   void MalformNext(const std::string& method, const std::string& pattern, int times = 1);

@@ -23,9 +23,9 @@ struct Call {
 using RouteHandler = std::function<Reply(const Call&)>;
 
 enum class Credential {
-  kAccessToken,    // control plane: the user's bearer token
-  kDataPlaneGrant, // data plane: the handler checks the short-lived token
-  kNone,           // token endpoint
+  kAccessToken,     // control plane: the user's bearer token
+  kDataPlaneGrant,  // data plane: the handler checks the short-lived token
+  kNone,            // token endpoint
 };
 
 class Router {

@@ -24,7 +24,8 @@ StatefulPlatform::StatefulPlatform(PlatformOptions options, std::unique_ptr<Fake
       accounts_(clock_, std::move(options.account)),
       connections_(clock_, grants_),
       oauth_(access_),
-      router_(clock_, [this](const std::string& token) { return access_.Accepts(token); }, faults_),
+      router_(
+          clock_, [this](const std::string& token) { return access_.Accepts(token); }, faults_),
       server_(std::move(server)) {
   for (const auto& token : options.access_tokens) access_.Allow(token);
   for (const auto& token : options.refresh_tokens) oauth_.AllowRefreshToken(token);

@@ -58,8 +58,7 @@ TEST(WriteFileAtomicTest, StaleOrHostileTemporaryFilesAreNeverWrittenThrough) {
     void (*prepare)();
   };
   const Case cases[] = {
-      {"stale temporary file with a wide mode",
-       [] { ScratchDir::Write("auth.tmp", "stale stale stale stale", 0666); }},
+      {"stale temporary file with a wide mode", [] { ScratchDir::Write("auth.tmp", "stale stale stale stale", 0666); }},
       {"temporary name links to another file",
        [] {
          ScratchDir::Write("victim", "victim content", 0644);

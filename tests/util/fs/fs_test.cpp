@@ -65,8 +65,8 @@ TEST(OsFileSystemTest, ErrorsNameTheOperationAndPath) {
       {"mkdir over a file", fs.MkdirAll("file", 0700), "mkdir file: not a directory", false},
       {"rename missing", fs.Rename("missing", "other"), "rename missing other: no such file or directory", true},
       {"remove missing", fs.Remove("missing"), "remove missing: no such file or directory", true},
-      {"remove non-empty dir", (ScratchDir::Write("full/x", ""), fs.Remove("full")),
-       "remove full: directory not empty", false},
+      {"remove non-empty dir", (ScratchDir::Write("full/x", ""), fs.Remove("full")), "remove full: directory not empty",
+       false},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.result) << c.name;

@@ -40,9 +40,10 @@ TEST(Semver, ValidityMajorAndPrerelease) {
 
 TEST(Semver, PrecedenceFollowsTheSemanticVersioningOrder) {
   // Ascending.
-  const std::vector<std::string> ordered{"v1.0.0-alpha",      "v1.0.0-alpha.1", "v1.0.0-alpha.beta", "v1.0.0-beta",
-                                         "v1.0.0-beta.2",     "v1.0.0-beta.11", "v1.0.0-rc.1",       "v1.0.0",
-                                         "v1.2.0",            "v1.10.0",        "v2.0.0"};
+  const std::vector<std::string> ordered{"v1.0.0-alpha", "v1.0.0-alpha.1", "v1.0.0-alpha.beta",
+                                         "v1.0.0-beta",  "v1.0.0-beta.2",  "v1.0.0-beta.11",
+                                         "v1.0.0-rc.1",  "v1.0.0",         "v1.2.0",
+                                         "v1.10.0",      "v2.0.0"};
   for (std::size_t i = 0; i < ordered.size(); ++i) {
     for (std::size_t j = 0; j < ordered.size(); ++j) {
       const int want = i < j ? -1 : (i > j ? 1 : 0);

@@ -12,7 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "memory_fs.hpp"
 #include "util/fs/os_fs.hpp"
 #include "util/fs/scratch_dir.hpp"
@@ -21,7 +21,7 @@
 namespace velquarin::v1alpha2::cobra_flags {
 namespace {
 
-using command::cli::Command;
+using cli::Command;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -81,20 +81,20 @@ struct Tree {
 
     auto getCommand = std::make_unique<Command>("get <id>");
     getCommand->Args = AcceptExistingResource(*getCommand, fs, thing, [this](const std::string& id) { thing.Id = id; });
-    getCommand->Flags().Var(command::cli::NewStringValue(thing.Name), "name", "", "thing name");
+    getCommand->Flags().Var(cli::NewStringValue(thing.Name), "name", "", "thing name");
     getCommand->Flags().AddFlag(NewCreatePropertiesFlag(thing.Properties));
     getCommand->RunE = Recorder();
     get = &root->AddCommand(std::move(getCommand));
 
     auto createCommand = std::make_unique<Command>("create");
     AcceptNewResource(*createCommand, fs, request);
-    createCommand->Flags().Var(command::cli::NewStringValue(request.Name), "name", "", "thing name");
+    createCommand->Flags().Var(cli::NewStringValue(request.Name), "name", "", "thing name");
     createCommand->Flags().AddFlag(NewCreatePropertiesFlag(request.Properties));
     createCommand->RunE = Recorder();
     create = &root->AddCommand(std::move(createCommand));
   }
 
-  command::cli::RunFunc Recorder() {
+  cli::RunFunc Recorder() {
     return [this](Command&, const std::vector<std::string>& args) {
       ranWith = args;
       return core::Ok();
@@ -162,10 +162,8 @@ TEST_P(ExistingResourceIdTest, TakesTheIdFromTheArgumentOrTheFiles) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ExistingResourceIdTest,
     ::testing::Values(
-        IdCase{{"get", "-f", "id.yaml"}, "abc", "from-file", ""},
-        IdCase{{"get", "--file=id.json"}, "abc", "", ""},
-        IdCase{{"get", "abc"}, "abc", "", ""},
-        IdCase{{"get", "abc", "-f", "id.yaml"}, "abc", "from-file", ""},
+        IdCase{{"get", "-f", "id.yaml"}, "abc", "from-file", ""}, IdCase{{"get", "--file=id.json"}, "abc", "", ""},
+        IdCase{{"get", "abc"}, "abc", "", ""}, IdCase{{"get", "abc", "-f", "id.yaml"}, "abc", "from-file", ""},
         IdCase{{"get", "xyz", "-f", "id.yaml"}, "", "from-file", "only one resource id may be provided"},
         IdCase{{"get"}, "", "", "no resource id given"},
         IdCase{{"get", "-f", "noid.yaml"}, "", "no-id", "no resource id given"},
@@ -179,21 +177,31 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{{"get", "-f", "id.yaml", "-f", "noid.yaml"}, "abc", "no-id", ""},
         IdCase{{"get", "-f", "id.json", "-f", "id.yaml", "abc"}, "abc", "from-file", ""},
         // The second id fails at its file: that file changes nothing.
-        IdCase{{"get", "-f", "id.yaml", "-f", "other.yaml"}, "abc", "from-file",
+        IdCase{{"get", "-f", "id.yaml", "-f", "other.yaml"},
+               "abc",
+               "from-file",
                "invalid argument \"other.yaml\" for \"-f, --file\" flag: only one resource id may be provided"},
-        IdCase{{"get", "-f", "id.yaml", "-f", "other.yaml", "abc"}, "abc", "from-file",
+        IdCase{{"get", "-f", "id.yaml", "-f", "other.yaml", "abc"},
+               "abc",
+               "from-file",
                "invalid argument \"other.yaml\" for \"-f, --file\" flag: only one resource id may be provided"},
         // Arguments after the first are not looked at.
         IdCase{{"get", "abc", "def"}, "abc", "", ""},
         // "-" is a file name, not standard input.
         IdCase{{"get", "-f", "-"}, "dash", "", ""},
-        IdCase{{"get", "-f", "missing.yaml", "abc"}, "", "",
+        IdCase{{"get", "-f", "missing.yaml", "abc"},
+               "",
+               "",
                "invalid argument \"missing.yaml\" for \"-f, --file\" flag: open missing.yaml: no such file or "
                "directory"},
-        IdCase{{"get", "-f", "list.yaml", "abc"}, "", "",
+        IdCase{{"get", "-f", "list.yaml", "abc"},
+               "",
+               "",
                "invalid argument \"list.yaml\" for \"-f, --file\" flag: yaml: unmarshal errors:\n  line 1: cannot "
                "unmarshal !!seq into cobra_flags.Resource"},
-        IdCase{{"get", "abc", "-f", "badtags.yaml"}, "", "",
+        IdCase{{"get", "abc", "-f", "badtags.yaml"},
+               "",
+               "",
                "invalid argument \"badtags.yaml\" for \"-f, --file\" flag: yaml: unmarshal errors:\n  line 1: cannot "
                "unmarshal !!str `abc` into []string"}));
 
@@ -261,7 +269,7 @@ TEST(ResourceFileFlagTest, CreateIgnoresArgumentsButFilesMustStillAgreeOnTheId) 
 
 TEST(ResourceFileFlagTest, ReadsThroughTheFileSystemAndRemembersTheLastName) {
   Tree tree;
-  const command::cli::Flag* flag = tree.get->Flags().Lookup("file");
+  const cli::Flag* flag = tree.get->Flags().Lookup("file");
   ASSERT_NE(flag, nullptr);
   EXPECT_EQ(flag->Shorthand, "f");
   EXPECT_EQ(flag->Usage, "path to resource configuration file");
@@ -297,7 +305,8 @@ TEST(ResourceFileFlagTest, OperatingSystemFilesRelativeToTheWorkingDirectory) {
   other.SetErr(err);
   auto result = other.Execute({"-f", "folder", "abc"});
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message(), "invalid argument \"folder\" for \"-f, --file\" flag: read folder: is a directory");
+  EXPECT_EQ(result.error().message(),
+            "invalid argument \"folder\" for \"-f, --file\" flag: read folder: is a directory");
 }
 
 TEST(ResourceFileFlagTest, HiddenFromHelpUnlessTheFeatureIsOn) {
@@ -309,7 +318,7 @@ TEST(ResourceFileFlagTest, HiddenFromHelpUnlessTheFeatureIsOn) {
                         Case{"resource-files", true}, Case{"all", true}}) {
     FeaturesEnv env(c.features);
     Tree tree;
-    const command::cli::Flag* flag = tree.get->Flags().Lookup("file");
+    const cli::Flag* flag = tree.get->Flags().Lookup("file");
     ASSERT_NE(flag, nullptr);
     EXPECT_EQ(flag->Hidden, !c.shown) << c.features.value_or("(unset)");
     ASSERT_TRUE(tree.Run({"get", "--help"}));

@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "core/codec/codec.hpp"
 #include "memory_fs.hpp"
 #include "v1alpha2/cobra_flags/resource_file.hpp"
@@ -27,7 +27,7 @@ void PrintTo(const SchemaV2& schema, std::ostream* os) {
 namespace velquarin::v1alpha2::cobra_flags {
 namespace {
 
-using command::cli::Command;
+using cli::Command;
 using service::v1alpha2::schema::ComputedField;
 using service::v1alpha2::schema::Constraints;
 using service::v1alpha2::schema::MetadataField;
@@ -84,14 +84,18 @@ TEST_P(SchemaFlagsTest, BuildsTheSchemaInCommandLineOrder) {
   EXPECT_EQ(tree.request.Schema, c.schema);
 }
 
-PhysicalField Physical(std::string name, std::string type) { return {.Name = std::move(name), .Type = std::move(type)}; }
+PhysicalField Physical(std::string name, std::string type) {
+  return {.Name = std::move(name), .Type = std::move(type)};
+}
 ComputedField Computed(std::string name, std::string expression) {
   return {.Name = std::move(name), .Expression = std::move(expression)};
 }
 MetadataField Metadata(std::string name, std::string type, std::string key) {
   return {.Name = std::move(name), .Type = std::move(type), .Key = std::move(key)};
 }
-SchemaV2 WithFields(std::vector<service::v1alpha2::schema::FieldV2> fields) { return SchemaV2{.Fields = std::move(fields)}; }
+SchemaV2 WithFields(std::vector<service::v1alpha2::schema::FieldV2> fields) {
+  return SchemaV2{.Fields = std::move(fields)};
+}
 SchemaV2 WithPrimaryKey(std::vector<std::string> key) {
   return SchemaV2{.Constraints = Constraints{.PrimaryKey = std::move(key)}};
 }
@@ -186,11 +190,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SchemaFlagsHelpTest, ShowsEachFlagsSyntaxAndNoDefault) {
   Tree tree;
   const std::string usage = tree.create.UsageString();
-  for (const char* line : {R"(      --field <name>=<type> +define a physical field)" "\n",
-                           R"(      --field-computed <name>=<expression> +define a computed field)" "\n",
-                           R"(      --field-metadata <name>=<type>\[@<key>\] +define a metadata field)" "\n",
-                           R"(      --primary-key <field-name>\[,<field-name>\]\.\.\. +define the primary key fields)" "\n",
-                           R"(      --watermark <name>=<expression> +define the watermark)" "\n"}) {
+  for (const char* line : {R"(      --field <name>=<type> +define a physical field)"
+                           "\n",
+                           R"(      --field-computed <name>=<expression> +define a computed field)"
+                           "\n",
+                           R"(      --field-metadata <name>=<type>\[@<key>\] +define a metadata field)"
+                           "\n",
+                           R"(      --primary-key <field-name>\[,<field-name>\]\.\.\. +define the primary key fields)"
+                           "\n",
+                           R"(      --watermark <name>=<expression> +define the watermark)"
+                           "\n"}) {
     EXPECT_THAT(usage, ::testing::ContainsRegex(line));
   }
   EXPECT_THAT(usage, ::testing::Not(::testing::HasSubstr("(default")));

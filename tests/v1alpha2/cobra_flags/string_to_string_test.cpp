@@ -9,12 +9,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 
 namespace velquarin::v1alpha2::cobra_flags {
 namespace {
 
-using command::cli::Command;
+using cli::Command;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -47,7 +47,7 @@ struct Tree {
     update = &root.AddCommand(std::move(updateCommand));
   }
 
-  command::cli::RunFunc Recorder() {
+  cli::RunFunc Recorder() {
     return [this](Command&, const std::vector<std::string>&) {
       ran = true;
       return core::Ok();
@@ -118,7 +118,8 @@ TEST(StringToStringFlagTest, ValuesWithoutEqualsSignFailWithTheFlagsMessage) {
   const std::vector<Case> cases{
       {{"create", "--prop", "novalue"},
        "invalid argument \"novalue\" for \"--prop\" flag: invalid flag value `novalue` - should be <name>=<value>"},
-      {{"create", "--opt", ""}, "invalid argument \"\" for \"--opt\" flag: invalid flag value `` - should be <name>=<value>"},
+      {{"create", "--opt", ""},
+       "invalid argument \"\" for \"--opt\" flag: invalid flag value `` - should be <name>=<value>"},
       {{"create", "--start-position", "s1"},
        "invalid argument \"s1\" for \"--start-position\" flag: invalid flag value `s1` - should be <name>=<value>"},
       {{"update", "x", "--prop", "novalue"},
@@ -149,9 +150,9 @@ TEST(StringToStringFlagTest, RendersEntriesSortedAsWholeTexts) {
 
 TEST(StringToStringFlagTest, UpdateFlagSetHoldsSetThenDeleteOverOneMap) {
   StringUpdateMap changes;
-  const command::cli::FlagSet set =
-      NewStringToStringUpdateFlags(changes, {.SetName = "label", .SetUsage = "set a label",
-                                             .DeleteName = "delete-label", .DeleteUsage = "delete a label"});
+  const cli::FlagSet set = NewStringToStringUpdateFlags(
+      changes,
+      {.SetName = "label", .SetUsage = "set a label", .DeleteName = "delete-label", .DeleteUsage = "delete a label"});
   EXPECT_EQ(set.Name(), "StringToStringUpdate");
   ASSERT_EQ(set.Flags().size(), 2U);
   EXPECT_EQ(set.Flags()[0]->Name, "label");
@@ -166,11 +167,17 @@ TEST(StringToStringFlagTest, UpdateFlagSetHoldsSetThenDeleteOverOneMap) {
 TEST(StringToStringFlagTest, HelpShowsADefaultOnlyForAMapThatStartsFilled) {
   Tree tree;
   const std::string createUsage = tree.create->UsageString();
-  EXPECT_THAT(createUsage, ContainsRegex(R"(      --prop stringToString +set a property \(<key>=<value>\))" "\n"));
-  EXPECT_THAT(createUsage, ContainsRegex(R"(      --start-position-type stringToString +set start positions types \(<stream name>=<type>, valid types: TAG\))" "\n"));
+  EXPECT_THAT(createUsage, ContainsRegex(R"(      --prop stringToString +set a property \(<key>=<value>\))"
+                                         "\n"));
+  EXPECT_THAT(
+      createUsage,
+      ContainsRegex(
+          R"(      --start-position-type stringToString +set start positions types \(<stream name>=<type>, valid types: TAG\))"
+          "\n"));
   EXPECT_THAT(createUsage, Not(HasSubstr("(default")));
   const std::string updateUsage = tree.update->UsageString();
-  EXPECT_THAT(updateUsage, ContainsRegex(R"(      --delete-prop stringArray +delete a property \(<key>\))" "\n"));
+  EXPECT_THAT(updateUsage, ContainsRegex(R"(      --delete-prop stringArray +delete a property \(<key>\))"
+                                         "\n"));
   EXPECT_THAT(updateUsage, Not(HasSubstr("(default")));
 
   StringMap filled{{"b", "2"}, {"a", "1"}};

@@ -18,7 +18,7 @@
 namespace velquarin::v1alpha2::connection {
 namespace {
 
-using command::cli::Command;
+using cli::Command;
 using velquarin::testing::Reply;
 using velquarin::testing::StatefulPlatform;
 
@@ -50,7 +50,7 @@ struct FixedFeatures final : features::Features {
 struct CountingConfig {
   int calls = 0;
   appconfig::ConfigFactory Factory() {
-    return [this](util::fs::FileSystemPtr, const command::cli::FlagSet&,
+    return [this](util::fs::FileSystemPtr, const cli::FlagSet&,
                   const std::vector<appconfig::ConfigOption>&) -> core::Result<appconfig::ConfigPtr> {
       ++calls;
       return std::make_shared<appconfig::Config>();

@@ -61,12 +61,23 @@ std::string HtmlEscape(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&#39;"; break;
-      case '"': out += "&#34;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      case '"':
+        out += "&#34;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -212,8 +223,7 @@ std::shared_ptr<ErrorQueue> Context::OpenCallbackChannel(CancelContext cancel, s
   });
   // One request per connection, so that an idle browser connection never holds up the shutdown.
   server.set_keep_alive_max_count(1);
-  const auto handler = [handover = &callback->handover](const httplib::Request& request,
-                                                          httplib::Response& response) {
+  const auto handler = [handover = &callback->handover](const httplib::Request& request, httplib::Response& response) {
     HandleCallback(*handover, request, response);
   };
   server.Get("/callback", handler);

@@ -54,7 +54,7 @@ struct Config {
   Int63Source RandSource = NewSecureRandSource();
   std::string ClientId;
   std::string RedirectUrl;
-  std::string OrganizationId;  // sent only when non-empty
+  std::string OrganizationId;       // sent only when non-empty
   std::vector<std::string> Scopes;  // requested after the core scopes
   std::shared_ptr<const auth::Clock> Clock = WallClock;
   auth::OnTokenUpdated OnTokenUpdated;  // optional

@@ -92,11 +92,8 @@ core::Result<TokenSet> Context::ExchangeCode(std::string_view code, std::string_
   if (!verifier) return core::Fail("no code verifier present - call AuthUrl first");
 
   const Form form = {
-      {"grant_type", {"authorization_code"}},
-      {"client_id", {Config->ClientId}},
-      {"code", {std::string(code)}},
-      {"code_verifier", {verifier->Value}},
-      {"redirect_uri", {Config->RedirectUrl}},
+      {"grant_type", {"authorization_code"}}, {"client_id", {Config->ClientId}},       {"code", {std::string(code)}},
+      {"code_verifier", {verifier->Value}},   {"redirect_uri", {Config->RedirectUrl}},
   };
   std::unique_lock lock(tokenSetLock);
   return tokenRequest(form, nullptr);

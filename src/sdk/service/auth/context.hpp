@@ -34,11 +34,10 @@ struct tokenResponse {
   std::int64_t ExpiresIn = 0;
 
   static constexpr auto Codec() {
-    return codec::Record("auth.tokenResponse", codec::Field("access_token", &tokenResponse::AccessToken),
-                         codec::Field("refresh_token", &tokenResponse::RefreshToken),
-                         codec::Field("id_token", &tokenResponse::IdToken),
-                         codec::Field("token_type", &tokenResponse::TokenType),
-                         codec::Field("expires_in", &tokenResponse::ExpiresIn));
+    return codec::Record(
+        "auth.tokenResponse", codec::Field("access_token", &tokenResponse::AccessToken),
+        codec::Field("refresh_token", &tokenResponse::RefreshToken), codec::Field("id_token", &tokenResponse::IdToken),
+        codec::Field("token_type", &tokenResponse::TokenType), codec::Field("expires_in", &tokenResponse::ExpiresIn));
   }
 };
 

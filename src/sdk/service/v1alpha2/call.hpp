@@ -47,7 +47,9 @@ struct JsonHolder {
 // (a null item is refused like a null body):
 //   static constexpr std::array<std::string_view, 1> kNonNullItems = {"items"};
 template <class T>
-concept HasNonNullItems = requires { T::kNonNullItems; };
+concept HasNonNullItems = requires {
+  T::kNonNullItems;
+};
 
 // True when the JSON text, which codec::CheckJson accepted, is an object
 // whose member `key` is an array holding a null.

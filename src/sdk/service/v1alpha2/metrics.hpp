@@ -17,8 +17,7 @@ struct SourceMetrics {
   double RecordsInPerSecond = 0;
 
   static constexpr auto Codec() {
-    return codec::Record("v1alpha2.SourceMetrics",
-                         codec::Field("bytes_in_total", &SourceMetrics::BytesInTotal),
+    return codec::Record("v1alpha2.SourceMetrics", codec::Field("bytes_in_total", &SourceMetrics::BytesInTotal),
                          codec::Field("bytes_in_per_second", &SourceMetrics::BytesInPerSecond),
                          codec::Field("records_in_total", &SourceMetrics::RecordsInTotal),
                          codec::Field("records_in_per_second", &SourceMetrics::RecordsInPerSecond));
@@ -32,8 +31,7 @@ struct SinkMetrics {
   double RecordsOutPerSecond = 0;
 
   static constexpr auto Codec() {
-    return codec::Record("v1alpha2.SinkMetrics",
-                         codec::Field("bytes_out_total", &SinkMetrics::BytesOutTotal),
+    return codec::Record("v1alpha2.SinkMetrics", codec::Field("bytes_out_total", &SinkMetrics::BytesOutTotal),
                          codec::Field("bytes_out_per_second", &SinkMetrics::BytesOutPerSecond),
                          codec::Field("records_out_total", &SinkMetrics::RecordsOutTotal),
                          codec::Field("records_out_per_second", &SinkMetrics::RecordsOutPerSecond));
@@ -47,10 +45,8 @@ struct Metrics {
   core::Time UpdateTime;
 
   static constexpr auto Codec() {
-    return codec::Record("v1alpha2.Metrics",
-                         codec::Field("sources", &Metrics::Sources),
-                         codec::Field("sinks", &Metrics::Sinks),
-                         codec::Field("additional", &Metrics::Additional),
+    return codec::Record("v1alpha2.Metrics", codec::Field("sources", &Metrics::Sources),
+                         codec::Field("sinks", &Metrics::Sinks), codec::Field("additional", &Metrics::Additional),
                          codec::Field("update_time", &Metrics::UpdateTime));
   }
 };

@@ -13,8 +13,7 @@ struct RuntimeError {
   core::Time Timestamp;
 
   static constexpr auto Codec() {
-    return codec::Record("v1alpha2.RuntimeError",
-                         codec::Field("message", &RuntimeError::Message),
+    return codec::Record("v1alpha2.RuntimeError", codec::Field("message", &RuntimeError::Message),
                          codec::Field("timestamp", &RuntimeError::Timestamp));
   }
 };

@@ -30,8 +30,8 @@ enum ActualObjectState : std::int32_t {
 
 // Names in value order.
 inline constexpr std::array<std::string_view, 3> targetObjectStateStr = {"UNKNOWN", "RUNNING", "STOPPED"};
-inline constexpr std::array<std::string_view, 7> actualObjectStateStr = {
-    "UNKNOWN", "STARTING", "RUNNING", "STOPPING", "RETRYING", "FAILED", "STOPPED"};
+inline constexpr std::array<std::string_view, 7> actualObjectStateStr = {"UNKNOWN",  "STARTING", "RUNNING", "STOPPING",
+                                                                         "RETRYING", "FAILED",   "STOPPED"};
 
 std::string_view String(TargetObjectState state);
 std::string_view String(ActualObjectState state);

@@ -35,15 +35,21 @@ TEST_F(SessionTest, AuthUrlSelectsTheEnvironmentAndOrdersTheQuery) {
   const std::string redirect = "redirect_uri=https%3A%2F%2Fapp.velquarin.example%2Fcallback%2Fcli%2Fauth";
   const std::string state = std::string("&state=") + kFirstState;
   const std::vector<AuthUrlCase> cases = {
-      {"", "", {},
+      {"",
+       "",
+       {},
        "https://auth.velquarin.example/authorize?audience=https%3A%2F%2Fapi.velquarin.example%2F&client_id=cli-client" +
            fixed + "&" + redirect + "&response_type=code&scope=openid+profile+offline_access" + state},
-      {"DeV", "org 1", {"read:all", "openid"},
+      {"DeV",
+       "org 1",
+       {"read:all", "openid"},
        "https://auth.dev.velquarin.example/authorize?audience=https%3A%2F%2Fapi.dev.velquarin.example%2F"
        "&client_id=cli-client" +
            fixed + "&organization=org+1&" + redirect +
            "&response_type=code&scope=openid+profile+offline_access+read%3Aall+openid" + state},
-      {"staging", "", {},
+      {"staging",
+       "",
+       {},
        "https://auth.velquarin.example/authorize?audience=https%3A%2F%2Fapi.velquarin.example%2F&client_id=cli-client" +
            fixed + "&" + redirect + "&response_type=code&scope=openid+profile+offline_access" + state},
   };
@@ -99,8 +105,8 @@ TEST_F(SessionTest, ExchangeCodePostsTheFormAndStoresTheTokens) {
   EXPECT_EQ(requests[0].url, kProdTokenUrl);
   EXPECT_EQ(requests[0].header.Get("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(requests[0].body, std::string("client_id=cli-client&code=code%2F1&code_verifier=") + kFirstVerifier +
-                                     "&grant_type=authorization_code"
-                                     "&redirect_uri=https%3A%2F%2Fapp.velquarin.example%2Fcallback%2Fcli%2Fauth");
+                                  "&grant_type=authorization_code"
+                                  "&redirect_uri=https%3A%2F%2Fapp.velquarin.example%2Fcallback%2Fcli%2Fauth");
 
   // Stored: the next GetToken needs no request.
   auto current = context->GetToken();
@@ -231,8 +237,7 @@ TEST_F(SessionTest, FailedRefreshKeepsTheOldSet) {
        "json: cannot unmarshal string into Go struct field tokenResponse.expires_in of type int64"},
       {200, R"({"access_token":"secret-access","expires_in":3600.5})",
        "json: cannot unmarshal number 3600.5 into Go struct field tokenResponse.expires_in of type int64"},
-      {200, R"({"access_token":"secret-access" "expires_in":1})",
-       "invalid character '\"' after object key:value pair"},
+      {200, R"({"access_token":"secret-access" "expires_in":1})", "invalid character '\"' after object key:value pair"},
       {200, R"(["secret-access"])", "json: cannot unmarshal array into Go value of type auth.tokenResponse"},
   };
   cases.insert(cases.end(), more.begin(), more.end());

@@ -31,12 +31,11 @@ TEST(MetricsTest, FreshRecordStillWritesEveryKey) {
 
 TEST(MetricsTest, JsonRoundTripWithTotals) {
   const std::string json = codec::EncodeJson(Sample()).value();
-  EXPECT_EQ(json,
-            R"({"sources":{"_total":{"bytes_in_total":2048,"bytes_in_per_second":12.5,"records_in_total":100,)"
-            R"("records_in_per_second":0.25},"orders":{"bytes_in_total":1024,"bytes_in_per_second":6.25,)"
-            R"("records_in_total":50,"records_in_per_second":1e-7}},"sinks":{"_total":{"bytes_out_total":1e+21,)"
-            R"("bytes_out_per_second":1000000,"records_out_total":3,"records_out_per_second":0}},)"
-            R"("additional":{"lag":0.30000000000000004},"update_time":"2024-05-06T07:08:09.123456789+05:30"})");
+  EXPECT_EQ(json, R"({"sources":{"_total":{"bytes_in_total":2048,"bytes_in_per_second":12.5,"records_in_total":100,)"
+                  R"("records_in_per_second":0.25},"orders":{"bytes_in_total":1024,"bytes_in_per_second":6.25,)"
+                  R"("records_in_total":50,"records_in_per_second":1e-7}},"sinks":{"_total":{"bytes_out_total":1e+21,)"
+                  R"("bytes_out_per_second":1000000,"records_out_total":3,"records_out_per_second":0}},)"
+                  R"("additional":{"lag":0.30000000000000004},"update_time":"2024-05-06T07:08:09.123456789+05:30"})");
   auto back = codec::DecodeJson<Metrics>(json);
   ASSERT_TRUE(back.has_value()) << back.error().message();
   ExpectSame(*back, Sample());
@@ -86,8 +85,7 @@ TEST(RuntimeErrorTest, RoundTripsKeepTheTimestampsZone) {
 }
 
 TEST(DataPlaneRequestAndTokenTest, KeysAreNeverLeftOut) {
-  EXPECT_EQ(codec::EncodeJson(common::DataPlaneRequestAndToken{}).value(),
-            R"({"data_plane_request":"","token":""})");
+  EXPECT_EQ(codec::EncodeJson(common::DataPlaneRequestAndToken{}).value(), R"({"data_plane_request":"","token":""})");
   auto read = codec::DecodeJson<common::DataPlaneRequestAndToken>(
       R"({"token":"t0k","data_plane_request":"{\"opaque\": [1, 2]}","expires":"later"})");
   ASSERT_TRUE(read.has_value());

@@ -61,25 +61,21 @@ struct Pipeline {
   std::optional<v1alpha2::Metrics> Metrics;
 
   static constexpr auto Codec() {
-    return codec::Record("pipeline.Pipeline", codec::Field("id", &Pipeline::Id),
-                         codec::Field("version", &Pipeline::Version),
-                         codec::Field("active_version", &Pipeline::ActiveVersion),
-                         codec::Field("latest_version", &Pipeline::LatestVersion),
-                         codec::Field("is_latest", &Pipeline::IsLatest), codec::Field("name", &Pipeline::Name),
-                         codec::Field("description", &Pipeline::Description).OmitEmpty(),
-                         codec::Field("type", &Pipeline::Type), codec::Field("sql", &Pipeline::Sql).OmitEmpty(),
-                         codec::Field("job_file_size", &Pipeline::JobFileSize).OmitEmpty(),
-                         codec::Field("job_arguments", &Pipeline::JobArguments).OmitEmpty(),
-                         codec::Field("target_state", &Pipeline::TargetState),
-                         codec::Field("actual_state", &Pipeline::ActualState),
-                         codec::Field("requested_tasks", &Pipeline::RequestedTasks),
-                         codec::Field("actual_tasks", &Pipeline::ActualTasks),
-                         codec::Field("requested_task_size", &Pipeline::RequestedTaskSize),
-                         codec::Field("actual_task_size", &Pipeline::ActualTaskSize),
-                         codec::Field("create_time", &Pipeline::CreateTime),
-                         codec::Field("last_activated_time", &Pipeline::LastActivatedTime),
-                         codec::Field("last_runtime_error", &Pipeline::LastRuntimeError),
-                         codec::Field("metrics", &Pipeline::Metrics));
+    return codec::Record(
+        "pipeline.Pipeline", codec::Field("id", &Pipeline::Id), codec::Field("version", &Pipeline::Version),
+        codec::Field("active_version", &Pipeline::ActiveVersion),
+        codec::Field("latest_version", &Pipeline::LatestVersion), codec::Field("is_latest", &Pipeline::IsLatest),
+        codec::Field("name", &Pipeline::Name), codec::Field("description", &Pipeline::Description).OmitEmpty(),
+        codec::Field("type", &Pipeline::Type), codec::Field("sql", &Pipeline::Sql).OmitEmpty(),
+        codec::Field("job_file_size", &Pipeline::JobFileSize).OmitEmpty(),
+        codec::Field("job_arguments", &Pipeline::JobArguments).OmitEmpty(),
+        codec::Field("target_state", &Pipeline::TargetState), codec::Field("actual_state", &Pipeline::ActualState),
+        codec::Field("requested_tasks", &Pipeline::RequestedTasks),
+        codec::Field("actual_tasks", &Pipeline::ActualTasks),
+        codec::Field("requested_task_size", &Pipeline::RequestedTaskSize),
+        codec::Field("actual_task_size", &Pipeline::ActualTaskSize), codec::Field("create_time", &Pipeline::CreateTime),
+        codec::Field("last_activated_time", &Pipeline::LastActivatedTime),
+        codec::Field("last_runtime_error", &Pipeline::LastRuntimeError), codec::Field("metrics", &Pipeline::Metrics));
   }
 };
 

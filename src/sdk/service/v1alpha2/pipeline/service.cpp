@@ -2,8 +2,7 @@
 
 namespace velquarin::service::v1alpha2::pipeline {
 core::Result<Pipeline> ControlPlaneClient::Create(const CreateSqlPipelineRequest& request) const {
-  return Call<Pipeline>(OpCreate, *BaseClient, 201,
-                        [&](OperationExecutor& executor) { executor.SetRequest(request); });
+  return Call<Pipeline>(OpCreate, *BaseClient, 201, [&](OperationExecutor& executor) { executor.SetRequest(request); });
 }
 
 core::Result<Pipeline> ControlPlaneClient::CreateCustom(const CreateCustomPipelineRequest& request) const {
@@ -72,10 +71,9 @@ core::Result<common::DataPlaneRequestAndToken> ControlPlaneClient::GetMetricsTok
 
 core::Result<common::DataPlaneRequestAndToken> ControlPlaneClient::GetFileUploadToken(
     const std::string& id, const std::string& version) const {
-  return Call<common::DataPlaneRequestAndToken>(OpGetFileUploadToken, *BaseClient, 200,
-                                                [&](OperationExecutor& executor) {
-                                                  executor.AddPathParam(id).AddQueryParam("version", version);
-                                                });
+  return Call<common::DataPlaneRequestAndToken>(
+      OpGetFileUploadToken, *BaseClient, 200,
+      [&](OperationExecutor& executor) { executor.AddPathParam(id).AddQueryParam("version", version); });
 }
 
 core::Result<v1alpha2::Metrics> DataPlaneClient::GetMetrics(const std::string& id, const std::string& /*version*/,

@@ -81,8 +81,7 @@ inline const Operation OpCreateTokens = NewOperation("POST", ServiceMetadata.Bas
 struct ControlPlaneClient {
   std::shared_ptr<velquarin::Client> BaseClient;
 
-  [[nodiscard]] core::Result<DataPlanePreviewRequestAndTokens> CreateTokens(
-      const PreviewTokensRequest& request) const;
+  [[nodiscard]] core::Result<DataPlanePreviewRequestAndTokens> CreateTokens(const PreviewTokensRequest& request) const;
 };
 
 struct DataPlaneClient {

@@ -11,8 +11,7 @@ struct fieldDiscriminator {
   std::string Name;
 
   static constexpr auto Codec() {
-    return codec::Record("schema.fieldDiscriminator",
-                         codec::Field("kind", &fieldDiscriminator::Kind).As("schema.Kind"),
+    return codec::Record("schema.fieldDiscriminator", codec::Field("kind", &fieldDiscriminator::Kind).As("schema.Kind"),
                          codec::Field("name", &fieldDiscriminator::Name));
   }
 };
@@ -42,12 +41,13 @@ core::Status AppendField(std::vector<FieldV2>& fields, std::string_view element)
 core::Status DecodeField(std::vector<FieldV2>& fields, std::string_view element, std::size_t index) {
   fieldDiscriminator discriminator;
   if (auto status = codec::DecodeCheckedJsonInto(element, discriminator); !status) {
-    return core::Fail(status.error().Rephrase(fmt::format("error parsing field {} (name=[{}] kind=[{}]): {}", index,
-                                                          discriminator.Name, discriminator.Kind,
-                                                          status.error().message())));
+    return core::Fail(
+        status.error().Rephrase(fmt::format("error parsing field {} (name=[{}] kind=[{}]): {}", index,
+                                            discriminator.Name, discriminator.Kind, status.error().message())));
   }
   const std::string& kind = discriminator.Kind;
-  if (kind.empty()) return core::Failf("error parsing field {} (name=[{}]): kind not specified", index, discriminator.Name);
+  if (kind.empty())
+    return core::Failf("error parsing field {} (name=[{}]): kind not specified", index, discriminator.Name);
   if (kind == KindPhysical) return AppendField<PhysicalField>(fields, element);
   if (kind == KindComputed) return AppendField<ComputedField>(fields, element);
   if (kind == KindMetadata) return AppendField<MetadataField>(fields, element);

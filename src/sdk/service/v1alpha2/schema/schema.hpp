@@ -76,8 +76,7 @@ struct Constraints {
   std::vector<std::string> PrimaryKey;
 
   static constexpr auto Codec() {
-    return codec::Record("schema.Constraints",
-                         codec::Field("primary_key", &Constraints::PrimaryKey).OmitEmpty());
+    return codec::Record("schema.Constraints", codec::Field("primary_key", &Constraints::PrimaryKey).OmitEmpty());
   }
   bool operator==(const Constraints&) const = default;
 };

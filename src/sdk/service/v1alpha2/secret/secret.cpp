@@ -20,9 +20,8 @@ core::Result<Secret> ControlPlaneClient::Get(const std::string& id) const {
 }
 
 core::Result<Secret> ControlPlaneClient::Update(const UpdateSecretRequest& request) const {
-  return Call<Secret>(OpUpdate, *BaseClient, 200, [&](OperationExecutor& executor) {
-    executor.AddPathParam(request.Id).SetRequest(request);
-  });
+  return Call<Secret>(OpUpdate, *BaseClient, 200,
+                      [&](OperationExecutor& executor) { executor.AddPathParam(request.Id).SetRequest(request); });
 }
 
 core::Status ControlPlaneClient::Delete(const std::string& id) const {

@@ -65,8 +65,9 @@ std::string ExpectedBody(std::string_view filename, std::string_view content) {
          "Content-Type: application/json\r\n"
          "\r\n"
          "{\"job\":\"x <&>\"}\r\n"
-         "--" + kBoundary + "\r\n" +
-         "Content-Disposition: form-data; name=\"job_file\"; filename=\"" + std::string(filename) + "\"\r\n" +
+         "--" +
+         kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"job_file\"; filename=\"" + std::string(filename) +
+         "\"\r\n" +
          "Content-Type: application/octet-stream\r\n"
          "\r\n" +
          std::string(content) + "\r\n" + "--" + kBoundary + "--\r\n";

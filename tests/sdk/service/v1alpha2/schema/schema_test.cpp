@@ -73,7 +73,8 @@ TEST(SchemaV2Test, FieldObjectsKeepTheirEscapesInsideUnescapedOutput) {
             "        }\n"
             "    ]\n"
             "}");
-  EXPECT_EQ(MarshalJSON(ComputedField{"c", "a>b"}).value(), R"({"kind":"computed","name":"c","expression":"a\u003eb"})");
+  EXPECT_EQ(MarshalJSON(ComputedField{"c", "a>b"}).value(),
+            R"({"kind":"computed","name":"c","expression":"a\u003eb"})");
 }
 
 TEST(SchemaV2Test, YamlGoesThroughTheJsonFormWithKeysAscending) {
@@ -197,7 +198,7 @@ TEST(SchemaV2Test, OneSchemaValidators) {
   struct Case {
     std::vector<FlatField> flat;
     std::optional<SchemaV2> v2;
-    std::string at_most;   // version or error text
+    std::string at_most;  // version or error text
     std::string exactly;
   };
   const Case cases[] = {

@@ -16,9 +16,8 @@ using testing::ExpectedRequest;
 using testing::RecordingTransport;
 using testing::Reply;
 
-const std::string kSecretJson =
-    R"({"id":"s1","name":"db","description":"","create_time":"2024-01-02T03:04:05Z",)"
-    R"("update_time":"2024-01-02T03:04:05Z"})";
+const std::string kSecretJson = R"({"id":"s1","name":"db","description":"","create_time":"2024-01-02T03:04:05Z",)"
+                                R"("update_time":"2024-01-02T03:04:05Z"})";
 const common::DataPlaneRequestAndToken kGrant{.DataPlaneRequest = R"({"secret":"s1"})", .Token = "w-tok"};
 
 struct SecretServiceTest : ::testing::Test, testing::ServiceFixture {
@@ -41,22 +40,38 @@ TEST_F(SecretServiceTest, EachOperationSendsItsRequest) {
       {"create without description sends it empty",
        [](auto& c, auto&) { return testing::Done(c.Create({.Name = "db", .Description = ""})); },
        Reply{201, "application/json", kSecretJson, {}},
-       {"POST", "/v1alpha2/secrets", {}, json, json, "", R"({"name":"db","description":""})"}, ""},
-      {"get", [](auto& c, auto&) { return testing::Done(c.Get("s 1")); }, ok,
-       {"GET", "/v1alpha2/secrets/s%201", {}, json, "", "", ""}, ""},
+       {"POST", "/v1alpha2/secrets", {}, json, json, "", R"({"name":"db","description":""})"},
+       ""},
+      {"get",
+       [](auto& c, auto&) { return testing::Done(c.Get("s 1")); },
+       ok,
+       {"GET", "/v1alpha2/secrets/s%201", {}, json, "", "", ""},
+       ""},
       {"update sends the whole request",
-       [](auto& c, auto&) { return testing::Done(c.Update({.Id = "s1", .Name = "db2", .Description = ""})); }, ok,
-       {"PATCH", "/v1alpha2/secrets/s1", {}, json, json, "", R"({"id":"s1","name":"db2","description":""})"}, ""},
-      {"delete", [](auto& c, auto&) { return c.Delete("s1"); }, Reply{204, "", "", {}},
-       {"DELETE", "/v1alpha2/secrets/s1", {}, "", "", "", ""}, ""},
-      {"list", [](auto& c, auto&) { return testing::Done(c.List(20, "")); },
+       [](auto& c, auto&) { return testing::Done(c.Update({.Id = "s1", .Name = "db2", .Description = ""})); },
+       ok,
+       {"PATCH", "/v1alpha2/secrets/s1", {}, json, json, "", R"({"id":"s1","name":"db2","description":""})"},
+       ""},
+      {"delete",
+       [](auto& c, auto&) { return c.Delete("s1"); },
+       Reply{204, "", "", {}},
+       {"DELETE", "/v1alpha2/secrets/s1", {}, "", "", "", ""},
+       ""},
+      {"list",
+       [](auto& c, auto&) { return testing::Done(c.List(20, "")); },
        Reply{200, "application/json", R"({"items":[]})", {}},
-       {"GET", "/v1alpha2/secrets", {"page_size=20", "page_token="}, json, "", "", ""}, ""},
-      {"write token", [](auto& c, auto&) { return testing::Done(c.GetWriteSecretRequestAndToken("s1")); },
+       {"GET", "/v1alpha2/secrets", {"page_size=20", "page_token="}, json, "", "", ""},
+       ""},
+      {"write token",
+       [](auto& c, auto&) { return testing::Done(c.GetWriteSecretRequestAndToken("s1")); },
        Reply{200, "application/json", R"({"data_plane_request":"r","token":"t"})", {}},
-       {"POST", "/v1alpha2/secrets/s1/plaintext/token", {}, json, "", "", ""}, ""},
-      {"write value", [&](auto&, auto& d) { return d.WriteSecretPlaintext(kGrant, value); }, Reply{204, "", "", {}},
-       {"POST", "/v1alpha2/secrets/plaintext", {}, "", json, "Bearer w-tok", R"({"secret":"s1"})"}, value},
+       {"POST", "/v1alpha2/secrets/s1/plaintext/token", {}, json, "", "", ""},
+       ""},
+      {"write value",
+       [&](auto&, auto& d) { return d.WriteSecretPlaintext(kGrant, value); },
+       Reply{204, "", "", {}},
+       {"POST", "/v1alpha2/secrets/plaintext", {}, "", json, "Bearer w-tok", R"({"secret":"s1"})"},
+       value},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,8 +113,7 @@ TEST_F(SecretServiceTest, AnswersOutsideTheAcceptedOneAreRefused) {
 
 TEST_F(SecretServiceTest, ErrorsNeverCarryTheValue) {
   const std::string value = core::Base64Encode("hunter2-hunter2");
-  fake.Route("POST", "/v1alpha2/secrets/plaintext",
-             Reply{400, "application/json", R"({"message":"bad header"})", {}});
+  fake.Route("POST", "/v1alpha2/secrets/plaintext", Reply{400, "application/json", R"({"message":"bad header"})", {}});
   const auto rejected = dp.WriteSecretPlaintext(kGrant, value);
   ASSERT_FALSE(rejected);
   EXPECT_EQ(testing::ApiErrorCode(rejected), 400);
@@ -123,9 +137,8 @@ TEST(SecretRecordTest, EveryKeyIsWrittenEmptyOrNot) {
   auto secret = codec::DecodeJson<Secret>(R"({"id":"s1","name":"db"})");
   ASSERT_TRUE(secret) << secret.error().message();
   const std::string json = codec::EncodeJson(*secret).value();
-  EXPECT_EQ(json,
-            R"({"id":"s1","name":"db","description":"","create_time":"0001-01-01T00:00:00Z",)"
-            R"("update_time":"0001-01-01T00:00:00Z"})");
+  EXPECT_EQ(json, R"({"id":"s1","name":"db","description":"","create_time":"0001-01-01T00:00:00Z",)"
+                  R"("update_time":"0001-01-01T00:00:00Z"})");
   const std::string yaml = codec::EncodeYaml(*secret).value();
   EXPECT_EQ(yaml,
             "id: s1\nname: db\ndescription: \"\"\ncreate_time: 0001-01-01T00:00:00Z\n"

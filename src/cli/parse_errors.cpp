@@ -1,10 +1,10 @@
-#include "command/cli/parse_errors.hpp"
+#include "cli/parse_errors.hpp"
 
 #include <fmt/format.h>
 
 #include "core/gotext.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 
 core::Error InvalidFlagValue(std::string_view value, const Flag& flag, const core::Error& cause) {
   return cause.Rephrase(fmt::format("invalid argument {} for {} flag: {}", core::Quote(value),
@@ -33,4 +33,4 @@ core::Error RequiredFlagsNotSet(const std::vector<std::string>& names) {
   return core::Error(fmt::format("required flag(s) \"{}\" not set", fmt::join(names, "\", \"")));
 }
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

@@ -6,10 +6,10 @@
 
 #include "core/error.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 
 // Flushes out. A failed write (now or earlier) gives an error such as
 // "write /dev/stdout: no space left on device".
 core::Status FlushChecked(std::ostream& out);
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

@@ -1,4 +1,4 @@
-#include "command/cli/flag.hpp"
+#include "cli/flag.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 
 #include "core/gotext.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 
 std::string Flag::DisplayName() const {
   if (!Shorthand.empty()) return fmt::format("-{}, --{}", Shorthand, Name);
@@ -54,8 +54,7 @@ T& FlagSet::Owned(T defaultValue, FlagValuePtr (*make)(T&), std::string name, st
   return *variable;
 }
 
-std::string& FlagSet::String(std::string name, std::string shorthand, std::string defaultValue,
-                             std::string usage) {
+std::string& FlagSet::String(std::string name, std::string shorthand, std::string defaultValue, std::string usage) {
   return Owned<std::string>(std::move(defaultValue), NewStringValue, std::move(name), std::move(shorthand),
                             std::move(usage));
 }
@@ -68,8 +67,7 @@ std::int64_t& FlagSet::Int(std::string name, std::string shorthand, std::int64_t
   return Owned<std::int64_t>(defaultValue, NewIntValue, std::move(name), std::move(shorthand), std::move(usage));
 }
 
-std::uint64_t& FlagSet::Uint(std::string name, std::string shorthand, std::uint64_t defaultValue,
-                             std::string usage) {
+std::uint64_t& FlagSet::Uint(std::string name, std::string shorthand, std::uint64_t defaultValue, std::string usage) {
   return Owned<std::uint64_t>(defaultValue, NewUintValue, std::move(name), std::move(shorthand), std::move(usage));
 }
 
@@ -167,8 +165,9 @@ std::pair<std::string, std::string> UnquoteUsage(const Flag& flag) {
   }
   std::string name = flag.Value->Type();
   static const std::map<std::string, std::string, std::less<>> kShort{
-      {"bool", ""},          {"float64", "float"}, {"int64", "int"},   {"uint64", "uint"},
-      {"stringSlice", "strings"}, {"intSlice", "ints"}, {"uintSlice", "uints"}, {"boolSlice", "bools"}};
+      {"bool", ""},           {"float64", "float"},       {"int64", "int"},
+      {"uint64", "uint"},     {"stringSlice", "strings"}, {"intSlice", "ints"},
+      {"uintSlice", "uints"}, {"boolSlice", "bools"}};
   if (auto it = kShort.find(name); it != kShort.end()) name = it->second;
   return {name, usage};
 }
@@ -226,4 +225,4 @@ std::string FlagSet::FlagUsages() const {
   return out;
 }
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "tree_fixture.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 namespace {
 
 using testing::Tree;
@@ -40,9 +40,10 @@ TEST_P(ParseFailureTest, ReportsTheErrorAndTheUsageAndDoesNotRun) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseFailureTest,
     ::testing::Values(
-        FailureCase{{"stream", "get", "x", "--count", "abc"},
-                    "invalid argument \"abc\" for \"-c, --count\" flag: strconv.ParseInt: parsing \"abc\": invalid syntax",
-                    Get},
+        FailureCase{
+            {"stream", "get", "x", "--count", "abc"},
+            "invalid argument \"abc\" for \"-c, --count\" flag: strconv.ParseInt: parsing \"abc\": invalid syntax",
+            Get},
         FailureCase{{"stream", "get", "x", "-c99999999999999999999"},
                     "invalid argument \"99999999999999999999\" for \"-c, --count\" flag: strconv.ParseInt: parsing "
                     "\"99999999999999999999\": value out of range",
@@ -51,14 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "invalid argument \"-1\" for \"--size\" flag: strconv.ParseUint: parsing \"-1\": invalid syntax",
                     Get},
         FailureCase{{"stream", "get", "x", "-o", "JSON"},
-                    "invalid argument \"JSON\" for \"-o, --output\" flag: invalid output format", Get},
-        FailureCase{{"stream", "get", "x", "--force=maybe"},
-                    "invalid argument \"maybe\" for \"--force\" flag: strconv.ParseBool: parsing \"maybe\": invalid syntax",
+                    "invalid argument \"JSON\" for \"-o, --output\" flag: invalid output format",
                     Get},
+        FailureCase{
+            {"stream", "get", "x", "--force=maybe"},
+            "invalid argument \"maybe\" for \"--force\" flag: strconv.ParseBool: parsing \"maybe\": invalid syntax",
+            Get},
         FailureCase{{"stream", "get", "x", "--force="},
-                    "invalid argument \"\" for \"--force\" flag: strconv.ParseBool: parsing \"\": invalid syntax", Get},
+                    "invalid argument \"\" for \"--force\" flag: strconv.ParseBool: parsing \"\": invalid syntax",
+                    Get},
         FailureCase{{"stream", "create", "--prop", "novalue"},
-                    "invalid argument \"novalue\" for \"--prop\" flag: novalue must be formatted as key=value", Create},
+                    "invalid argument \"novalue\" for \"--prop\" flag: novalue must be formatted as key=value",
+                    Create},
         FailureCase{{"stream", "create", "--prop", "a=\"1,b=2"},
                     "invalid argument \"a=\\\"1,b=2\" for \"--prop\" flag: parse error on line 1, column 3: bare \" in "
                     "non-quoted-field",
@@ -79,9 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Get},
         // The first failure in command-line order wins.
         FailureCase{{"stream", "get", "x", "--bogus", "--count", "abc"}, "unknown flag: --bogus", Get},
-        FailureCase{{"stream", "get", "x", "--count", "abc", "--bogus"},
-                    "invalid argument \"abc\" for \"-c, --count\" flag: strconv.ParseInt: parsing \"abc\": invalid syntax",
-                    Get},
+        FailureCase{
+            {"stream", "get", "x", "--count", "abc", "--bogus"},
+            "invalid argument \"abc\" for \"-c, --count\" flag: strconv.ParseInt: parsing \"abc\": invalid syntax",
+            Get},
         // Flags are checked before the arguments.
         FailureCase{{"stream", "get", "--bogus"}, "unknown flag: --bogus", Get}));
 
@@ -245,8 +251,8 @@ TEST(Execute, ChangedMarksOnlyFlagsGiven) {
 
 TEST(Execute, ListAndMapFlagsAccumulate) {
   Tree tree;
-  ASSERT_TRUE(tree.Run({"stream", "create", "--tag", "a", "--tag", "b,c", "--prop", "x=1,2", "--prop",
-                        "\"y=2\",z=3=4", "--prop", "x=5"}));
+  ASSERT_TRUE(tree.Run({"stream", "create", "--tag", "a", "--tag", "b,c", "--prop", "x=1,2", "--prop", "\"y=2\",z=3=4",
+                        "--prop", "x=5"}));
   EXPECT_EQ(*tree.tags, (std::vector<std::string>{"a", "b,c"}));
   EXPECT_EQ(*tree.props, (std::map<std::string, std::string>{{"x", "5"}, {"y", "2"}, {"z", "3=4"}}));
 }
@@ -261,4 +267,4 @@ TEST(Execute, DuplicateFlagFailsTheRun) {
 }
 
 }  // namespace
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 #include "tree_fixture.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 namespace {
 
 using testing::Tree;
@@ -112,4 +112,4 @@ TEST(Help, HiddenCommandsAndEmptyGroupsAreNotListed) {
 }
 
 }  // namespace
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

@@ -11,21 +11,21 @@
 #include <string_view>
 #include <vector>
 
-#include "command/cli/value.hpp"
+#include "cli/value.hpp"
 #include "core/error.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 
 struct Flag {
   std::string Name;       // long name, without dashes
   std::string Shorthand;  // one letter or ""
   std::string Usage;
   FlagValuePtr Value;
-  std::string DefValue;     // the default as text, shown in help
-  std::string NoOptDefVal;  // the value of a flag given without one ("true" for booleans)
-  bool Changed = false;     // given on the command line (also to its default)
-  bool Hidden = false;      // accepted, but left out of help and completion
-  bool Required = false;    // must be given; checked after parsing, before the run
+  std::string DefValue;           // the default as text, shown in help
+  std::string NoOptDefVal;        // the value of a flag given without one ("true" for booleans)
+  bool Changed = false;           // given on the command line (also to its default)
+  bool Hidden = false;            // accepted, but left out of help and completion
+  bool Required = false;          // must be given; checked after parsing, before the run
   std::shared_ptr<void> Storage;  // the variable behind a built-in value the set created
 
   // "-c, --count" or "--count", as errors name the flag.
@@ -46,8 +46,8 @@ class FlagSet {
   bool& Bool(std::string name, std::string shorthand, bool defaultValue, std::string usage);
   std::int64_t& Int(std::string name, std::string shorthand, std::int64_t defaultValue, std::string usage);
   std::uint64_t& Uint(std::string name, std::string shorthand, std::uint64_t defaultValue, std::string usage);
-  std::vector<std::string>& StringArray(std::string name, std::string shorthand,
-                                        std::vector<std::string> defaultValue, std::string usage);
+  std::vector<std::string>& StringArray(std::string name, std::string shorthand, std::vector<std::string> defaultValue,
+                                        std::string usage);
   std::map<std::string, std::string>& StringToString(std::string name, std::string shorthand,
                                                      std::map<std::string, std::string> defaultValue,
                                                      std::string usage);
@@ -96,4 +96,4 @@ class FlagSet {
   std::optional<core::Error> buildError_;
 };
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 
-namespace velquarin::command::cli::testing {
+namespace velquarin::cli::testing {
 
 // A value that fails for any text but the ones it knows, as a format choice does.
 class ChoiceValue final : public FlagValue {
@@ -118,4 +118,4 @@ struct Tree {
   core::Status Run(const std::vector<std::string>& line) { return root->Execute(line); }
 };
 
-}  // namespace velquarin::command::cli::testing
+}  // namespace velquarin::cli::testing

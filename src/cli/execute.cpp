@@ -6,14 +6,14 @@
 
 #include <map>
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
-#include "command/cli/command.hpp"
-#include "command/cli/output.hpp"
-#include "command/cli/parse_errors.hpp"
+#include "cli/command.hpp"
+#include "cli/output.hpp"
+#include "cli/parse_errors.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 namespace {
 
 // Two tokens CLI11 would read differently are marked with a NUL, which no
@@ -123,9 +123,8 @@ void Engine::Build(Command& command, CLI::App& app) {
     AddOption(app, command, flag, false);
     if (!flag->Shorthand.empty()) AddOption(app, command, flag, true);
   }
-  CLI::Option* positional = app.add_option("_args")
-                                ->expected(kEverything, kEverything)
-                                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  CLI::Option* positional =
+      app.add_option("_args")->expected(kEverything, kEverything)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   nodes_[&app] = Node{&command, &app, positional};
   for (const auto& child : command.Commands()) {
     CLI::App* sub = app.add_subcommand(child->Name());
@@ -139,15 +138,15 @@ void Engine::Build(Command& command, CLI::App& app) {
 void Engine::AddOption(CLI::App& app, Command& owner, const FlagPtr& flag, bool shorthand) {
   const std::string given = shorthand ? "-" + flag->Shorthand : "--" + flag->Name;
   const bool takesValue = flag->NoOptDefVal.empty();
-  CLI::Option* option = app.add_option(given, [this, &owner, flag = flag.get(), given, takesValue, shorthand](
-                                                  const CLI::results_t& results) {
-    std::string value = results.empty() ? std::string() : Unescape(results.back());
-    if (shorthand && takesValue && value.size() > 1 && value.front() == '=') value.erase(0, 1);
-    // Given without "=value", CLI11 reports a flag-like option as "true".
-    if (!takesValue && value == "true") value = flag->NoOptDefVal;
-    Apply(owner, *flag, given, std::move(value));
-    return true;
-  });
+  CLI::Option* option = app.add_option(
+      given, [this, &owner, flag = flag.get(), given, takesValue, shorthand](const CLI::results_t& results) {
+        std::string value = results.empty() ? std::string() : Unescape(results.back());
+        if (shorthand && takesValue && value.size() > 1 && value.front() == '=') value.erase(0, 1);
+        // Given without "=value", CLI11 reports a flag-like option as "true".
+        if (!takesValue && value == "true") value = flag->NoOptDefVal;
+        Apply(owner, *flag, given, std::move(value));
+        return true;
+      });
   option->trigger_on_parse()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   if (takesValue) {
     option->type_size(1)->expected(1);
@@ -294,4 +293,4 @@ core::Status Engine::Run(Command& command) {
 
 core::Status Command::Execute(const std::vector<std::string>& args) { return Engine(*this).Execute(args); }
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

@@ -1,11 +1,11 @@
-#include "command/cli/args.hpp"
+#include "cli/args.hpp"
 
 #include <fmt/format.h>
 
-#include "command/cli/command.hpp"
-#include "command/cli/parse_errors.hpp"
+#include "cli/command.hpp"
+#include "cli/parse_errors.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 
 PositionalArgs ArbitraryArgs() {
   return [](const Command&, const std::vector<std::string>&) { return core::Ok(); };
@@ -48,4 +48,4 @@ PositionalArgs RangeArgs(std::size_t min, std::size_t max) {
   };
 }
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

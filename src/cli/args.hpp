@@ -9,7 +9,7 @@
 
 #include "core/error.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 
 class Command;
 
@@ -28,4 +28,4 @@ PositionalArgs MaximumNArgs(std::size_t n);
 // From min to max: "accepts between %d and %d arg(s), received %d".
 PositionalArgs RangeArgs(std::size_t min, std::size_t max);
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

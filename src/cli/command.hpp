@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "command/cli/args.hpp"
-#include "command/cli/completion.hpp"
-#include "command/cli/flag.hpp"
+#include "cli/args.hpp"
+#include "cli/completion.hpp"
+#include "cli/flag.hpp"
 #include "core/error.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 
 using RunFunc = std::function<core::Status(Command& command, const std::vector<std::string>& args)>;
 
@@ -26,13 +26,13 @@ class Command {
   Command& operator=(const Command&) = delete;
 
   std::string Use;
-  std::string Short;    // one line, shown in the parent's list of commands
-  std::string Long;     // shown at the top of this command's help
+  std::string Short;  // one line, shown in the parent's list of commands
+  std::string Long;   // shown at the top of this command's help
   std::string Example;
   std::vector<std::string> Aliases;
-  std::string Version;  // when set (on the root), --version/-v prints it
-  PositionalArgs Args;  // unset: any positional arguments are accepted
-  RunFunc RunE;         // unset: the command only groups its subcommands
+  std::string Version;               // when set (on the root), --version/-v prints it
+  PositionalArgs Args;               // unset: any positional arguments are accepted
+  RunFunc RunE;                      // unset: the command only groups its subcommands
   CompletionFunc ValidArgsFunction;  // candidates for its positional arguments
   bool Hidden = false;
   bool SilenceErrors = false;  // a failure writes no "Error: " line (the usage is still written)
@@ -99,4 +99,4 @@ class Command {
   std::istream* in_ = nullptr;
 };
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

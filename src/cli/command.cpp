@@ -1,9 +1,9 @@
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 
 #include <algorithm>
 #include <iostream>
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 
 Command::Command(std::string use) : Use(std::move(use)), flags_(Name()), persistentFlags_(Name()) {}
 
@@ -110,4 +110,4 @@ std::istream& Command::InOrStdin() const {
   return parent_ != nullptr ? parent_->InOrStdin() : std::cin;
 }
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

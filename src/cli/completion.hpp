@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 
 class Command;
 
@@ -38,4 +38,4 @@ struct Completions {
 using CompletionFunc =
     std::function<Completions(Command& command, const std::vector<std::string>& args, std::string_view toComplete)>;
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

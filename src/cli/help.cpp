@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "command/cli/command.hpp"
+#include "cli/command.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 namespace {
 
 std::string TrimTrailingSpace(std::string text) {
@@ -61,4 +61,4 @@ std::string Command::HelpString() const {
   return out;
 }
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

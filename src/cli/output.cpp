@@ -1,4 +1,4 @@
-#include "command/cli/output.hpp"
+#include "cli/output.hpp"
 
 #include <cerrno>
 #include <iostream>
@@ -7,7 +7,7 @@
 
 #include "core/os_error.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 namespace {
 
 std::string_view StreamName(const std::ostream& out) {
@@ -31,4 +31,4 @@ core::Status FlushChecked(std::ostream& out) {
   return core::Failf("write {}: {}", StreamName(out), reason);
 }
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

@@ -12,7 +12,7 @@
 
 #include "core/error.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 
 class FlagValue {
  public:
@@ -44,4 +44,4 @@ FlagValuePtr NewStringArrayValue(std::vector<std::string>& target);
 // than one "="; the first occurrence replaces the default
 FlagValuePtr NewStringToStringValue(std::map<std::string, std::string>& target);
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "command/cli/flag.hpp"
+#include "cli/flag.hpp"
 #include "core/error.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 
 // "invalid argument %q for %q flag: %v"; the value's own error stays inspectable.
 core::Error InvalidFlagValue(std::string_view value, const Flag& flag, const core::Error& cause);
@@ -23,4 +23,4 @@ core::Error UnknownCommand(std::string_view name, std::string_view commandPath);
 // `required flag(s) "a", "b" not set`, the names in the order given.
 core::Error RequiredFlagsNotSet(const std::vector<std::string>& names);
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli

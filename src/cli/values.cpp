@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "command/cli/value.hpp"
+#include "cli/value.hpp"
 #include "util/csv.hpp"
 #include "util/strconv.hpp"
 
-namespace velquarin::command::cli {
+namespace velquarin::cli {
 
 bool FlagValue::IsZeroDefault(const std::string& /*defValue*/) const {
   const std::string now = String();
@@ -166,4 +166,4 @@ FlagValuePtr NewStringToStringValue(std::map<std::string, std::string>& target) 
   return std::make_shared<StringToStringValue>(target);
 }
 
-}  // namespace velquarin::command::cli
+}  // namespace velquarin::cli
