@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/codec/exact_json.hpp"
 #include "core/codec/record.hpp"
 #include "core/codec/types.hpp"
 #include "core/time.hpp"
@@ -109,12 +110,12 @@ struct ListStreamsResponse {
   }
 };
 
-// One record of a stream. Key and value are kept as generic JSON values, so
-// integers stay exact however large they are.
+// One record of a stream. Key and value keep the text they arrived in, so
+// that integers stay exact however large they are.
 struct StreamPreviewResult {
   std::int64_t Timestamp = 0;
-  codec::Json Key;  // null: the record has no key
-  codec::Json Value;
+  std::optional<codec::ExactJson> Key;  // absent (or null): the record has no key
+  codec::ExactJson Value;
 
   static constexpr auto Codec() {
     return codec::Record("stream.StreamPreviewResult", codec::Field("_timestamp", &StreamPreviewResult::Timestamp),

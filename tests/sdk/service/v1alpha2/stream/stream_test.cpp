@@ -258,7 +258,7 @@ TEST(StreamPreview, RecordsKeepTheirValuesExactly) {
   ASSERT_EQ(preview->Results.size(), 2u);
   const auto& first = preview->Results[0];
   EXPECT_EQ(first.Timestamp, 1700000000123);
-  EXPECT_TRUE(first.Key.is_null());
+  EXPECT_FALSE(first.Key.has_value());
   EXPECT_EQ(*codec::EncodeJson(first, {.indent = 0, .escape_html = false}),
             R"({"_timestamp":1700000000123,"value":{"big":9007199254740993,"f":0.1,)"
             R"("max":18446744073709551615,"min":-9223372036854775808,"s":"<&>"}})");
