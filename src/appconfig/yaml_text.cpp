@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/codec/messages.hpp"
+#include "core/codec/yaml_reader.hpp"
 #include "core/codec/yaml_scalar.hpp"
 
 namespace velquarin::appconfig {
@@ -28,12 +29,9 @@ std::optional<bool> OldBool(std::string_view s) {
 }  // namespace
 
 core::Result<YAML::Node> LoadFirstDocument(std::string_view bytes) {
-  try {
-    return YAML::Load(std::string(bytes));
-  } catch (const YAML::Exception& e) {
-    if (e.mark.is_null()) return core::Fail("yaml: " + e.msg);
-    return core::Fail(messages::YamlSyntaxError(e.mark.line + 1, e.msg));
-  }
+  auto document = codec::LoadFirstYamlDocument(bytes);
+  if (!document) return core::Fail(document.error());
+  return document->value_or(YAML::Node());
 }
 
 std::string YamlDecoder::Key(const YAML::Node& key) { return key.IsScalar() ? key.Scalar() : ""; }

@@ -37,6 +37,7 @@
 #include "core/codec/json_text.hpp"
 #include "core/codec/types.hpp"
 #include "core/codec/yaml_codec.hpp"
+#include "core/codec/yaml_reader.hpp"
 #include "core/error.hpp"
 
 namespace velquarin::codec {
@@ -133,9 +134,6 @@ core::Result<std::string> EncodeYaml(const T& value) {
   return EmitYaml(root);
 }
 
-// Every document of a YAML text (none for an empty text or one of only comments).
-core::Result<std::vector<YAML::Node>> LoadYamlDocuments(std::string_view text);
-
 template <class T>
 core::Status DecodeYamlNode(const YAML::Node& node, T& out) {
   detail::YamlIn in;
@@ -147,10 +145,10 @@ core::Status DecodeYamlNode(const YAML::Node& node, T& out) {
 // changes nothing and is no error.
 template <class T>
 core::Status DecodeYamlInto(std::string_view text, T& out) {
-  auto documents = LoadYamlDocuments(text);
-  if (!documents) return core::Fail(documents.error());
-  if (documents->empty()) return core::Ok();
-  return DecodeYamlNode(documents->front(), out);
+  auto document = LoadFirstYamlDocument(text);
+  if (!document) return core::Fail(document.error());
+  if (!*document) return core::Ok();
+  return DecodeYamlNode(**document, out);
 }
 
 template <class T>
@@ -164,10 +162,10 @@ core::Result<T> DecodeYaml(std::string_view text) {
 // document is the error "EOF".
 template <class T>
 core::Status DecodeYamlDocument(std::string_view text, T& out) {
-  auto documents = LoadYamlDocuments(text);
-  if (!documents) return core::Fail(documents.error());
-  if (documents->empty()) return core::Fail(std::string(messages::kYamlEOF));
-  return DecodeYamlNode(documents->front(), out);
+  auto document = LoadFirstYamlDocument(text);
+  if (!document) return core::Fail(document.error());
+  if (!*document) return core::Fail(std::string(messages::kYamlEOF));
+  return DecodeYamlNode(**document, out);
 }
 
 }  // namespace velquarin::codec
