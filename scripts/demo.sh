@@ -17,3 +17,9 @@ run connection get "$first" -o yaml
 run connection activate "$first"
 run connection list -o json
 run connection get no-such-connection
+run secret create --name orders-db --description "credentials of the orders database"
+secret_id=$(in_session "$bin" secret list -o json | sed -n 's/^    "id": "\(.*\)",$/\1/p' | head -n 1)
+run secret write "$secret_id" --value "s3cr3t+/="
+run secret get "$secret_id"
+run secret list
+run secret delete "$secret_id"

@@ -3,16 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "run_program.hpp"
-#include "support/platform/stateful_platform.hpp"
-#include "util/fs/scratch_dir.hpp"
+#include "machine.hpp"
 
 namespace velquarin::e2e {
 namespace {
@@ -26,70 +21,10 @@ using velquarin::testing::RecordedRequest;
 using velquarin::testing::Reply;
 using velquarin::testing::StatefulPlatform;
 
-constexpr const char* kUserAgent = "velquarin-cli/" VELQUARIN_VERSION;
-constexpr const char* kBearer = "Bearer fake-access-token";
-constexpr const char* kLater = "2099-01-01T00:00:00Z";
-
 PlatformOptions Seeded(int count) {
   PlatformOptions options;
   options.seed = count;
   return options;
-}
-
-// One user's machine: a home with the configuration and auth files, an empty
-// working directory, and the platform the profile points at.
-class Machine {
- public:
-  explicit Machine(PlatformOptions options = {}) : platform(std::move(options)) {
-    WriteConfig(/*withDataPlaneUrl=*/true);
-    WriteAuth("fake-access-token", kLater);
-  }
-
-  void WriteConfig(bool withDataPlaneUrl) {
-    std::string text =
-        "version: 1.0.0\nactive-profile: e2e\nprofiles:\n    e2e:\n        account: acme\n"
-        "        base-url: " +
-        platform.Url() + "\n";
-    if (withDataPlaneUrl) text += "        data-plane-base-url: " + platform.Url() + "\n";
-    testing::ScratchDir::Write(scratch.home + "/.velquarin/config", text, 0600);
-  }
-
-  void WriteAuth(const std::string& accessToken, const std::string& expiry) {
-    testing::ScratchDir::Write(scratch.home + "/.velquarin/auth",
-                               "version: 1.0.0\ntokens:\n    e2e:\n        access_token: " + accessToken +
-                                   "\n        expiry: " + expiry + "\n",
-                               0600);
-  }
-
-  // The program with no input; features as given (nullopt: unset).
-  Outcome Run(std::vector<std::string> args, std::optional<std::string> features = std::nullopt) {
-    return RunProgram(
-        {.args = std::move(args),
-         .environment = {{"VELQUARIN_FEATURES", std::move(features)}, {"VELQUARIN_API_VERSION", std::nullopt}}});
-  }
-
-  std::vector<RecordedRequest> Requests() const { return platform.Requests(); }
-
-  testing::ScratchDir scratch;  // the working directory and HOME of the runs
-  StatefulPlatform platform;
-};
-
-// "METHOD path?query" of each request.
-std::vector<std::string> Lines(const std::vector<RecordedRequest>& requests) {
-  std::vector<std::string> lines;
-  for (const auto& r : requests) lines.push_back(r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query));
-  return lines;
-}
-
-std::vector<Json> JsonDocuments(const std::string& text) {
-  std::vector<Json> documents;
-  std::istringstream in(text);
-  while ((in >> std::ws).peek() != std::char_traits<char>::eof()) {
-    Json document;
-    in >> document;
-    documents.push_back(std::move(document));
-  }
-  return documents;
 }
 
 const Json kRoadConnection = {

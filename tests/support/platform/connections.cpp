@@ -135,21 +135,9 @@ Reply ConnectionService::Delete(const Call& call) {
 }
 
 Reply ConnectionService::List(const Call& call) const {
-  int page_size = 0;
-  if (const auto text = QueryValue(call.query, "page_size"); text && !text->empty()) {
-    const auto parsed = ParseDecimal<int>(*text);
-    if (!parsed) return BadRequest("invalid page_size");
-    page_size = *parsed;
-  }
-  const std::string token = QueryValue(call.query, "page_token").value_or("");
   std::lock_guard lock(mutex_);
-  auto page = store_.List(page_size, token);
-  if (!page) return BadRequest(page.error().message());
-  Json body = Json::object();
-  if (!page->next_page_token.empty()) body["next_page_token"] = page->next_page_token;
-  body["items"] = Json::array();
-  for (auto& item : page->items) body["items"].push_back(std::move(item));
-  return JsonReply(200, body);
+  auto body = store_.ListAnswer(call.query);
+  return body ? JsonReply(200, *body) : BadRequest(body.error().message());
 }
 
 Reply ConnectionService::Activate(const Call& call) {

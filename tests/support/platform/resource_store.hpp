@@ -38,6 +38,10 @@ class ResourceStore {
   // A page of up to `page_size` items (below 1: the default) after the
   // position the token names; an unknown token is an error.
   [[nodiscard]] core::Result<Page> List(int page_size, const std::string& page_token) const;
+  // The answer of a list request: the page its page_size and page_token ask
+  // for, as {"next_page_token" (when not empty), "items"}; a malformed query
+  // is an error.
+  [[nodiscard]] core::Result<Json> ListAnswer(const Query& query) const;
 
  private:
   std::string id_prefix_;

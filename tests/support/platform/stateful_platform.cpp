@@ -23,6 +23,7 @@ StatefulPlatform::StatefulPlatform(PlatformOptions options, std::unique_ptr<Fake
     : clock_(ClockOrWallClock(std::move(options.clock))),
       accounts_(clock_, std::move(options.account)),
       connections_(clock_, grants_),
+      secrets_(clock_, grants_),
       oauth_(access_),
       router_(
           clock_, [this](const std::string& token) { return access_.Accepts(token); }, faults_),
@@ -34,9 +35,11 @@ StatefulPlatform::StatefulPlatform(PlatformOptions options, std::unique_ptr<Fake
     accounts_.SetDataPlaneHostname("localhost:" + std::to_string(server_->Port()));
   }
   connections_.Seed(options.seed);
+  secrets_.Seed(options.seed_secrets);
 
   accounts_.Register(router_);
   connections_.Register(router_);
+  secrets_.Register(router_);
   oauth_.Register(router_);
   server_->Fallback([this](const RecordedRequest& request) { return router_.Dispatch(request); });
 }

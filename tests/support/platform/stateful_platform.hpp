@@ -16,6 +16,7 @@
 #include "support/platform/faults.hpp"
 #include "support/platform/oauth.hpp"
 #include "support/platform/router.hpp"
+#include "support/platform/secrets.hpp"
 
 namespace velquarin::testing {
 
@@ -33,6 +34,8 @@ struct PlatformOptions {
   OAuthSettings oauth;
   // Connections to seed ("connection-0001", ...).
   int seed = 0;
+  // Secrets to seed ("secret-0001", ...).
+  int seed_secrets = 0;
   // The platform's clock (create and update times, metrics); the wall clock by default.
   Clock clock;
 };
@@ -56,6 +59,7 @@ class StatefulPlatform {
   [[nodiscard]] std::vector<RecordedRequest> Requests() const { return server_->Requests(); }
 
   ConnectionService& Connections() { return connections_; }
+  SecretService& Secrets() { return secrets_; }
   AccessTokens& Access() { return access_; }
   OAuthServer& OAuth() { return oauth_; }
   FaultSwitches& Faults() { return faults_; }
@@ -69,6 +73,7 @@ class StatefulPlatform {
   DataPlaneGrants grants_;
   AccountService accounts_;
   ConnectionService connections_;
+  SecretService secrets_;
   OAuthServer oauth_;
   Router router_;
   // Last, so that it stops serving before the state above goes away.
