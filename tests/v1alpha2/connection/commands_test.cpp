@@ -84,7 +84,7 @@ std::vector<std::string> Names(const std::vector<std::unique_ptr<Command>>& comm
 
 TEST(Commands, TreeHoldsTheGroupsThatExist) {
   const auto commands = v1alpha2::Commands(util::fs::NewOsFs());
-  EXPECT_EQ(Names(commands), std::vector<std::string>{"connection"});
+  EXPECT_EQ(Names(commands), (std::vector<std::string>{"connection", "secret"}));
 }
 
 struct SubcommandShape {
