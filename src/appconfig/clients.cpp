@@ -12,6 +12,7 @@
 #include "sdk/hosts.hpp"
 #include "sdk/service/v1alpha2/account/account.hpp"
 #include "util/fs/os_fs.hpp"
+#include "util/terminal.hpp"
 
 namespace velquarin::appconfig {
 namespace {
@@ -156,7 +157,7 @@ ResponseInterceptor DeprecationInterceptor(std::ostream& out) {
     if (seen->exchange(true)) return core::Ok();
     const std::string warning = response.header.Get("Deprecation-Warning");
     if (warning.empty()) return core::Ok();
-    out << warning << '\n';
+    out << util::EscapeControls(warning) << '\n';
     out.flush();
     if (!out) return core::Fail("write deprecation warning: output error");
     return core::Ok();

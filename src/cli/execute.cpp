@@ -12,6 +12,7 @@
 #include "cli/command.hpp"
 #include "cli/output.hpp"
 #include "cli/parse_errors.hpp"
+#include "util/terminal.hpp"
 
 namespace velquarin::cli {
 namespace {
@@ -202,7 +203,12 @@ std::optional<core::Error> Engine::FlagError(const std::vector<const Node*>& cha
 
 core::Status Engine::Fail(const Command& command, core::Error error) const {
   std::ostream& err = command.ErrOrStderr();
-  if (!command.SilenceErrors && !root_.SilenceErrors) err << "Error: " << error.message() << "\n";
+  if (error.As<OutputLost>() != nullptr) {
+    err << util::EscapeControls(error.message()) << "\n";
+    err.flush();
+    return std::unexpected(std::move(error));
+  }
+  if (!command.SilenceErrors && !root_.SilenceErrors) err << util::ErrorLine(error.message());
   if (!command.SilenceUsage && !root_.SilenceUsage) err << command.UsageString() << "\n";
   err.flush();
   return std::unexpected(std::move(error));
@@ -246,7 +252,7 @@ core::Status Engine::Execute(const std::vector<std::string>& args) {
   if (&command == &root_ && !root_.Args && root_.HasSubCommands() && !positionals.empty()) {
     core::Error error = UnknownCommand(positionals.front(), root_.CommandPath());
     if (!root_.SilenceErrors) {
-      root_.ErrOrStderr() << "Error: " << error.message() << "\n"
+      root_.ErrOrStderr() << util::ErrorLine(error.message())
                           << fmt::format("Run '{} --help' for usage.\n", root_.CommandPath());
       root_.ErrOrStderr().flush();
     }

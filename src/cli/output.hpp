@@ -8,6 +8,11 @@
 
 namespace velquarin::cli {
 
+// The cause of an error that ends a run because user output could not be
+// written: it is reported on standard error alone, without an "Error:" line
+// or usage, since the output it would go to is what failed.
+struct OutputLost {};
+
 // Flushes out. A failed write (now or earlier) gives an error such as
 // "write /dev/stdout: no space left on device".
 core::Status FlushChecked(std::ostream& out);

@@ -1,17 +1,13 @@
 #include "command/must_write.hpp"
 
-#include <cstdlib>
-#include <iostream>
-
 #include "cli/output.hpp"
 
 namespace velquarin::command {
 
-void MustWrite(std::ostream& out) {
+core::Status MustWrite(std::ostream& out) {
   auto flushed = cli::FlushChecked(out);
-  if (flushed) return;
-  std::cerr << flushed.error().message() << std::endl;
-  std::exit(1);
+  if (flushed) return core::Ok();
+  return core::Fail(core::Error::Of(cli::OutputLost{}, flushed.error().message()));
 }
 
 }  // namespace velquarin::command

@@ -4,10 +4,14 @@
 
 #include <iosfwd>
 
+#include "core/error.hpp"
+
 namespace velquarin::command {
 
-// Call right after writing to out: flushes it and, when the write failed,
-// reports the error on standard error and ends the process with status 1.
-void MustWrite(std::ostream& out);
+// Call right after writing to out: flushes it. A failed write gives an error
+// marked as lost user output (cli::OutputLost), which the caller returns at
+// once; the entry point reports it on standard error alone and exits with
+// status 1.
+[[nodiscard]] core::Status MustWrite(std::ostream& out);
 
 }  // namespace velquarin::command

@@ -5,23 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/output.hpp"
+
 namespace velquarin::command {
 namespace {
 
-TEST(MustWriteDeathTest, FailedWriteEndsTheRunWithTheErrorOnStderr) {
-  EXPECT_EXIT(
-      {
-        std::ofstream full("/dev/full");
-        full << "Deleted connection c1\n";
-        MustWrite(full);
-      },
-      ::testing::ExitedWithCode(1), "^write output: no space left on device\n$");
+TEST(MustWrite, FailedWriteIsLostOutputForTheEntryPoint) {
+  std::ofstream full("/dev/full");
+  full << "Deleted connection c1\n";
+  const core::Status written = MustWrite(full);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().message(), "write output: no space left on device");
+  EXPECT_NE(written.error().As<cli::OutputLost>(), nullptr);
 }
 
 TEST(MustWrite, SuccessfulWriteIsFlushedAndTheRunGoesOn) {
   std::ostringstream out;
   out << "Deleted connection c1\n";
-  MustWrite(out);
+  EXPECT_TRUE(MustWrite(out).has_value());
   EXPECT_EQ(out.str(), "Deleted connection c1\n");
 }
 

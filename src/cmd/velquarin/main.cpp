@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/output.hpp"
 #include "root/root.hpp"
 #include "util/fs/os_fs.hpp"
+#include "util/terminal.hpp"
 #include "v1alpha1/commands.hpp"
 #include "v1alpha2/commands.hpp"
 
@@ -21,7 +23,8 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (auto ran = (*root)->Execute(args); !ran) {
-    std::cout << "Error: " << ran.error().message() << std::endl;
+    // Lost output was reported where it could still go: standard error.
+    if (ran.error().As<cli::OutputLost>() == nullptr) std::cout << util::ErrorLine(ran.error().message()) << std::flush;
     return 1;
   }
   return 0;

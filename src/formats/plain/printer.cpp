@@ -6,6 +6,8 @@
 #include "command/must_write.hpp"
 #include "core/numbers.hpp"
 #include "util/metric.hpp"
+#include "util/pad.hpp"
+#include "util/terminal.hpp"
 
 namespace velquarin::formats::plain {
 namespace {
@@ -17,7 +19,7 @@ constexpr std::string_view kTotalKey = "_total";
 
 std::string formatRates(std::string_view name, double recordsPerSecond, double bytesPerSecond, double recordsTotal,
                         double bytesTotal) {
-  return fmt::format("\n    {} {} records / {}B per second | {} records / {}B total", util::PadRight(name, 20),
+  return fmt::format("\n    {} {} records / {}B per second | {} records / {}B total", PlainPrinter::Pad(name, 20),
                      util::MetricPrefix(recordsPerSecond), util::MetricPrefix(bytesPerSecond),
                      util::MetricPrefix(recordsTotal), util::MetricPrefix(bytesTotal));
 }
@@ -31,7 +33,7 @@ std::string formatSinkMetrics(std::string_view name, const v1alpha2::SinkMetrics
 }
 
 std::string formatAdditionalMetrics(std::string_view name, double value) {
-  return fmt::format("\n    {} {}", util::PadRight(name, 22), core::FormatFloatG(value));
+  return fmt::format("\n    {} {}", PlainPrinter::Pad(name, 22), core::FormatFloatG(value));
 }
 
 // The lines of one or more metric maps; the "_total" entry, kept apart, is
@@ -63,8 +65,16 @@ struct MetricLines {
 }  // namespace
 
 void PlainPrinter::Write(std::string_view text) const {
-  w.write(text.data(), static_cast<std::streamsize>(text.size()));
-  command::MustWrite(w);
+  if (!status_) return;
+  const std::string shown = util::EscapeControls(text);
+  w.write(shown.data(), static_cast<std::streamsize>(shown.size()));
+  status_ = command::MustWrite(w);
+}
+
+core::Status PlainPrinter::Status() const { return status_; }
+
+std::string PlainPrinter::Pad(std::string_view text, std::size_t width) {
+  return util::PadRight(util::EscapeControls(text), width);
 }
 
 void PlainPrinter::Title(std::string_view label) const { Printf("  {}\n", label); }
@@ -74,7 +84,7 @@ void PlainPrinter::Name(std::string_view title) const { Printf("{}\n", title); }
 void PlainPrinter::None(std::string_view label) const { String(label, kNone); }
 
 void PlainPrinter::String(std::string_view label, std::string_view text) const {
-  Printf("  {} {}\n", util::PadRight(label, kLabelWidth), text.empty() ? kNone : text);
+  Printf("  {} {}\n", Pad(label, kLabelWidth), text.empty() ? kNone : text);
 }
 
 void PlainPrinter::StringPtr(std::string_view label, const std::optional<std::string>& text) const {
@@ -82,7 +92,7 @@ void PlainPrinter::StringPtr(std::string_view label, const std::optional<std::st
 }
 
 void PlainPrinter::Bool(std::string_view label, bool value) const {
-  Printf("  {} {}\n", util::PadRight(label, kLabelWidth), value);
+  Printf("  {} {}\n", Pad(label, kLabelWidth), value);
 }
 
 void PlainPrinter::StringSlice(std::string_view label, const std::vector<std::string>& items) const {
@@ -92,7 +102,7 @@ void PlainPrinter::StringSlice(std::string_view label, const std::vector<std::st
 }
 
 void PlainPrinter::IndexedLine(std::size_t index, std::string_view name, std::string_view value) const {
-  Printf("    {:<2} {} {}\n", index, util::PadRight(name, 19), value);
+  Printf("    {:<2} {} {}\n", index, Pad(name, 19), value);
 }
 
 void PlainPrinter::FieldV2Line(std::size_t index, const v1alpha2::schema::FieldV2& field) const {
@@ -102,7 +112,7 @@ void PlainPrinter::FieldV2Line(std::size_t index, const v1alpha2::schema::FieldV
   } else if (const auto* computed = std::get_if<schema::ComputedField>(&field)) {
     IndexedLine(index, computed->Name, computed->Expression);
   } else if (const auto* metadata = std::get_if<schema::MetadataField>(&field)) {
-    Printf("    {:<2} {} {} (from {})\n", index, util::PadRight(metadata->Name, 19), metadata->Type, metadata->Key);
+    Printf("    {:<2} {} {} (from {})\n", index, Pad(metadata->Name, 19), metadata->Type, metadata->Key);
   }
 }
 
@@ -114,14 +124,14 @@ void PlainPrinter::Time(std::string_view label, const core::Time& time) const {
 void PlainPrinter::Properties(std::string_view label, const std::map<std::string, std::string>& properties) const {
   if (properties.empty()) return None(label);
   Title(label);
-  for (const auto& [key, value] : properties) Printf("    {} {}\n", util::PadRight(key, 22), value);
+  for (const auto& [key, value] : properties) Printf("    {} {}\n", Pad(key, 22), value);
 }
 
 void PlainPrinter::StreamMappingLines(std::string_view streamID,
                                       const std::map<std::string, std::string>& specifier) const {
-  Printf("    {} {}\n", util::PadRight("stream id", 22), streamID);
-  Printf("    {}\n", util::PadRight("external resource specifier", 22));
-  for (const auto& [key, value] : specifier) Printf("      {} {}\n", util::PadRight(key, 20), value);
+  Printf("    {} {}\n", Pad("stream id", 22), streamID);
+  Printf("    {}\n", Pad("external resource specifier", 22));
+  for (const auto& [key, value] : specifier) Printf("      {} {}\n", Pad(key, 20), value);
 }
 
 void PlainPrinter::TargetState(std::string_view label, v1alpha2::TargetObjectState state) const {
@@ -134,8 +144,8 @@ void PlainPrinter::ActualState(std::string_view label, v1alpha2::ActualObjectSta
 
 void PlainPrinter::RuntimeErrorBlock(std::string_view label, const v1alpha2::RuntimeError* error) const {
   if (error == nullptr || (error->Message.empty() && error->Timestamp.IsZero())) return None(label);
-  Printf("  {}\n    {} {}\n    {} {}\n", label, util::PadRight("message", 22), error->Message,
-         util::PadRight("timestamp", 22), error->Timestamp.FormatRFC3339());
+  Printf("  {}\n    {} {}\n    {} {}\n", label, Pad("message", 22), error->Message, Pad("timestamp", 22),
+         error->Timestamp.FormatRFC3339());
 }
 
 void PlainPrinter::ConnectionMetricsBlock(const v1alpha2::Metrics* metrics) const {

@@ -6,8 +6,12 @@
 // format wraps its writer (PlainPrinter{out}) and calls the operations in the
 // order of its layout.
 //
-// Widths count Unicode code points and never cut a longer text. A failed
-// write ends the run (command::MustWrite); no operation returns an error.
+// Widths count Unicode code points and never cut a longer text. Control
+// characters of the texts are written as visible escapes (util/terminal.hpp),
+// so that text from the platform cannot drive the terminal. A failed write
+// ends the run: the operations return nothing, the printer writes nothing
+// more after it, and Status() gives the failure (command::MustWrite) for the
+// caller to return.
 //
 // Lists may hold their entries by value or through optionals and pointers; an
 // absent entry prints no line, but the indexes still count it.
@@ -26,6 +30,7 @@
 #include <fmt/format.h>
 
 #include "core/codec/types.hpp"
+#include "core/error.hpp"
 #include "core/time.hpp"
 #include "sdk/service/v1alpha2/metrics.hpp"
 #include "sdk/service/v1alpha2/runtime_error.hpp"
@@ -51,8 +56,18 @@ const auto* Deref(const T& v) {
 
 }  // namespace detail
 
-struct PlainPrinter {
+class PlainPrinter {
+ public:
+  explicit PlainPrinter(std::ostream& out) : w(out) {}
+
   std::ostream& w;
+
+  // The first failed write, or success.
+  [[nodiscard]] core::Status Status() const;
+
+  // text padded to width code points, its control characters escaped first so
+  // that columns stay aligned: for tables built with Printf.
+  [[nodiscard]] static std::string Pad(std::string_view text, std::size_t width);
 
   // The formatted text ({fmt} syntax), in one write.
   template <class... Args>
@@ -72,7 +87,7 @@ struct PlainPrinter {
 
   template <class I>
   requires(std::integral<I> && !std::same_as<I, bool>) void Int(std::string_view label, I value) const {
-    Printf("  {} {}\n", util::PadRight(label, kLabelWidth), value);
+    Printf("  {} {}\n", Pad(label, kLabelWidth), value);
   }
   // As Int; the label and "-" when absent.
   template <class I>
@@ -182,6 +197,8 @@ struct PlainPrinter {
   void ConnectionMetricsBlock(const service::v1alpha2::Metrics* metrics) const;
   void PipelineMetricsBlock(const service::v1alpha2::Metrics* metrics) const;
   void AdditionalMetrics(const std::map<std::string, double>& additional) const;
+
+  mutable core::Status status_;
 };
 
 }  // namespace velquarin::formats::plain

@@ -14,8 +14,7 @@ core::Status DeleteConnection(std::ostream& out, const appconfig::ClientPtr& con
     return deleted;
   }
   out << fmt::format("Deleted connection {}\n", id);
-  command::MustWrite(out);
-  return core::Ok();
+  return command::MustWrite(out);
 }
 
 std::unique_ptr<cli::Command> NewDeleteCommand(DeleteImpl action, util::fs::FileSystemPtr fs,

@@ -4,22 +4,22 @@
 
 #include <string_view>
 
-#include "command/must_write.hpp"
 #include "formats/plain/printer.hpp"
 #include "sdk/service/v1alpha2/connection/connection.hpp"
-#include "util/pad.hpp"
 
 namespace velquarin::v1alpha2::connection {
 namespace {
 
 using service::v1alpha2::connection::Connection;
 
+using formats::plain::PlainPrinter;
+
 // "%-10s %-24s %-12s %-12s %-29s %s\n", padded by code points.
-std::string TableLine(std::string_view id, std::string_view name, std::string_view connector, std::string_view type,
-                      std::string_view createTime, std::string_view updateTime) {
-  return fmt::format("{} {} {} {} {} {}\n", util::PadRight(id, 10), util::PadRight(name, 24),
-                     util::PadRight(connector, 12), util::PadRight(type, 12), util::PadRight(createTime, 29),
-                     updateTime);
+void TableLine(const PlainPrinter& p, std::string_view id, std::string_view name, std::string_view connector,
+               std::string_view type, std::string_view createTime, std::string_view updateTime) {
+  p.Printf("{} {} {} {} {} {}\n", PlainPrinter::Pad(id, 10), PlainPrinter::Pad(name, 24),
+           PlainPrinter::Pad(connector, 12), PlainPrinter::Pad(type, 12), PlainPrinter::Pad(createTime, 29),
+           updateTime);
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ std::string TableLine(std::string_view id, std::string_view name, std::string_vi
 core::Status PlainConnectionGetFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const Connection* c = record.As<Connection>();
   if (c == nullptr) return core::Fail(ErrWrongType);
-  const formats::plain::PlainPrinter p{w};
+  const PlainPrinter p{w};
 
   p.Name(c->Name);
   p.String("id", c->Id);
@@ -57,20 +57,17 @@ core::Status PlainConnectionGetFormat::Format(std::ostream& w, const formats::An
   p.Time("update time", c->UpdateTime);
   p.RuntimeError("last runtime error", c->LastRuntimeError);
   p.ConnectionMetrics(c->Metrics);
-  return core::Ok();
+  return p.Status();
 }
 
 core::Status PlainConnectionListFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const Connection* c = record.As<Connection>();
   if (c == nullptr) return core::Fail(ErrWrongType);
-  if (count == 0) {
-    w << TableLine("id", "name", "connector", "type", "create time", "update time");
-    command::MustWrite(w);
-  }
+  const PlainPrinter p{w};
+  if (count == 0) TableLine(p, "id", "name", "connector", "type", "create time", "update time");
   ++count;
-  w << TableLine(c->Id, c->Name, c->Connector, c->Type, c->CreateTime.FormatRFC3339(), c->UpdateTime.FormatRFC3339());
-  command::MustWrite(w);
-  return core::Ok();
+  TableLine(p, c->Id, c->Name, c->Connector, c->Type, c->CreateTime.FormatRFC3339(), c->UpdateTime.FormatRFC3339());
+  return p.Status();
 }
 
 }  // namespace velquarin::v1alpha2::connection

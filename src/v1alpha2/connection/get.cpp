@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "sdk/service/v1alpha2/connection/client.hpp"
+#include "util/terminal.hpp"
 #include "v1alpha2/connection/format.hpp"
 #include "v1alpha2/connection/target.hpp"
 #include "v1alpha2/metrics/metrics.hpp"
@@ -32,7 +33,7 @@ core::Status GetConnection(std::ostream& out, std::ostream& err, formats::Output
     connection->Metrics = fetched ? std::move(*fetched) : std::nullopt;
     if (!fetched) {
       // The record is still worth showing; a failed warning is passed over.
-      err << fmt::format("WARN: {}\n", fetched.error().message());
+      err << util::WarningLine(fetched.error().message());
       err.flush();
     }
   }

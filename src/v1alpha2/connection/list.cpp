@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "command/pages.hpp"
 #include "sdk/service/v1alpha2/connection/client.hpp"
 #include "v1alpha2/connection/format.hpp"
 #include "v1alpha2/skeleton.hpp"
@@ -13,16 +14,13 @@ namespace velquarin::v1alpha2::connection {
 core::Status ListConnections(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& controlPlane,
                              int pageSize) {
   const auto connections = service::v1alpha2::connection::NewControlPlaneClient(controlPlane);
-  std::string pageToken;
-  do {
-    auto page = connections->List(pageSize, pageToken);
-    if (!page) return core::Fail(page.error());
-    for (const auto& connection : page->Items) {
-      if (auto formatted = format.Format(out, connection); !formatted) return formatted;
-    }
-    pageToken = page->NextPageToken;
-  } while (!pageToken.empty());
-  return core::Ok();
+  return command::ForEachPage([&](const std::string& pageToken) { return connections->List(pageSize, pageToken); },
+                              [&](const auto& page) -> core::Status {
+                                for (const auto& connection : page.Items) {
+                                  if (auto formatted = format.Format(out, connection); !formatted) return formatted;
+                                }
+                                return core::Ok();
+                              });
 }
 
 std::unique_ptr<cli::Command> NewListCommand(ListImpl action, util::fs::FileSystemPtr fs,

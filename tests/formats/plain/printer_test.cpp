@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/output.hpp"
+
 #include "sdk/service/v1alpha2/connection/connection.hpp"
 
 namespace velquarin::formats::plain {
@@ -298,13 +300,36 @@ TEST(PlainPrinter, LinesFollowEachOtherInCallOrder) {
             "Stream s1\n  id                       s1\n  custom\n  description              -\n");
 }
 
-TEST(PlainPrinterDeathTest, FailedWriteEndsTheRun) {
-  EXPECT_EXIT(
-      {
-        std::ofstream full("/dev/full");
-        PlainPrinter{full}.String("id", "s1");
-      },
-      ::testing::ExitedWithCode(1), "write output: no space left on device");
+TEST(PlainPrinter, FailedWriteStopsThePrinterWithLostOutput) {
+  std::ofstream full("/dev/full");
+  const PlainPrinter p{full};
+  p.String("id", "s1");
+  const core::Status status = p.Status();
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().message(), "write output: no space left on device");
+  EXPECT_NE(status.error().As<cli::OutputLost>(), nullptr);
+
+  // Nothing more is written, and the first failure stays.
+  full.clear();
+  p.String("name", "later");
+  EXPECT_EQ(p.Status().error().message(), "write output: no space left on device");
+  EXPECT_TRUE(full.good());
+}
+
+TEST(PlainPrinter, ControlCharactersOfTextsAreShownAsEscapes) {
+  EXPECT_EQ(Print([](const PlainPrinter& p) {
+              p.Name("evil\x1b]0;owned\x07");
+              p.String("description", "a\rb\tc");
+              p.Properties("properties", {{"k\x1b[1m", "v"}, {"plain", "\xc2\x9b"}});
+              p.StringSlice("keys", {"x\x7f"});
+            }),
+            "evil\\x1b]0;owned\\x07\n"
+            "  description              a\\x0db\tc\n"
+            "  properties\n"
+            "    k\\x1b[1m               v\n"  // the key padded after escaping: columns stay aligned
+            "    plain                  \\u009b\n"
+            "  keys\n"
+            "    0                      x\\x7f\n");
 }
 
 }  // namespace
