@@ -2,6 +2,7 @@
 
 #include "appconfig/flags.hpp"
 #include "command/must_write.hpp"
+#include "command/pages.hpp"
 #include "core/encoding.hpp"
 #include "v1alpha2/cobra_flags/resource_file.hpp"
 #include "v1alpha2/secret/secret.hpp"
@@ -69,23 +70,19 @@ core::Status UpdateSecret(std::ostream& out, formats::OutputFormat& format, cons
 core::Status ListSecrets(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& controlPlane,
                          int pageSize) {
   const auto secrets = ControlPlane(controlPlane);
-  std::string pageToken;
-  do {
-    auto page = secrets.List(pageSize, pageToken);
-    if (!page) return core::Fail(page.error());
-    for (const auto& secret : page->Items) {
-      if (auto formatted = format.Format(out, secret); !formatted) return formatted;
-    }
-    pageToken = page->NextPageToken;
-  } while (!pageToken.empty());
-  return core::Ok();
+  return command::ForEachPage([&](const std::string& pageToken) { return secrets.List(pageSize, pageToken); },
+                              [&](const auto& page) -> core::Status {
+                                for (const auto& secret : page.Items) {
+                                  if (auto formatted = format.Format(out, secret); !formatted) return formatted;
+                                }
+                                return core::Ok();
+                              });
 }
 
 core::Status DeleteSecret(std::ostream& out, const appconfig::ClientPtr& controlPlane, const std::string& id) {
   if (auto deleted = ControlPlane(controlPlane).Delete(id); !deleted) return deleted;
   out << fmt::format("Deleted secret {}\n", id);
-  command::MustWrite(out);
-  return core::Ok();
+  return command::MustWrite(out);
 }
 
 core::Status WriteSecret(std::ostream& out, const appconfig::ClientPtr& controlPlane,
@@ -95,8 +92,7 @@ core::Status WriteSecret(std::ostream& out, const appconfig::ClientPtr& controlP
   const api::DataPlaneClient secrets{dataPlane};
   if (auto written = secrets.WriteSecretPlaintext(*grant, core::Base64Encode(value)); !written) return written;
   out << fmt::format("Wrote value to secret {}\n", id);
-  command::MustWrite(out);
-  return core::Ok();
+  return command::MustWrite(out);
 }
 
 std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, util::fs::FileSystemPtr fs,

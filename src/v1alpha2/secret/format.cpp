@@ -4,21 +4,20 @@
 
 #include <string_view>
 
-#include "command/must_write.hpp"
 #include "formats/plain/printer.hpp"
 #include "sdk/service/v1alpha2/secret/secret.hpp"
-#include "util/pad.hpp"
 
 namespace velquarin::v1alpha2::secret {
 namespace {
 
+using formats::plain::PlainPrinter;
 using service::v1alpha2::secret::Secret;
 
 // "%-10s %-24s %-29s %s\n", padded by code points.
-std::string TableLine(std::string_view id, std::string_view name, std::string_view createTime,
-                      std::string_view updateTime) {
-  return fmt::format("{} {} {} {}\n", util::PadRight(id, 10), util::PadRight(name, 24), util::PadRight(createTime, 29),
-                     updateTime);
+void TableLine(const PlainPrinter& p, std::string_view id, std::string_view name, std::string_view createTime,
+               std::string_view updateTime) {
+  p.Printf("{} {} {} {}\n", PlainPrinter::Pad(id, 10), PlainPrinter::Pad(name, 24), PlainPrinter::Pad(createTime, 29),
+           updateTime);
 }
 
 }  // namespace
@@ -26,40 +25,39 @@ std::string TableLine(std::string_view id, std::string_view name, std::string_vi
 core::Status PlainSecretCreatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const Secret* s = record.As<Secret>();
   if (s == nullptr) return core::Fail(ErrWrongType);
-  formats::plain::PlainPrinter{w}.Printf("Created secret {} ({})\n", s->Name, s->Id);
-  return core::Ok();
+  const PlainPrinter p{w};
+  p.Printf("Created secret {} ({})\n", s->Name, s->Id);
+  return p.Status();
 }
 
 core::Status PlainSecretGetFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const Secret* s = record.As<Secret>();
   if (s == nullptr) return core::Fail(ErrWrongType);
-  const formats::plain::PlainPrinter p{w};
+  const PlainPrinter p{w};
   p.Name(s->Name);
   p.String("id", s->Id);
   p.String("description", s->Description);
   p.Time("create time", s->CreateTime);
   p.Time("update time", s->UpdateTime);
-  return core::Ok();
+  return p.Status();
 }
 
 core::Status PlainSecretUpdatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const Secret* s = record.As<Secret>();
   if (s == nullptr) return core::Fail(ErrWrongType);
-  formats::plain::PlainPrinter{w}.Printf("Updated secret {} ({})\n", s->Name, s->Id);
-  return core::Ok();
+  const PlainPrinter p{w};
+  p.Printf("Updated secret {} ({})\n", s->Name, s->Id);
+  return p.Status();
 }
 
 core::Status PlainSecretListFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const Secret* s = record.As<Secret>();
   if (s == nullptr) return core::Fail(ErrWrongType);
-  if (count == 0) {
-    w << TableLine("id", "name", "create time", "update time");
-    command::MustWrite(w);
-  }
+  const PlainPrinter p{w};
+  if (count == 0) TableLine(p, "id", "name", "create time", "update time");
   ++count;
-  w << TableLine(s->Id, s->Name, s->CreateTime.FormatRFC3339(), s->UpdateTime.FormatRFC3339());
-  command::MustWrite(w);
-  return core::Ok();
+  TableLine(p, s->Id, s->Name, s->CreateTime.FormatRFC3339(), s->UpdateTime.FormatRFC3339());
+  return p.Status();
 }
 
 }  // namespace velquarin::v1alpha2::secret
