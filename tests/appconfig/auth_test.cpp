@@ -326,5 +326,31 @@ TEST_F(WriteAuthTest, AFailedWriteLeavesTheFileAsItWas) {
   }
 }
 
+// Two names that differ only in bytes YAML cannot carry would both be written
+// as one replaced name: a duplicate key that makes the file unreadable.
+TEST_F(WriteAuthTest, ANameYamlCannotCarryIsRefusedBeforeTheFileIsTouched) {
+  const std::string file =
+      "version: 1.0.0\n"
+      "tokens:\n"
+      "    caf\xe9:\n"
+      "        access_token: a1\n"
+      "    caf\xe8:\n"
+      "        access_token: a2\n";
+  ScratchDir::Write("auth", file);
+  auto auth = ReadAuth("auth");
+  ASSERT_TRUE(auth) << auth.error().message();
+  ASSERT_EQ((*auth)->Tokens.size(), 2u);
+  (*auth)->Tokens["caf\xe9"]->AccessToken = "refreshed";
+
+  FaultFs untouchable("mkdir");  // any file-system step would fail with its own error
+  auto written = WriteAuth(**auth, untouchable);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(),
+            R"(profile name "caf\xe8" is not valid UTF-8: its tokens cannot be stored in the auth file)");
+  EXPECT_FALSE(WriteAuth(**auth, *fs_));
+  EXPECT_EQ(ScratchDir::Read("auth"), file);
+  EXPECT_FALSE(std::filesystem::exists("auth.tmp"));
+}
+
 }  // namespace
 }  // namespace velquarin::appconfig

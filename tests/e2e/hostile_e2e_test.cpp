@@ -52,6 +52,24 @@ TEST(HostileE2E, ResourceFilesThatWouldExhaustMemoryEndWithAnError) {
   EXPECT_TRUE(m.Requests().empty());
 }
 
+TEST(HostileE2E, TheProgramReadsItsOwnYamlBack) {
+  Machine m;
+  const std::string longKey(1500, 'k');
+  m.platform.Connections().Insert({{"id", "c1"},
+                                   {"name", "long"},
+                                   {"connector", "kafka"},
+                                   {"type", "source"},
+                                   {"properties", {{longKey, "v"}, {"short", "w"}}},
+                                   {"create_time", "2024-03-01T09:00:00Z"},
+                                   {"update_time", "2024-03-01T09:00:00Z"}});
+  const Outcome yaml = m.Run({"connection", "get", "c1", "-o", "yaml"});
+  ASSERT_EQ(yaml.status, 0) << yaml.err;
+  testing::ScratchDir::Write(m.scratch.work + "/c1.yaml", yaml.out);
+  const Outcome again = m.Run({"connection", "get", "-f", "c1.yaml", "-o", "yaml"});
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(again.out, yaml.out);
+}
+
 Json Item(const std::string& id, const std::string& name) {
   return Json{{"id", id},
               {"name", name},

@@ -9,6 +9,7 @@ namespace velquarin::codec {
 namespace {
 
 constexpr int kIndent = 4;
+constexpr std::size_t kMaxImplicitKey = 1024;
 
 bool IsBreak(char32_t c) { return c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029; }
 bool IsBlank(char32_t c) { return c == ' ' || c == '\t'; }
@@ -194,7 +195,7 @@ class Emitter {
     if (node.kind == YamlOut::Kind::Mapping) {
       for (std::size_t i = 0; i < node.entries.size(); ++i) {
         if (i > 0 || !inline_first) Line(indent);
-        Scalar(YamlOut::Text(node.entries[i].first), 0, true);
+        Key(node.entries[i].first, indent);
         out_ += ':';
         const YamlOut& value = node.entries[i].second;
         if (IsBlock(value)) {
@@ -216,6 +217,17 @@ class Emitter {
         }
       }
     }
+  }
+
+  // A mapping key. Readers take a key without "? " only up to 1024
+  // characters, so a longer one is written as an explicit key, with its ":"
+  // on the next line at the key's indentation.
+  void Key(const std::string& key, int indent) {
+    const std::size_t start = out_.size();
+    Scalar(YamlOut::Text(key), 0, true);
+    if (out_.size() - start <= kMaxImplicitKey) return;
+    out_.insert(start, "? ");
+    Line(indent);
   }
 
   // A scalar or an empty collection; literal block lines go at `block_indent`.

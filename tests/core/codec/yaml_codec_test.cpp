@@ -166,6 +166,34 @@ TEST(YamlCodecTest, MultiLineTextsUseLiteralBlocksWithTheRightChomping) {
   }
 }
 
+TEST(YamlCodecTest, KeysLongerThanReadersTakeAreWrittenAsExplicitKeys) {
+  using Texts = std::map<std::string, std::string>;
+  using Nested = std::map<std::string, std::map<std::string, std::vector<std::string>>>;
+  const std::string longest(1024, 'k');
+  const std::string longer(1025, 'k');
+  const std::string quoted = std::string(1023, 'q') + "\n";  // 1026 characters once quoted
+
+  EXPECT_EQ(EncodeYaml(Texts{{longest, "v"}}).value(), longest + ": v\n");
+  EXPECT_EQ(EncodeYaml(Texts{{longer, "v"}}).value(), "? " + longer + "\n: v\n");
+  EXPECT_EQ(EncodeYaml(Nested{{"a", {{longer, {"x", "w"}}}}}).value(),
+            "a:\n    ? " + longer + "\n    :\n        - x\n        - w\n");
+  const std::vector<Texts> items = {{{longer, "v"}, {"z", "w"}}};
+  EXPECT_EQ(EncodeYaml(items).value(), "- ? " + longer + "\n  : v\n  z: w\n");
+
+  for (const Texts& doc : {Texts{{longest, "v"}, {"b", "2"}}, Texts{{longer, "v"}, {quoted, "w"}}}) {
+    auto back = DecodeYaml<Texts>(EncodeYaml(doc).value());
+    ASSERT_TRUE(back.has_value()) << back.error().message();
+    EXPECT_EQ(*back, doc);
+  }
+  const Nested nested = {{longer, {{longer, {"x"}}, {"b", {}}}}};
+  auto back = DecodeYaml<Nested>(EncodeYaml(nested).value());
+  ASSERT_TRUE(back.has_value()) << back.error().message();
+  EXPECT_EQ(*back, nested);
+  auto list = DecodeYaml<std::vector<Texts>>(EncodeYaml(items).value());
+  ASSERT_TRUE(list.has_value()) << list.error().message();
+  EXPECT_EQ(*list, items);
+}
+
 TEST(YamlCodecTest, InvalidUtf8IsReplaced) {
   const std::vector<std::string> doc = {
       "a\xff"
