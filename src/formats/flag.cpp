@@ -53,4 +53,9 @@ cli::FlagPtr NewOutputFormatFlag(OutputFormatPtr& formatter, const std::vector<O
   return flag;
 }
 
+void AddOutputFlag(cli::Command& command, OutputFormatPtr& current, OutputFormatPtr plain) {
+  current = plain;
+  command.Flags().AddFlag(NewOutputFormatFlag(current, {AcceptJSON(), AcceptYAML(), AcceptPlain(std::move(plain))}));
+}
+
 }  // namespace velquarin::formats

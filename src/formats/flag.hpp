@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.hpp"
 #include "cli/flag.hpp"
 #include "cli/value.hpp"
 #include "core/error.hpp"
@@ -55,5 +56,10 @@ OutputFormatFlagOption AcceptYAML();
 // the registered formats: "output format (one of json|plain|yaml)". The
 // options run in the given order.
 cli::FlagPtr NewOutputFormatFlag(OutputFormatPtr& formatter, const std::vector<OutputFormatFlagOption>& options);
+
+// Starts current at the command's plain format and adds the output flag
+// choosing among json, yaml (a YAML format of this command's own) and plain.
+// current must live as long as the command.
+void AddOutputFlag(cli::Command& command, OutputFormatPtr& current, OutputFormatPtr plain);
 
 }  // namespace velquarin::formats

@@ -41,9 +41,7 @@ std::unique_ptr<cli::Command> NewSubcommand(std::string use, std::string shortHe
 void AddOverrideFlags(cli::Command& command) { command.Flags().AddFlagSet(appconfig::OverrideFlagSet()); }
 
 void AddOutputFlag(cli::Command& command, formats::OutputFormatPtr& current, formats::OutputFormatPtr plain) {
-  current = plain;
-  command.Flags().AddFlag(formats::NewOutputFormatFlag(
-      current, {formats::AcceptJSON(), formats::AcceptYAML(), formats::AcceptPlain(std::move(plain))}));
+  formats::AddOutputFlag(command, current, std::move(plain));
 }
 
 }  // namespace velquarin::v1alpha2

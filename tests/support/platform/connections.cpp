@@ -1,22 +1,11 @@
 #include "support/platform/connections.hpp"
 
-#include <charconv>
-
 #include "support/platform/connection_records.hpp"
 
 namespace velquarin::testing {
 namespace {
 
 constexpr const char* kMetricsPurpose = "metrics";
-
-// A decimal query value; nullopt when malformed.
-template <typename Int>
-std::optional<Int> ParseDecimal(const std::string& text) {
-  Int value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 }  // namespace
 

@@ -24,6 +24,7 @@ StatefulPlatform::StatefulPlatform(PlatformOptions options, std::unique_ptr<Fake
       accounts_(clock_, std::move(options.account)),
       connections_(clock_, grants_),
       secrets_(clock_, grants_),
+      legacy_(clock_),
       oauth_(access_),
       router_(
           clock_, [this](const std::string& token) { return access_.Accepts(token); }, faults_),
@@ -40,6 +41,7 @@ StatefulPlatform::StatefulPlatform(PlatformOptions options, std::unique_ptr<Fake
   accounts_.Register(router_);
   connections_.Register(router_);
   secrets_.Register(router_);
+  legacy_.Register(router_);
   oauth_.Register(router_);
   server_->Fallback([this](const RecordedRequest& request) { return router_.Dispatch(request); });
 }

@@ -14,6 +14,7 @@
 #include "support/platform/connections.hpp"
 #include "support/platform/credentials.hpp"
 #include "support/platform/faults.hpp"
+#include "support/platform/legacy.hpp"
 #include "support/platform/oauth.hpp"
 #include "support/platform/router.hpp"
 #include "support/platform/secrets.hpp"
@@ -60,6 +61,7 @@ class StatefulPlatform {
 
   ConnectionService& Connections() { return connections_; }
   SecretService& Secrets() { return secrets_; }
+  LegacyService& Legacy() { return legacy_; }
   AccessTokens& Access() { return access_; }
   OAuthServer& OAuth() { return oauth_; }
   FaultSwitches& Faults() { return faults_; }
@@ -74,6 +76,7 @@ class StatefulPlatform {
   AccountService accounts_;
   ConnectionService connections_;
   SecretService secrets_;
+  LegacyService legacy_;
   OAuthServer oauth_;
   Router router_;
   // Last, so that it stops serving before the state above goes away.

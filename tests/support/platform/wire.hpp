@@ -2,6 +2,7 @@
 // What every route of the fake platform shares on the wire: JSON replies, the
 // platform's generic error body, query and path parameters, bearer tokens.
 
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +30,15 @@ Reply EmptyReply(int status);
 Reply ErrorReply(int status, std::string_view message, const core::Time& now);
 // 401 with a body that carries no message, so that clients show their own text.
 Reply UnauthorizedReply(const core::Time& now);
+
+// A decimal query value; nullopt when malformed.
+template <typename Int>
+std::optional<Int> ParseDecimal(const std::string& text) {
+  Int value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
 
 // The raw query text (without "?"), decoded.
 Query ParseQuery(std::string_view raw);

@@ -1,0 +1,93 @@
+#include "v1alpha1/connection/connection.hpp"
+
+#include <iostream>
+
+#include "cli/value.hpp"
+#include "formats/flag.hpp"
+#include "v1alpha1/connection/format.hpp"
+#include "v1alpha1/object_command.hpp"
+
+namespace velquarin::v1alpha1::connection {
+
+Create::Create(util::fs::FileSystemPtr fs, std::ostream& out)
+    : fs(std::move(fs)), out(out), format(std::make_shared<PlainConnectionCreatedFormat>()) {}
+Get::Get(std::ostream& out) : out(out), format(std::make_shared<PlainConnectionFormat>()) {}
+Update::Update(util::fs::FileSystemPtr fs, std::ostream& out)
+    : fs(std::move(fs)), out(out), format(std::make_shared<PlainUpdateFormat>()) {}
+Delete::Delete(std::ostream& out) : out(out) {}
+List::List(std::ostream& out) : out(out), format(std::make_shared<PlainConnectionListFormat>()) {}
+
+std::shared_ptr<Create> NewCreate(util::fs::FileSystemPtr fs, std::ostream& out) {
+  return std::make_shared<Create>(std::move(fs), out);
+}
+std::shared_ptr<Get> NewGet(std::ostream& out) { return std::make_shared<Get>(out); }
+std::shared_ptr<Update> NewUpdate(util::fs::FileSystemPtr fs, std::ostream& out) {
+  return std::make_shared<Update>(std::move(fs), out);
+}
+std::shared_ptr<Delete> NewDelete(std::ostream& out) { return std::make_shared<Delete>(out); }
+std::shared_ptr<List> NewList(std::ostream& out) { return std::make_shared<List>(out); }
+
+namespace {
+
+void AddNameAndDescription(cli::Command& command) {
+  command.Flags().String("name", "", "", "connection name");
+  command.Flags().String("description", "", "", "connection description");
+}
+
+void AddProp(cli::Command& command, std::map<std::string, std::string>& properties) {
+  command.Flags().Var(cli::NewStringToStringValue(properties), "prop", "", "property name and value");
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs) {
+  auto command = NewObjectCommand("create", {"new"}, "Create a new connection", create, std::move(fs));
+  formats::AddOutputFlag(*command, create->format, std::make_shared<PlainConnectionCreatedFormat>());
+  AddNameAndDescription(*command);
+  command->Flags().String("type", "", "", "connection type (e.g. kafka)");
+  AddProp(*command, create->Properties);
+  MarkFlagsRequired(*command, {"name", "type", "prop"});
+  return command;
+}
+
+std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs) {
+  auto command = NewObjectCommand("get <id>", {}, "Get a connection", get, std::move(fs));
+  formats::AddOutputFlag(*command, get->format, std::make_shared<PlainConnectionFormat>());
+  return command;
+}
+
+std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs) {
+  auto command = NewObjectCommand("update <id>", {}, "Update an existing connection", update, std::move(fs));
+  formats::AddOutputFlag(*command, update->format, std::make_shared<PlainUpdateFormat>());
+  AddNameAndDescription(*command);
+  AddProp(*command, update->Properties);
+  command->Flags().Var(cli::NewStringArrayValue(update->DeleteProperties), "delete-prop", "", "delete a property");
+  return command;
+}
+
+std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs) {
+  auto command = NewObjectCommand("delete <id>", {"rm"}, "Delete a connection", std::move(del), std::move(fs));
+  command->SilenceErrors = true;
+  return command;
+}
+
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs) {
+  auto command = NewObjectCommand("list", {"ls"}, "List connections", list, std::move(fs));
+  formats::AddOutputFlag(*command, list->format, std::make_shared<PlainConnectionListFormat>());
+  command->Flags().Int("size", "", kDefaultListSize, "number of items to fetch at once");
+  return command;
+}
+
+std::unique_ptr<cli::Command> NewConnectionCommand(const util::fs::FileSystemPtr& fs) {
+  auto group = std::make_unique<cli::Command>("connection");
+  group->Aliases = {"conn"};
+  group->Short = "Manage connections";
+  group->AddCommand(NewCreateCommand(NewCreate(fs, std::cout), fs));
+  group->AddCommand(NewGetCommand(NewGet(std::cout), fs));
+  group->AddCommand(NewUpdateCommand(NewUpdate(fs, std::cout), fs));
+  group->AddCommand(NewDeleteCommand(NewDelete(std::cout), fs));
+  group->AddCommand(NewListCommand(NewList(std::cout), fs));
+  return group;
+}
+
+}  // namespace velquarin::v1alpha1::connection

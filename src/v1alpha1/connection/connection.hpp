@@ -1,0 +1,103 @@
+#pragma once
+// The legacy connection group: create, get, update, delete and list, each a
+// command object behind its subcommand.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "appconfig/clients.hpp"
+#include "cli/command.hpp"
+#include "command/command.hpp"
+#include "formats/output_format.hpp"
+#include "util/fs/fs.hpp"
+
+namespace velquarin::v1alpha1::connection {
+
+class Create final : public command::Command, public command::ConfigAware {
+ public:
+  Create(util::fs::FileSystemPtr fs, std::ostream& out);
+  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
+  core::Status Run() override;
+
+  appconfig::ClientPtr Client;
+  std::string Name;
+  std::string Type;
+  std::string Description;
+  std::map<std::string, std::string> Properties;
+  util::fs::FileSystemPtr fs;
+  std::ostream& out;
+  formats::OutputFormatPtr format;
+};
+
+class Get final : public command::Command, public command::ConfigAware {
+ public:
+  explicit Get(std::ostream& out);
+  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
+  core::Status Run() override;
+
+  appconfig::ClientPtr Client;
+  std::string Id;
+  std::ostream& out;
+  formats::OutputFormatPtr format;
+};
+
+class Update final : public command::Command, public command::ConfigAware {
+ public:
+  Update(util::fs::FileSystemPtr fs, std::ostream& out);
+  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
+  core::Status Run() override;
+
+  appconfig::ClientPtr Client;
+  std::string Id;
+  std::string Name;
+  std::string Description;
+  std::map<std::string, std::string> Properties;
+  std::vector<std::string> DeleteProperties;
+  util::fs::FileSystemPtr fs;
+  std::ostream& out;
+  formats::OutputFormatPtr format;
+};
+
+class Delete final : public command::Command, public command::ConfigAware {
+ public:
+  explicit Delete(std::ostream& out);
+  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
+  core::Status Run() override;
+
+  appconfig::ClientPtr Client;
+  std::string Id;
+  std::ostream& out;
+};
+
+class List final : public command::Command, public command::ConfigAware {
+ public:
+  explicit List(std::ostream& out);
+  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
+  core::Status Run() override;
+
+  appconfig::ClientPtr Client;
+  std::int64_t Size = 0;
+  std::ostream& out;
+  formats::OutputFormatPtr format;
+};
+
+std::shared_ptr<Create> NewCreate(util::fs::FileSystemPtr fs, std::ostream& out);
+std::shared_ptr<Get> NewGet(std::ostream& out);
+std::shared_ptr<Update> NewUpdate(util::fs::FileSystemPtr fs, std::ostream& out);
+std::shared_ptr<Delete> NewDelete(std::ostream& out);
+std::shared_ptr<List> NewList(std::ostream& out);
+
+std::unique_ptr<cli::Command> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs);
+
+// "connection", alias "conn": create, get, update, delete, list.
+std::unique_ptr<cli::Command> NewConnectionCommand(const util::fs::FileSystemPtr& fs);
+
+}  // namespace velquarin::v1alpha1::connection

@@ -1,0 +1,52 @@
+#include "v1alpha1/object_command.hpp"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "appconfig/flags.hpp"
+#include "appconfig/options.hpp"
+#include "util/strconv.hpp"
+
+namespace velquarin::v1alpha1 {
+
+std::unique_ptr<cli::Command> NewObjectCommand(std::string use, std::vector<std::string> aliases, std::string shortHelp,
+                                               std::shared_ptr<command::Command> object, util::fs::FileSystemPtr fs) {
+  auto command = std::make_unique<cli::Command>(std::move(use));
+  command->Aliases = std::move(aliases);
+  command->Short = std::move(shortHelp);
+  command->RunE = command::BindCommandRunner(
+      std::move(object),
+      {appconfig::WithConfFileSupport(std::move(fs)), appconfig::BindFlags({{"profile", appconfig::ToConf("active-profile")}}),
+       appconfig::BindFlags({{"account", appconfig::ToSessionProfile("account")},
+                             {"base-url", appconfig::ToSessionProfile("base-url")}})});
+  command->Flags().AddFlagSet(appconfig::OverrideFlagSet());
+  return command;
+}
+
+void MarkFlagsRequired(cli::Command& command, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (auto marked = command.MarkFlagRequired(name); !marked) {
+      std::cerr << fmt::format("unable to mark flag {} as required: {}", name, marked.error().message()) << std::endl;
+      std::exit(1);
+    }
+  }
+}
+
+std::string FlagText(const appconfig::Config& config, const std::string& name) {
+  const auto found = config.Flags.find(name);
+  return found == config.Flags.end() ? std::string() : found->second;
+}
+
+core::Result<std::string> OneArg(const appconfig::Config& config) {
+  if (config.Args.size() != 1) return core::Fail(command::ErrWrongNumberOfArgs);
+  return config.Args.front();
+}
+
+core::Result<std::int64_t> ListSize(const appconfig::Config& config) {
+  if (!config.Flags.contains("size")) return kDefaultListSize;
+  return util::ParseInt(config.Flags.at("size"), 10, 64);
+}
+
+}  // namespace velquarin::v1alpha1
