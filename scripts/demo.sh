@@ -23,3 +23,14 @@ run secret write "$secret_id" --value "s3cr3t+/="
 run secret get "$secret_id"
 run secret list
 run secret delete "$secret_id"
+
+echo
+echo "The older API, chosen with VELQUARIN_API_VERSION=v1alpha1:"
+legacy() {
+  printf '\n$ VELQUARIN_API_VERSION=v1alpha1 velquarin %s\n' "$*"
+  if VELQUARIN_API_VERSION=v1alpha1 in_session "$bin" "$@"; then :; else printf '(exit status %d)\n' "$?"; fi
+}
+legacy connection create --name clicks --type kafka --prop bootstrap.servers=kafka:9092 --prop security.protocol=plaintext
+legacy connection create --name secure --type kafka --prop security.protocol=tls
+legacy connection list
+legacy connection update lconn-0001 --prop security.protocol=tls

@@ -17,10 +17,10 @@ std::unique_ptr<cli::Command> NewObjectCommand(std::string use, std::vector<std:
   command->Aliases = std::move(aliases);
   command->Short = std::move(shortHelp);
   command->RunE = command::BindCommandRunner(
-      std::move(object),
-      {appconfig::WithConfFileSupport(std::move(fs)), appconfig::BindFlags({{"profile", appconfig::ToConf("active-profile")}}),
-       appconfig::BindFlags({{"account", appconfig::ToSessionProfile("account")},
-                             {"base-url", appconfig::ToSessionProfile("base-url")}})});
+      std::move(object), {appconfig::WithConfFileSupport(std::move(fs)),
+                          appconfig::BindFlags({{"profile", appconfig::ToConf("active-profile")}}),
+                          appconfig::BindFlags({{"account", appconfig::ToSessionProfile("account")},
+                                                {"base-url", appconfig::ToSessionProfile("base-url")}})});
   command->Flags().AddFlagSet(appconfig::OverrideFlagSet());
   return command;
 }

@@ -29,7 +29,9 @@ inline constexpr const char* kLater = "2099-01-01T00:00:00Z";
 // working directory, and the platform the profile points at.
 class Machine {
  public:
-  explicit Machine(PlatformOptions options = {}) : platform(std::move(options)) {
+  // apiVersion: VELQUARIN_API_VERSION for every run (nullopt: unset).
+  explicit Machine(PlatformOptions options = {}, std::optional<std::string> apiVersion = std::nullopt)
+      : platform(std::move(options)), apiVersion_(std::move(apiVersion)) {
     WriteConfig(/*withDataPlaneUrl=*/true);
     WriteAuth("fake-access-token", kLater);
   }
@@ -54,13 +56,32 @@ class Machine {
   Outcome Run(std::vector<std::string> args, std::optional<std::string> features = std::nullopt) {
     return RunProgram(
         {.args = std::move(args),
-         .environment = {{"VELQUARIN_FEATURES", std::move(features)}, {"VELQUARIN_API_VERSION", std::nullopt}}});
+         .environment = {{"VELQUARIN_FEATURES", std::move(features)}, {"VELQUARIN_API_VERSION", apiVersion_}}});
+  }
+
+  // The program reading `input` on its standard input.
+  Outcome RunWithInput(std::vector<std::string> args, const std::string& input) {
+    const std::string path = scratch.root + "/stdin";
+    testing::ScratchDir::Write(path, input, 0600);
+    return RunProgram({.args = std::move(args),
+                       .environment = {{"VELQUARIN_FEATURES", std::nullopt}, {"VELQUARIN_API_VERSION", apiVersion_}},
+                       .stdinPath = path});
+  }
+
+  // The program writing its standard output to stdoutPath (/dev/full ...).
+  Outcome RunTo(std::vector<std::string> args, const std::string& stdoutPath) {
+    return RunProgram({.args = std::move(args),
+                       .environment = {{"VELQUARIN_FEATURES", std::nullopt}, {"VELQUARIN_API_VERSION", apiVersion_}},
+                       .stdoutPath = stdoutPath});
   }
 
   std::vector<RecordedRequest> Requests() const { return platform.Requests(); }
 
   testing::ScratchDir scratch;  // the working directory and HOME of the runs
   StatefulPlatform platform;
+
+ private:
+  std::optional<std::string> apiVersion_;
 };
 
 // "METHOD path?query" of each request.

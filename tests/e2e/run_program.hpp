@@ -31,6 +31,7 @@ struct Invocation {
   std::map<std::string, std::optional<std::string>> environment = {};  // nullopt removes a variable
   std::string stdoutPath = {};                                         // write stdout there instead of capturing it
   std::vector<std::string> wrapper = {};                               // a program to run it under (strace ...)
+  std::string stdinPath = {};                                          // standard input from there (default /dev/null)
 };
 
 inline std::string ReadWhole(const std::string& path) {
@@ -86,7 +87,8 @@ inline Outcome RunProgram(const Invocation& invocation) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(
+      &actions, STDIN_FILENO, invocation.stdinPath.empty() ? "/dev/null" : invocation.stdinPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;

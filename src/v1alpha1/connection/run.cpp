@@ -44,7 +44,8 @@ core::Status Create::Run() {
   auto handled = (*handler)->HandleCreate(std::move(given));
   if (!handled) return core::Fail(handled.error());
 
-  service::v1alpha1::connection::CreateConnectionRequest request{.Name = Name, .Description = Description, .Type = Type};
+  service::v1alpha1::connection::CreateConnectionRequest request{
+      .Name = Name, .Description = Description, .Type = Type};
   for (const auto& [name, value] : *handled) {
     if (value) request.Properties.emplace(name, *value);
   }
@@ -89,8 +90,8 @@ core::Status Update::Run() {
   auto handled = (*handler)->HandleUpdate(*stored, std::move(changes));
   if (!handled) return core::Fail(handled.error());
 
-  auto updated = connections.Update(
-      {.Id = Id, .Name = Name, .Description = Description, .Properties = std::move(*handled)});
+  auto updated =
+      connections.Update({.Id = Id, .Name = Name, .Description = Description, .Properties = std::move(*handled)});
   if (!updated) return core::Fail(updated.error());
   return format->Format(out, *updated);
 }

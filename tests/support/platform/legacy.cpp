@@ -14,14 +14,14 @@ struct Key {
 
 // The keys of each kind, in the platform's order.
 constexpr std::array kConnectionKeys = {
-    Key{"id", false, false},         Key{"name", false, true},        Key{"description", true, true},
-    Key{"type", false, true},        Key{"properties", true, true},   Key{"create_time", false, false},
+    Key{"id", false, false},         Key{"name", false, true},      Key{"description", true, true},
+    Key{"type", false, true},        Key{"properties", true, true}, Key{"create_time", false, false},
     Key{"update_time", true, false},
 };
 constexpr std::array kStreamKeys = {
-    Key{"id", false, false},          Key{"name", false, true},          Key{"description", true, true},
-    Key{"connection_id", false, true}, Key{"type", false, true},          Key{"schema", false, true},
-    Key{"properties", true, true},    Key{"create_time", false, false},  Key{"update_time", true, false},
+    Key{"id", false, false},           Key{"name", false, true},         Key{"description", true, true},
+    Key{"connection_id", false, true}, Key{"type", false, true},         Key{"schema", false, true},
+    Key{"properties", true, true},     Key{"create_time", false, false}, Key{"update_time", true, false},
 };
 constexpr std::array kPipelineKeys = {
     Key{"id", false, false},           Key{"version", false, false},      Key{"is_latest", false, false},
@@ -163,9 +163,9 @@ Reply LegacyService::Read(const Collection& c, const Call& call) const {
   if (!found) return NotFound(c, call.params[0]);
   if (c.kind == Kind::kPipeline) {
     // A version that is a number must be the stored one; the tags name it too.
-    if (const auto version = QueryValue(call.query, "version"); version && *version != "latest" &&
-                                                                 *version != "active" &&
-                                                                 *version != std::to_string(found->value("version", 0))) {
+    if (const auto version = QueryValue(call.query, "version");
+        version && *version != "latest" && *version != "active" &&
+        *version != std::to_string(found->value("version", 0))) {
       return NotFound(c, call.params[0] + " version " + *version);
     }
   }

@@ -28,8 +28,8 @@ class LegacyService {
  private:
   struct Collection {
     Kind kind;
-    const char* path;        // "connections"
-    const char* singular;    // in error messages
+    const char* path;      // "connections"
+    const char* singular;  // in error messages
     ResourceStore store;
   };
 

@@ -30,8 +30,8 @@ std::string BodyOf(const std::string& pem) {
 TEST(ValidateX509PemCertTest, AcceptsOnlyAHeaderlessCertificateBlockThatParsesWhole) {
   const auto& cert = SelfSignedCertificate();
   const std::string asKey = "-----BEGIN PUBLIC KEY-----\n" + BodyOf(cert.pem) + "-----END PUBLIC KEY-----\n";
-  const std::string withHeader = "-----BEGIN CERTIFICATE-----\nProc-Type: 4,ENCRYPTED\n\n" + BodyOf(cert.pem) +
-                                 "-----END CERTIFICATE-----\n";
+  const std::string withHeader =
+      "-----BEGIN CERTIFICATE-----\nProc-Type: 4,ENCRYPTED\n\n" + BodyOf(cert.pem) + "-----END CERTIFICATE-----\n";
   // One byte more in the DER: a certificate followed by trailing data, in
   // lines of 64 characters as PEM writes them.
   std::string padded;

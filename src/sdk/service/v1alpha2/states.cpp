@@ -13,9 +13,9 @@ void UnmarshalText(TargetObjectState& state, std::string_view text) {
 
 void UnmarshalText(ActualObjectState& state, std::string_view text) {
   state = LookupName(actualObjectStateStr,
-                 {ActualObjectStateStarting, ActualObjectStateRunning, ActualObjectStateStopping,
-                  ActualObjectStateRetrying, ActualObjectStateFailed, ActualObjectStateStopped},
-                 text);
+                     {ActualObjectStateStarting, ActualObjectStateRunning, ActualObjectStateStopping,
+                      ActualObjectStateRetrying, ActualObjectStateFailed, ActualObjectStateStopped},
+                     text);
 }
 
 std::string MarshalJSON(TargetObjectState state) { return QuotedName(String(state)); }

@@ -18,8 +18,9 @@ using testing::ExpectedRequest;
 using testing::Reply;
 
 const std::string kConnection = R"({"id":"c1","name":"k","type":"kafka","create_time":"2024-01-02T03:04:05Z"})";
-const std::string kPipeline = R"({"id":"p1","version":3,"is_latest":true,"name":"n","sql":"SELECT 1",)"
-                              R"("target_state":"RUNNING","actual_state":"FINISHED","create_time":"2024-01-02T03:04:05Z"})";
+const std::string kPipeline =
+    R"({"id":"p1","version":3,"is_latest":true,"name":"n","sql":"SELECT 1",)"
+    R"("target_state":"RUNNING","actual_state":"FINISHED","create_time":"2024-01-02T03:04:05Z"})";
 const std::string kStream = R"({"id":"s1","name":"s","connection_id":"c1","type":"internal","schema":[]})";
 
 struct LegacyServiceTest : ::testing::Test, testing::ServiceFixture {
@@ -52,7 +53,9 @@ TEST_F(LegacyServiceTest, EachOperationSendsItsRequest) {
        },
        Reply{200, json, kConnection, {}},
        {"PATCH", "/v1alpha1/connections/c1", {}, json, json, "", R"({"id":"c1","properties":{"a":null,"b":"1"}})"}},
-      {"connection delete", [](auto& t) { return t.connections.Delete("c1"); }, noContent,
+      {"connection delete",
+       [](auto& t) { return t.connections.Delete("c1"); },
+       noContent,
        {"DELETE", "/v1alpha1/connections/c1", {}, "", "", "", ""}},
       {"connection list sends an empty token",
        [](auto& t) { return testing::Done(t.connections.List(50, "")); },
@@ -79,9 +82,7 @@ TEST_F(LegacyServiceTest, EachOperationSendsItsRequest) {
        Reply{200, json, kPipeline, {}},
        {"PATCH", "/v1alpha1/pipelines/p1", {}, json, json, "", R"({"id":"p1","sql":"SELECT 2"})"}},
       {"stream create without a schema writes it as null",
-       [](auto& t) {
-         return testing::Done(t.streams.Create({.Name = "s", .ConnectionId = "c1", .Type = "internal"}));
-       },
+       [](auto& t) { return testing::Done(t.streams.Create({.Name = "s", .ConnectionId = "c1", .Type = "internal"})); },
        Reply{201, json, kStream, {}},
        {"POST",
         "/v1alpha1/streams",
@@ -96,8 +97,15 @@ TEST_F(LegacyServiceTest, EachOperationSendsItsRequest) {
              t.streams.Update({.Id = "s1", .Schema = {{.Name = "id", .Type = "bigint", .NotNull = true}}}));
        },
        Reply{200, json, kStream, {}},
-       {"PATCH", "/v1alpha1/streams/s1", {}, json, json, "", R"({"id":"s1","schema":[{"name":"id","type":"bigint"}]})"}},
-      {"stream list", [](auto& t) { return testing::Done(t.streams.List(0, "t2")); },
+       {"PATCH",
+        "/v1alpha1/streams/s1",
+        {},
+        json,
+        json,
+        "",
+        R"({"id":"s1","schema":[{"name":"id","type":"bigint"}]})"}},
+      {"stream list",
+       [](auto& t) { return testing::Done(t.streams.List(0, "t2")); },
        Reply{200, json, R"({"streams":[]})", {}},
        {"GET", "/v1alpha1/streams", {"page_size=0", "page_token=t2"}, json, "", "", ""}},
   };
@@ -127,9 +135,8 @@ TEST_F(LegacyServiceTest, OnlyTheExpectedAnswerIsAccepted) {
        "/v1alpha1/connections/c1", Reply{200, "application/json; charset=utf-8", kConnection, {}}, ""},
       {"delete answered with a Content-Type", [](auto& t) { return t.pipelines->Delete("p1"); }, "DELETE",
        "/v1alpha1/pipelines/p1", Reply{200, "application/json", "{}", {}}, ""},
-      {"a null body", [](auto& t) { return testing::Done(t.connections.Get("c1")); }, "GET",
-       "/v1alpha1/connections/c1", Reply{200, "application/json", "null", {}},
-       "empty response from server (GET /v1alpha1/connections/{id})"},
+      {"a null body", [](auto& t) { return testing::Done(t.connections.Get("c1")); }, "GET", "/v1alpha1/connections/c1",
+       Reply{200, "application/json", "null", {}}, "empty response from server (GET /v1alpha1/connections/{id})"},
       {"a null item in a listing", [](auto& t) { return testing::Done(t.pipelines->List(5, "")); }, "GET",
        "/v1alpha1/pipelines", Reply{200, "application/json", R"({"pipelines":[null]})", {}},
        "empty item in response from server (GET /v1alpha1/pipelines)"},
@@ -156,9 +163,9 @@ TEST_F(LegacyServiceTest, OnlyTheExpectedAnswerIsAccepted) {
 TEST(LegacyDeleteTest, ABodyWithoutContentTypeIsRefused) {
   testing::RecordingTransport rec;
   rec.Push(testing::RecordingTransport::Json(200, "{}", ""));
-  const stream::Client streams{*NewClient(
-      "acme", {WithServerOverride("https://cp.example"),
-               WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))})};
+  const stream::Client streams{
+      *NewClient("acme", {WithServerOverride("https://cp.example"),
+                          WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))})};
   const auto deleted = streams.Delete("s1");
   ASSERT_FALSE(deleted);
   EXPECT_EQ(deleted.error().message(), "no response object configured but 2B response received");
@@ -186,9 +193,8 @@ TEST(LegacyRecordsTest, ZeroTimesAreWrittenInJsonAndLeftOutOfYaml) {
   const connection::Connection bare{.Id = "c1", .Name = "k", .Type = "kafka"};
   auto json = codec::EncodeJson(bare);
   ASSERT_TRUE(json);
-  EXPECT_EQ(*json,
-            R"({"id":"c1","name":"k","type":"kafka","create_time":"0001-01-01T00:00:00Z",)"
-            R"("update_time":"0001-01-01T00:00:00Z"})");
+  EXPECT_EQ(*json, R"({"id":"c1","name":"k","type":"kafka","create_time":"0001-01-01T00:00:00Z",)"
+                   R"("update_time":"0001-01-01T00:00:00Z"})");
   auto yaml = codec::EncodeYaml(bare);
   ASSERT_TRUE(yaml);
   EXPECT_EQ(*yaml, "id: c1\nname: k\ntype: kafka\ncreate_time: 0001-01-01T00:00:00Z\n");

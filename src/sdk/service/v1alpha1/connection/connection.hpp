@@ -23,13 +23,12 @@ struct Connection {
   core::Time UpdateTime{};
 
   static constexpr auto Codec() {
-    return codec::Record("connection.Connection", codec::Field("id", &Connection::Id),
-                         codec::Field("name", &Connection::Name),
-                         codec::Field("description", &Connection::Description).OmitEmpty(),
-                         codec::Field("type", &Connection::Type),
-                         codec::Field("properties", &Connection::Properties).OmitEmpty(),
-                         codec::Field("create_time", &Connection::CreateTime),
-                         codec::Field("update_time", &Connection::UpdateTime).OmitEmpty());
+    return codec::Record(
+        "connection.Connection", codec::Field("id", &Connection::Id), codec::Field("name", &Connection::Name),
+        codec::Field("description", &Connection::Description).OmitEmpty(), codec::Field("type", &Connection::Type),
+        codec::Field("properties", &Connection::Properties).OmitEmpty(),
+        codec::Field("create_time", &Connection::CreateTime),
+        codec::Field("update_time", &Connection::UpdateTime).OmitEmpty());
   }
 };
 

@@ -16,8 +16,7 @@ const Operation OpDeactivate = NewActionOperation(ServiceMetadata, "/%s/deactiva
 namespace {
 
 core::Result<ActivateDeactivatePipelineResponse> Switch(const Operation& op, const velquarin::Client& client,
-                                                        const std::string& id, const std::string& version,
-                                                        bool force) {
+                                                        const std::string& id, const std::string& version, bool force) {
   return v1alpha2::Call<ActivateDeactivatePipelineResponse>(op, client, 200, [&](OperationExecutor& executor) {
     executor.AddPathParam(id).AddOptionalQueryParam("version", version).AddQueryParam("force", force);
   });

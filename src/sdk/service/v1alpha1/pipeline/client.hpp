@@ -32,8 +32,7 @@ struct Client {
   [[nodiscard]] core::Result<ListPipelinesResponse> List(std::int64_t pageSize, const std::string& pageToken) const;
   // No body; `force` is always sent.
   [[nodiscard]] core::Result<ActivateDeactivatePipelineResponse> Activate(const std::string& id,
-                                                                          const std::string& version,
-                                                                          bool force) const;
+                                                                          const std::string& version, bool force) const;
   [[nodiscard]] core::Result<ActivateDeactivatePipelineResponse> Deactivate(const std::string& id,
                                                                             const std::string& version,
                                                                             bool force) const;

@@ -25,13 +25,12 @@ struct Pipeline {
   core::Time CreateTime{};
 
   static constexpr auto Codec() {
-    return codec::Record("pipeline.Pipeline", codec::Field("id", &Pipeline::Id),
-                         codec::Field("version", &Pipeline::Version),
-                         codec::Field("is_latest", &Pipeline::IsLatest), codec::Field("name", &Pipeline::Name),
-                         codec::Field("description", &Pipeline::Description).OmitEmpty(),
-                         codec::Field("sql", &Pipeline::Sql), codec::Field("target_state", &Pipeline::TargetState),
-                         codec::Field("actual_state", &Pipeline::ActualState),
-                         codec::Field("create_time", &Pipeline::CreateTime));
+    return codec::Record(
+        "pipeline.Pipeline", codec::Field("id", &Pipeline::Id), codec::Field("version", &Pipeline::Version),
+        codec::Field("is_latest", &Pipeline::IsLatest), codec::Field("name", &Pipeline::Name),
+        codec::Field("description", &Pipeline::Description).OmitEmpty(), codec::Field("sql", &Pipeline::Sql),
+        codec::Field("target_state", &Pipeline::TargetState), codec::Field("actual_state", &Pipeline::ActualState),
+        codec::Field("create_time", &Pipeline::CreateTime));
   }
 };
 

@@ -28,8 +28,8 @@ enum ActualPipelineState : std::int32_t {
 
 // Names in value order.
 inline constexpr std::array<std::string_view, 3> targetPipelineStateStr = {"UNKNOWN", "RUNNING", "STOPPED"};
-inline constexpr std::array<std::string_view, 6> actualPipelineStateStr = {"UNKNOWN",  "STARTING", "RUNNING",
-                                                                           "FAILED",   "FINISHED", "STOPPED"};
+inline constexpr std::array<std::string_view, 6> actualPipelineStateStr = {"UNKNOWN", "STARTING", "RUNNING",
+                                                                           "FAILED",  "FINISHED", "STOPPED"};
 
 std::string_view String(TargetPipelineState state);
 std::string_view String(ActualPipelineState state);

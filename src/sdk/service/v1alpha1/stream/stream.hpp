@@ -27,13 +27,12 @@ struct Stream {
   core::Time UpdateTime{};
 
   static constexpr auto Codec() {
-    return codec::Record("stream.Stream", codec::Field("id", &Stream::Id), codec::Field("name", &Stream::Name),
-                         codec::Field("description", &Stream::Description).OmitEmpty(),
-                         codec::Field("connection_id", &Stream::ConnectionId), codec::Field("type", &Stream::Type),
-                         codec::Field("schema", &Stream::Schema),
-                         codec::Field("properties", &Stream::Properties).OmitEmpty(),
-                         codec::Field("create_time", &Stream::CreateTime),
-                         codec::Field("update_time", &Stream::UpdateTime).OmitEmpty());
+    return codec::Record(
+        "stream.Stream", codec::Field("id", &Stream::Id), codec::Field("name", &Stream::Name),
+        codec::Field("description", &Stream::Description).OmitEmpty(),
+        codec::Field("connection_id", &Stream::ConnectionId), codec::Field("type", &Stream::Type),
+        codec::Field("schema", &Stream::Schema), codec::Field("properties", &Stream::Properties).OmitEmpty(),
+        codec::Field("create_time", &Stream::CreateTime), codec::Field("update_time", &Stream::UpdateTime).OmitEmpty());
   }
 };
 
