@@ -8,7 +8,6 @@
 // the text it was given ("" when not given, so declared defaults are never read).
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -44,23 +43,5 @@ core::Result<std::string> OneArg(const appconfig::Config& config);
 // --size when given, else kDefaultListSize; any value, zero and negative
 // ones included, is sent as it is.
 core::Result<std::int64_t> ListSize(const appconfig::Config& config);
-
-// Hands every item of every page to each, one page after another, until a
-// page comes without a next page token. The first error, of a page request
-// or of each, ends the listing; what was written stays written.
-template <class Page, class Item>
-core::Status ListAll(const std::function<core::Result<Page>(const std::string& pageToken)>& fetch,
-                     std::vector<Item> Page::*items, const std::function<core::Status(const Item&)>& each) {
-  std::string pageToken;
-  do {
-    auto page = fetch(pageToken);
-    if (!page) return core::Fail(page.error());
-    for (const Item& item : (*page).*items) {
-      if (auto handled = each(item); !handled) return handled;
-    }
-    pageToken = page->NextPageToken;
-  } while (!pageToken.empty());
-  return core::Ok();
-}
 
 }  // namespace velquarin::v1alpha1

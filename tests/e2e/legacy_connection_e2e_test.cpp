@@ -318,5 +318,27 @@ TEST(LegacyConnectionE2E, ListStopsAtTheFirstFailedWrite) {
   EXPECT_EQ(m.Requests().size(), 1u);
 }
 
+// Outside text cannot drive the terminal, and a server that repeats a page
+// token cannot keep a listing going.
+TEST(LegacyConnectionE2E, HostileAnswersAreDefused) {
+  LegacyMachine m;
+  m.Insert({{"id", "lc-1"}, {"name", "evil\x1b]0;owned\x07"}, {"type", "t"}, {"properties", {{"k", "\x1b[2J"}}}});
+  const Outcome get = m.Run({"connection", "get", "lc-1"});
+  ASSERT_EQ(get.status, 0) << get.err;
+  EXPECT_TRUE(get.out.starts_with("evil\\x1b]0;owned\\x07\n")) << get.out;
+  EXPECT_NE(get.out.find("    k                        \\x1b[2J\n"), std::string::npos) << get.out;
+
+  m.platform.Server().Route("GET", "/v1alpha1/connections",
+                            Reply{200,
+                                  "application/json",
+                                  R"({"next_page_token":"same","connections":[{"id":"a","name":"n","type":"t"}]})",
+                                  {}});
+  const Outcome list = m.Run({"connection", "list"});
+  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 2 + 2 + 1) << list.out;
+  EXPECT_TRUE(list.out.ends_with("Error: the server sent the page token \"same\" again\n")) << list.out;
+  EXPECT_EQ(m.Requests().size(), 3u);
+}
+
 }  // namespace
 }  // namespace velquarin::e2e

@@ -1,27 +1,26 @@
 #include "v1alpha1/connection/format.hpp"
 
-#include <fmt/format.h>
-
-#include "command/must_write.hpp"
+#include "formats/plain/printer.hpp"
 #include "sdk/service/v1alpha1/connection/connection.hpp"
-#include "util/pad.hpp"
+#include "util/terminal.hpp"
 
 namespace velquarin::v1alpha1::connection {
 namespace {
 
+using formats::plain::PlainPrinter;
 using service::v1alpha1::connection::Connection;
-using util::PadRight;
+using util::EscapeControls;
 
 // "%-10s %-24s %-12s %-29s %s\n"
-std::string TableLine(std::string_view id, std::string_view name, std::string_view type, std::string_view createTime,
-                      std::string_view updateTime) {
-  return fmt::format("{} {} {} {} {}\n", PadRight(id, 10), PadRight(name, 24), PadRight(type, 12),
-                     PadRight(createTime, 29), updateTime);
+void TableLine(const PlainPrinter& p, std::string_view id, std::string_view name, std::string_view type,
+               std::string_view createTime, std::string_view updateTime) {
+  p.Printf("{} {} {} {} {}\n", PlainPrinter::Pad(id, 10), PlainPrinter::Pad(name, 24), PlainPrinter::Pad(type, 12),
+           PlainPrinter::Pad(createTime, 29), updateTime);
 }
 
-void Write(std::ostream& w, std::string_view text) {
-  w << text;
-  command::MustWrite(w);
+// "  %-24s %s\n"; the legacy views print empty values as nothing.
+void Line(const PlainPrinter& p, std::string_view label, std::string_view value, std::string_view indent = "  ") {
+  p.Printf("{}{} {}\n", indent, PlainPrinter::Pad(label, 24), EscapeControls(value));
 }
 
 }  // namespace
@@ -29,36 +28,45 @@ void Write(std::ostream& w, std::string_view text) {
 core::Status PlainConnectionCreatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const Connection* c = record.As<Connection>();
   if (c == nullptr) return core::Fail(ErrWrongType);
-  Write(w, fmt::format("Created connection {} ({})\n", c->Name, c->Id));
-  return core::Ok();
+  const PlainPrinter p{w};
+  p.Printf("Created connection {} ({})\n", EscapeControls(c->Name), EscapeControls(c->Id));
+  return p.Status();
 }
 
 core::Status PlainUpdateFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const Connection* c = record.As<Connection>();
   if (c == nullptr) return core::Fail(ErrWrongType);
-  Write(w, fmt::format("Updated connection \"{}\"\n", c->Id));
-  return core::Ok();
+  const PlainPrinter p{w};
+  p.Printf("Updated connection \"{}\"\n", EscapeControls(c->Id));
+  return p.Status();
 }
 
 core::Status PlainConnectionFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const Connection* c = record.As<Connection>();
   if (c == nullptr) return core::Fail(ErrWrongType);
-  std::string text = fmt::format("{}\n  {} {}\n  {} {}\n  {} {}\n  properties\n", c->Name, PadRight("id", 24), c->Id,
-                                 PadRight("description", 24), c->Description, PadRight("type", 24), c->Type);
-  for (const auto& [name, value] : c->Properties) text += fmt::format("    {} {}\n", PadRight(name, 24), value);
-  text += fmt::format("  {} {}\n  {} {}\n", PadRight("create time", 24), c->CreateTime.FormatRFC3339(),
-                      PadRight("update time", 24), c->UpdateTime.FormatRFC3339());
-  Write(w, text);
-  return core::Ok();
+  const PlainPrinter p{w};
+  p.Printf("{}\n", EscapeControls(c->Name));
+  Line(p, "id", c->Id);
+  Line(p, "description", c->Description);
+  Line(p, "type", c->Type);
+  p.Printf("  properties\n");
+  for (const auto& [name, value] : c->Properties) Line(p, name, value, "    ");
+  Line(p, "create time", c->CreateTime.FormatRFC3339());
+  Line(p, "update time", c->UpdateTime.FormatRFC3339());
+  return p.Status();
 }
 
 core::Status PlainConnectionListFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const Connection* c = record.As<Connection>();
   if (c == nullptr) return core::Fail(ErrWrongType);
-  if (count == 0) Write(w, "\n" + TableLine("id", "name", "type", "create time", "update time"));
+  const PlainPrinter p{w};
+  if (count == 0) {
+    p.Printf("\n");
+    TableLine(p, "id", "name", "type", "create time", "update time");
+  }
   ++count;
-  Write(w, TableLine(c->Id, c->Name, c->Type, c->CreateTime.FormatRFC3339(), c->UpdateTime.FormatRFC3339()));
-  return core::Ok();
+  TableLine(p, c->Id, c->Name, c->Type, c->CreateTime.FormatRFC3339(), c->UpdateTime.FormatRFC3339());
+  return p.Status();
 }
 
 }  // namespace velquarin::v1alpha1::connection

@@ -2,6 +2,7 @@
 
 #include "appconfig/clients.hpp"
 #include "command/must_write.hpp"
+#include "command/pages.hpp"
 #include "sdk/service/v1alpha1/connection/client.hpp"
 #include "v1alpha1/connection/connection.hpp"
 #include "v1alpha1/connection/properties/registry.hpp"
@@ -106,8 +107,7 @@ core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) {
 core::Status Delete::Run() {
   if (auto deleted = Service{Client}.Delete(Id); !deleted) return deleted;
   out << "Deleted connection " << Id << "\n";
-  command::MustWrite(out);
-  return core::Ok();
+  return command::MustWrite(out);
 }
 
 core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
@@ -122,9 +122,13 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 
 core::Status List::Run() {
   const Service connections{Client};
-  return ListAll<ListConnectionsResponse, Connection>(
-      [&](const std::string& pageToken) { return connections.List(Size, pageToken); },
-      &ListConnectionsResponse::Connections, [&](const Connection& c) { return format->Format(out, c); });
+  return command::ForEachPage([&](const std::string& pageToken) { return connections.List(Size, pageToken); },
+                              [&](const ListConnectionsResponse& page) -> core::Status {
+                                for (const Connection& c : page.Connections) {
+                                  if (auto formatted = format->Format(out, c); !formatted) return formatted;
+                                }
+                                return core::Ok();
+                              });
 }
 
 }  // namespace velquarin::v1alpha1::connection
