@@ -61,17 +61,18 @@ TEST(ProgramE2E, FailedVersionWriteFailsTheRun) {
   EXPECT_TRUE(outcome.err.starts_with("Error: write /dev/stdout: no space left on device\nUsage:\n")) << outcome.err;
 }
 
-// Asking for the version reads no file and initialises no TLS library: the
-// only files opened are the shared libraries the loader maps.
-TEST(ProgramE2E, VersionOpensNoFile) {
-  if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+// Asking for the version reads no file and maps no TLS or HTTP library: the
+// only files opened are the shared libraries the loader maps, and libcurl,
+// libssl and the HTTP/2 library are not among them (they come with the first
+// request). The dependency step installs strace, so this never skips there.
+TEST(ProgramE2E, VersionOpensNoFileAndNoHttpLibrary) {
+  ASSERT_EQ(std::system("strace -V > /dev/null 2>&1"), 0) << "strace is not installed (make deps installs it)";
   ScratchFiles scratch;
   const std::string trace = scratch.Path("trace");
   const Outcome outcome =
       RunProgram({.args = {"--version"},
                   .environment = {{"ASAN_OPTIONS", "detect_leaks=0"}},
                   .wrapper = {"strace", "-f", "-qq", "-e", "trace=open,openat,openat2", "-o", trace}});
-  if (outcome.status != 0 && outcome.err.find("ptrace") != std::string::npos) GTEST_SKIP() << outcome.err;
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   ASSERT_EQ(outcome.out, kVersionLine);
   std::istringstream lines(ReadWhole(trace));
@@ -85,6 +86,9 @@ TEST(ProgramE2E, VersionOpensNoFile) {
     const bool library = path.find(".so") != std::string::npos;
     const bool ownProcess = path.starts_with("/proc/self/");  // the sanitizers read their own maps
     EXPECT_TRUE(library || ownProcess) << "opened " << path;
+    for (const char* late : {"libcurl", "libssl", "libnghttp2"}) {
+      EXPECT_EQ(path.find(late), std::string::npos) << "mapped " << path;
+    }
   }
   EXPECT_GT(opened, 0) << "the trace recorded nothing";
 }

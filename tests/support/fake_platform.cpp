@@ -21,12 +21,47 @@ FakePlatform::FakePlatform(Bind bind) : server_(std::make_unique<httplib::Server
   // httplib writes without MSG_NOSIGNAL: a client that hangs up early (a
   // cancelled or timed-out request) must not kill the process with SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
-  auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+  Serve(*server_, false);
+  if (bind.port == 0) {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+  } else {
+    port_ = server_->bind_to_port("127.0.0.1", bind.port) ? bind.port : -1;
+  }
+  if (port_ <= 0) return;
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+core::Result<int> FakePlatform::ServeTls(ServerIdentity identity) {
+  if (tls_server_) return core::Fail("the TLS listener is already serving");
+  identity_ = std::move(identity);
+  auto server = std::make_unique<httplib::SSLServer>(identity_.certificate.get(), identity_.key.get());
+  if (!server->is_valid()) return core::Fail("cannot set up the TLS listener");
+  Serve(*server, true);
+  const int port = server->bind_to_any_port("127.0.0.1");
+  if (port <= 0) return core::Fail("listen tcp 127.0.0.1:0: cannot bind");
+  tls_server_ = std::move(server);
+  tls_port_ = port;
+  tls_thread_ = std::thread([this] { tls_server_->listen_after_bind(); });
+  while (!tls_server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return port;
+}
+
+void FakePlatform::Serve(httplib::Server& server, bool tls) {
+  auto handle = [this, tls](const httplib::Request& req, httplib::Response& res) {
     RecordedRequest recorded;
     recorded.method = req.method;
-    const auto q = req.target.find('?');
-    recorded.path = req.target.substr(0, q);
-    recorded.query = q == std::string::npos ? "" : req.target.substr(q + 1);
+    recorded.tls = tls;
+    std::string target = req.target;
+    // A request a proxy passed on as it came: "http://host/path".
+    if (target.starts_with("http://") || target.starts_with("https://")) {
+      const auto path = target.find('/', target.find("//") + 2);
+      target = path == std::string::npos ? "/" : target.substr(path);
+      recorded.proxied = true;
+    }
+    const auto q = target.find('?');
+    recorded.path = target.substr(0, q);
+    recorded.query = q == std::string::npos ? "" : target.substr(q + 1);
     for (const auto& [name, value] : req.headers) {
       if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
       recorded.header.Add(name, value);
@@ -43,33 +78,29 @@ FakePlatform::FakePlatform(Bind bind) : server_(std::make_unique<httplib::Server
     }
   };
   const std::string any = ".*";
-  server_->Get(any, handle);
-  server_->Post(any, handle);
-  server_->Patch(any, handle);
-  server_->Put(any, handle);
-  server_->Delete(any, handle);
+  server.Get(any, handle);
+  server.Post(any, handle);
+  server.Patch(any, handle);
+  server.Put(any, handle);
+  server.Delete(any, handle);
   // Clients page through long listings on one connection; small writes must
   // not wait for delayed acknowledgements.
-  server_->set_keep_alive_max_count(100000);
-  server_->set_tcp_nodelay(true);
+  server.set_keep_alive_max_count(100000);
+  server.set_tcp_nodelay(true);
   // httplib's default SO_REUSEPORT would let two servers share a port.
-  server_->set_socket_options([](int sock) {
+  server.set_socket_options([](int sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
   });
-  if (bind.port == 0) {
-    port_ = server_->bind_to_any_port("127.0.0.1");
-  } else {
-    port_ = server_->bind_to_port("127.0.0.1", bind.port) ? bind.port : -1;
-  }
-  if (port_ <= 0) return;
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakePlatform::~FakePlatform() {
   // The server waits for kept-alive connections to go idle; close ours first.
   http::CloseIdleConnections();
+  if (tls_thread_.joinable()) {
+    tls_server_->stop();
+    tls_thread_.join();
+  }
   if (!thread_.joinable()) return;
   server_->stop();
   if (thread_.joinable()) thread_.join();

@@ -13,6 +13,7 @@
 
 #include "core/error.hpp"
 #include "sdk/http/message.hpp"
+#include "support/test_ca.hpp"
 
 namespace httplib {
 class Server;
@@ -26,7 +27,9 @@ struct RecordedRequest {
   std::string query;  // raw, without "?"
   http::Header header;
   std::string body;
-  int remote_port = 0;  // tells whether two requests shared a connection
+  int remote_port = 0;   // tells whether two requests shared a connection
+  bool tls = false;      // came in on the TLS listener
+  bool proxied = false;  // sent to a proxy in absolute form ("GET http://host/path")
 };
 
 struct Reply {
@@ -50,6 +53,11 @@ class FakePlatform {
   [[nodiscard]] std::string Url() const;  // http://127.0.0.1:PORT
   [[nodiscard]] int Port() const { return port_; }
 
+  // Serves the same routes over TLS as well, with the given certificate, on
+  // another free port of 127.0.0.1, which it returns.
+  core::Result<int> ServeTls(ServerIdentity identity);
+  [[nodiscard]] int TlsPort() const { return tls_port_; }
+
   // Routes match the method and the raw path exactly; the last one set wins.
   void Route(const std::string& method, const std::string& raw_path, Handler handler);
   void Route(const std::string& method, const std::string& raw_path, Reply reply);
@@ -68,9 +76,15 @@ class FakePlatform {
   explicit FakePlatform(Bind bind);
   Reply Dispatch(const RecordedRequest& request);
 
+  void Serve(httplib::Server& server, bool tls);
+
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
+  ServerIdentity identity_;
+  std::unique_ptr<httplib::Server> tls_server_;
+  std::thread tls_thread_;
+  int tls_port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, Handler> routes_;
   Handler fallback_;

@@ -1,10 +1,13 @@
 #include <atomic>
 #include <charconv>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "core/gotext.hpp"
 #include "sdk/http/curl_library.hpp"
 #include "sdk/http/transport.hpp"
+#include "sdk/http/url.hpp"
 
 namespace velquarin::http {
 namespace {
@@ -59,27 +62,55 @@ class SharedMulti {
 struct Transfer {
   Response response;
   const Request* request = nullptr;
+  std::size_t limit = 0;  // bytes of headers and body accepted
+  std::size_t used = 0;
+  // Why a callback stopped the transfer. No exception may unwind through
+  // libcurl's C frames, so the callbacks catch everything and report it here.
+  std::optional<core::Error> failure;
+
+  // False, with the failure set, when `size` more bytes are too many.
+  bool Take(std::size_t size) {
+    if (size > limit - used) {
+      failure = core::Error(fmt::format("response larger than {} bytes", limit));
+      return false;
+    }
+    used += size;
+    return true;
+  }
 };
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->response.body.append(data, size * count);
-  return size * count;
+constexpr std::size_t kAbort = 0;  // any count other than the one given stops the transfer
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::size_t bytes = size * count;
+  try {
+    if (!transfer->Take(bytes)) return kAbort;
+    transfer->response.body.append(data, bytes);
+    return bytes;
+  } catch (const std::bad_alloc&) {
+    transfer->failure = core::Error("out of memory reading the response");
+  } catch (const std::exception& e) {
+    transfer->failure = core::Error(fmt::format("reading the response: {}", e.what()));
+  }
+  return kAbort;
 }
 
 // Makes room for a body of the announced length at once, rather than
-// growing it chunk by chunk; an implausible length is left to growth.
-void ReserveBody(std::string& body, std::string_view content_length) {
+// growing it chunk by chunk; an implausible length is left to growth, and one
+// beyond the limit ends the transfer before the body comes.
+bool ReserveBody(Transfer& transfer, std::string_view content_length) {
   constexpr std::size_t kLargestReserved = std::size_t{64} << 20;
   std::size_t length = 0;
   const auto [end, ec] = std::from_chars(content_length.data(), content_length.data() + content_length.size(), length);
-  if (ec == std::errc() && end == content_length.data() + content_length.size() && length <= kLargestReserved) {
-    body.reserve(length);
-  }
+  if (ec != std::errc() || end != content_length.data() + content_length.size()) return true;
+  if (length > transfer.limit - transfer.used) return transfer.Take(length);
+  if (length <= kLargestReserved) transfer.response.body.reserve(length);
+  return true;
 }
 
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-  auto& response = static_cast<Transfer*>(user)->response;
-  std::string_view line(data, size * count);
+bool AddHeaderLine(Transfer& transfer, std::string_view line) {
+  Response& response = transfer.response;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.starts_with("HTTP/")) {
     response.header = Header();  // a new status line (interim answer, proxy) starts over
@@ -88,20 +119,34 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     const std::string_view name = line.substr(0, colon);
-    if (core::CanonicalHeaderKey(name) == "Content-Length") ReserveBody(response.body, value);
+    if (core::CanonicalHeaderKey(name) == "Content-Length" && !ReserveBody(transfer, value)) return false;
     response.header.Add(name, std::string(value));
   }
-  return size * count;
+  return true;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::size_t bytes = size * count;
+  try {
+    if (!transfer->Take(bytes)) return kAbort;
+    return AddHeaderLine(*transfer, std::string_view(data, bytes)) ? bytes : kAbort;
+  } catch (const std::bad_alloc&) {
+    transfer->failure = core::Error("out of memory reading the response");
+  } catch (const std::exception& e) {
+    transfer->failure = core::Error(fmt::format("reading the response: {}", e.what()));
+  }
+  return kAbort;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
   const auto* transfer = static_cast<Transfer*>(user);
   return transfer->request->cancel && transfer->request->cancel->load() ? 1 : 0;
 }
 
 class CurlTransport {
  public:
-  CurlTransport() = default;
+  explicit CurlTransport(CurlSettings settings) : settings_(std::move(settings)) {}
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
   ~CurlTransport() {
@@ -109,6 +154,13 @@ class CurlTransport {
   }
 
   core::Result<Response> RoundTrip(Request& request) {
+    // What goes out is checked here, after every wrapper has added its part.
+    if (auto checked = CheckHeaders(request.header); !checked) return std::unexpected(checked.error());
+    const auto target = Url::Parse(request.url);
+    if (!target) return std::unexpected(target.error());
+    auto proxy = settings_.Proxies.ProxyFor(*target);
+    if (!proxy) return std::unexpected(proxy.error());
+
     if (shared_ == nullptr) {
       auto shared = SharedMulti::Get();
       if (!shared) return core::Fail(shared.error());
@@ -122,28 +174,46 @@ class CurlTransport {
 
     Transfer transfer;
     transfer.request = &request;
+    transfer.limit = settings_.MaxResponseBytes;
     char errbuf[CURL_ERROR_SIZE] = {};
-    curl_slist* headers = BuildHeaders(request);
+    std::unique_ptr<curl_slist, decltype(curl.slist_free_all)> headers(BuildHeaders(request), curl.slist_free_all);
+    if (!headers) return core::Fail("curl: cannot build the request headers");
 
-    curl.easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
-    curl.easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl.easy_setopt(easy_, CURLOPT_ERRORBUFFER, errbuf);
-    curl.easy_setopt(easy_, CURLOPT_HTTPHEADER, headers);
-    curl.easy_setopt(easy_, CURLOPT_WRITEFUNCTION, OnBody);
-    curl.easy_setopt(easy_, CURLOPT_WRITEDATA, &transfer);
-    curl.easy_setopt(easy_, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl.easy_setopt(easy_, CURLOPT_HEADERDATA, &transfer);
-    curl.easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl.easy_setopt(easy_, CURLOPT_XFERINFODATA, &transfer);
-    curl.easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+    Options options{curl, easy_};
+    options.Set(CURLOPT_URL, "CURLOPT_URL", request.url.c_str());
+    options.Set(CURLOPT_NOSIGNAL, "CURLOPT_NOSIGNAL", 1L);
+    options.Set(CURLOPT_ERRORBUFFER, "CURLOPT_ERRORBUFFER", errbuf);
+    options.Set(CURLOPT_HTTPHEADER, "CURLOPT_HTTPHEADER", headers.get());
+    options.Set(CURLOPT_WRITEFUNCTION, "CURLOPT_WRITEFUNCTION", OnBody);
+    options.Set(CURLOPT_WRITEDATA, "CURLOPT_WRITEDATA", &transfer);
+    options.Set(CURLOPT_HEADERFUNCTION, "CURLOPT_HEADERFUNCTION", OnHeader);
+    options.Set(CURLOPT_HEADERDATA, "CURLOPT_HEADERDATA", &transfer);
+    options.Set(CURLOPT_XFERINFOFUNCTION, "CURLOPT_XFERINFOFUNCTION", OnProgress);
+    options.Set(CURLOPT_XFERINFODATA, "CURLOPT_XFERINFODATA", &transfer);
+    options.Set(CURLOPT_NOPROGRESS, "CURLOPT_NOPROGRESS", 0L);
+    options.Set(CURLOPT_PROTOCOLS_STR, "CURLOPT_PROTOCOLS_STR", "http,https");
+    options.Set(CURLOPT_FOLLOWLOCATION, "CURLOPT_FOLLOWLOCATION", 0L);  // redirects are the client's business
+    options.Set(CURLOPT_CONNECTTIMEOUT_MS, "CURLOPT_CONNECTTIMEOUT_MS",
+                static_cast<long>(settings_.ConnectTimeout.count()));
+    // The proxy was chosen above; libcurl must not choose another from the environment.
+    options.Set(CURLOPT_PROXY, "CURLOPT_PROXY", proxy->c_str());
+    options.Set(CURLOPT_NOPROXY, "CURLOPT_NOPROXY", "");
+    if (!settings_.CaFile.empty()) {
+      options.Set(CURLOPT_CAINFO, "CURLOPT_CAINFO", settings_.CaFile.c_str());
+      options.Set(CURLOPT_PROXY_CAINFO, "CURLOPT_PROXY_CAINFO", settings_.CaFile.c_str());
+    }
+    if (!settings_.CaDir.empty()) {
+      options.Set(CURLOPT_CAPATH, "CURLOPT_CAPATH", settings_.CaDir.c_str());
+      options.Set(CURLOPT_PROXY_CAPATH, "CURLOPT_PROXY_CAPATH", settings_.CaDir.c_str());
+    }
+    SetMethod(request, options);
+    if (!options.status) return std::unexpected(options.status.error());
+    // Without HTTP/2 in the library, HTTP/1.1 serves as well; the cache only saves time.
     curl.easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
-    curl.easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are the client's business
     curl.easy_setopt(easy_, CURLOPT_CA_CACHE_TIMEOUT, -1L);
-    SetMethod(request);
 
     const CURLcode code = Perform();
-    curl.slist_free_all(headers);
+    if (transfer.failure) return std::unexpected(*transfer.failure);
     if (code != CURLE_OK) {
       if (code == CURLE_ABORTED_BY_CALLBACK) return core::Fail("context canceled");
       return core::Fail(errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl.easy_strerror(code)));
@@ -155,33 +225,57 @@ class CurlTransport {
   }
 
  private:
+  // Sets options until the first one libcurl refuses, and keeps why.
+  struct Options {
+    const CurlLibrary& curl;
+    CURL* easy;
+    core::Status status = core::Ok();
+
+    template <class Value>
+    void Set(CURLoption option, std::string_view name, Value value) {
+      if (!status) return;
+      if (const CURLcode code = curl.easy_setopt(easy, option, value); code != CURLE_OK) {
+        status = core::Failf("curl: cannot set {}: {}", name, curl.easy_strerror(code));
+      }
+    }
+  };
+
   curl_slist* BuildHeaders(const Request& request) const {
     const CurlLibrary& curl = shared_->curl();
     curl_slist* list = nullptr;
+    auto append = [&](const std::string& line) {
+      curl_slist* grown = curl.slist_append(list, line.c_str());
+      if (grown == nullptr) {
+        curl.slist_free_all(list);
+        list = nullptr;
+        return false;
+      }
+      list = grown;
+      return true;
+    };
     for (const auto& [name, value] : request.header.Fields()) {
       // "Name;" is how libcurl sends a header with an empty value.
-      const std::string line = value.empty() ? name + ";" : name + ": " + value;
-      list = curl.slist_append(list, line.c_str());
+      if (!append(value.empty() ? name + ";" : name + ": " + value)) return nullptr;
     }
     // Suppress what libcurl would add on its own.
     for (const char* name : {"Accept", "Content-Type", "Expect"}) {
-      if (!request.header.Has(name)) list = curl.slist_append(list, (std::string(name) + ":").c_str());
+      if (!request.header.Has(name) && !append(std::string(name) + ":")) return nullptr;
     }
     return list;
   }
 
-  void SetMethod(const Request& request) {
-    const CurlLibrary& curl = shared_->curl();
+  void SetMethod(const Request& request, Options& options) {
     const bool has_body =
         !request.body.empty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
     if (request.method == "HEAD") {
-      curl.easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+      options.Set(CURLOPT_NOBODY, "CURLOPT_NOBODY", 1L);
     } else if (has_body) {
-      curl.easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-      curl.easy_setopt(easy_, CURLOPT_POSTFIELDS, request.body.data());
-      if (request.method != "POST") curl.easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      options.Set(CURLOPT_POSTFIELDSIZE_LARGE, "CURLOPT_POSTFIELDSIZE_LARGE",
+                  static_cast<curl_off_t>(request.body.size()));
+      options.Set(CURLOPT_POSTFIELDS, "CURLOPT_POSTFIELDS", request.body.data());
+      if (request.method != "POST") options.Set(CURLOPT_CUSTOMREQUEST, "CURLOPT_CUSTOMREQUEST", request.method.c_str());
     } else if (request.method != "GET") {
-      curl.easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      options.Set(CURLOPT_CUSTOMREQUEST, "CURLOPT_CUSTOMREQUEST", request.method.c_str());
     }
   }
 
@@ -209,9 +303,15 @@ class CurlTransport {
     return result;
   }
 
+  CurlSettings settings_;
   SharedMulti* shared_ = nullptr;  // set by the first request
   CURL* easy_ = nullptr;
 };
+
+std::string Getenv(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
 
 }  // namespace
 
@@ -220,9 +320,19 @@ void CloseIdleConnections() {
   if (SharedMulti* shared = SharedMulti::IfMade()) shared->Reset();
 }
 
-Transport NewCurlTransport() {
-  auto transport = std::make_shared<CurlTransport>();
+CurlSettings CurlSettingsFromEnvironment() {
+  CurlSettings settings;
+  settings.Proxies = ProxySelector(ProxyEnvironmentFromProcess());
+  settings.CaFile = Getenv("SSL_CERT_FILE");
+  settings.CaDir = Getenv("SSL_CERT_DIR");
+  return settings;
+}
+
+Transport NewCurlTransport(CurlSettings settings) {
+  auto transport = std::make_shared<CurlTransport>(std::move(settings));
   return [transport](Request& request) { return transport->RoundTrip(request); };
 }
+
+Transport NewCurlTransport() { return NewCurlTransport(CurlSettingsFromEnvironment()); }
 
 }  // namespace velquarin::http

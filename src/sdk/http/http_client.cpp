@@ -29,23 +29,9 @@ core::Status CheckTarget(std::string_view url) {
   return core::Ok();
 }
 
-// A line break in a header would let a value from a server or a file add
-// headers of its own.
-core::Status CheckHeaders(const Header& header) {
-  for (const auto& [name, value] : header.Fields()) {
-    if (name.empty() || name.find_first_of(" \t\r\n:\0"sv) != std::string::npos) {
-      return core::Failf("net/http: invalid header field name {}", core::Quote(name));
-    }
-    if (value.find_first_of("\r\n\0"sv) != std::string::npos) {
-      return core::Failf("net/http: invalid header field value for {}", core::Quote(name));
-    }
-  }
-  return core::Ok();
-}
-
 }  // namespace
 
-std::function<Transport()> NewDefaultTransport = NewCurlTransport;
+std::function<Transport()> NewDefaultTransport = [] { return NewCurlTransport(); };
 
 core::Result<Response> HttpClient::Do(Request request) {
   if (!transport) transport = NewDefaultTransport();

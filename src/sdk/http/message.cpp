@@ -3,6 +3,8 @@
 #include <strings.h>
 #include <algorithm>
 
+#include "core/gotext.hpp"
+
 namespace velquarin::http {
 namespace {
 
@@ -11,6 +13,19 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+core::Status CheckHeaders(const Header& header) {
+  using namespace std::string_view_literals;
+  for (const auto& [name, value] : header.Fields()) {
+    if (name.empty() || name.find_first_of(" \t\r\n:\0"sv) != std::string::npos) {
+      return core::Failf("net/http: invalid header field name {}", core::Quote(name));
+    }
+    if (value.find_first_of("\r\n\0"sv) != std::string::npos) {
+      return core::Failf("net/http: invalid header field value for {}", core::Quote(name));
+    }
+  }
+  return core::Ok();
+}
 
 std::string Header::Get(std::string_view name) const {
   for (const auto& [n, v] : fields_) {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/error.hpp"
+
 namespace velquarin::http {
 
 // Header fields in the order they were added. Names are sent as given and
@@ -31,6 +33,10 @@ class Header {
  private:
   std::vector<Field> fields_;
 };
+
+// A header name or value that would split the request (a line break, NUL) is
+// refused, so that a value from a server or a file cannot add headers of its own.
+core::Status CheckHeaders(const Header& header);
 
 // Set from another thread to abort a request in flight.
 using CancelFlag = std::shared_ptr<const std::atomic<bool>>;

@@ -2,19 +2,42 @@
 // Transports turn one request into one response. The libcurl transport is the
 // default; wrappers (the bearer token) and test doubles are transports too.
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/error.hpp"
 #include "sdk/http/message.hpp"
+#include "sdk/http/proxy.hpp"
 
 namespace velquarin::http {
 
 using Transport = std::function<core::Result<Response>(Request&)>;
+using TransportFactory = std::function<Transport()>;
+
+struct CurlSettings {
+  ProxySelector Proxies;
+  // The trusted certificates: a PEM file and a directory list in place of the
+  // system's (SSL_CERT_FILE, SSL_CERT_DIR); empty keeps the system's.
+  std::string CaFile;
+  std::string CaDir;
+  // Up to the end of the TLS handshake (proxy included); the transfer after
+  // it has no time limit.
+  std::chrono::milliseconds ConnectTimeout{30'000};
+  // An answer whose headers and body together hold more is refused.
+  std::size_t MaxResponseBytes = std::size_t{256} << 20;
+};
+
+// The proxy and certificate variables of the process environment.
+CurlSettings CurlSettingsFromEnvironment();
 
 // A libcurl transport with an easy handle of its own. Every libcurl transport of
 // the process shares one connection cache and one parsed CA store; curl is set
 // up on the first request, never before.
+Transport NewCurlTransport(CurlSettings settings);
+// With the settings of the process environment, read now.
 Transport NewCurlTransport();
 
 // Makes the transport of every HTTP client that was given none. It is the
@@ -35,7 +58,7 @@ class HttpClient {
   // `Get "URL": cause`. Credentials are not carried to another host.
   core::Result<Response> Do(Request request);
 
-  // The transport in use; empty means a default transport made on first use.
+  // The transport in use; empty means a libcurl transport made on first use.
   Transport transport;
 };
 

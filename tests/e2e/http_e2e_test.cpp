@@ -1,0 +1,136 @@
+// The program's HTTP client as a user meets it: behind a proxy, with its own
+// trusted certificates, against a platform that misbehaves.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run_program.hpp"
+#include "support/platform/stateful_platform.hpp"
+#include "support/platform_tls.hpp"
+#include "util/fs/scratch_dir.hpp"
+
+namespace velquarin::e2e {
+namespace {
+
+using velquarin::testing::kFakeRefreshToken;
+using velquarin::testing::PlatformOptions;
+using velquarin::testing::PlatformTls;
+using velquarin::testing::RecordedRequest;
+using velquarin::testing::RefreshTokenPolicy;
+using velquarin::testing::StatefulPlatform;
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+// A user whose stored access token has expired: the next command refreshes it
+// at https://auth.velquarin.example, which the proxy leads to the fake.
+class ExpiredSession {
+ public:
+  explicit ExpiredSession(PlatformOptions options = Omitting()) : platform(std::move(options)) {
+    auto started = PlatformTls::Start(platform.Server(), scratch.root);
+    EXPECT_TRUE(started) << started.error().message();
+    if (started) tls = std::move(*started);
+    testing::ScratchDir::Write(scratch.home + "/.velquarin/config",
+                               "version: 1.0.0\nactive-profile: e2e\nprofiles:\n    e2e:\n        account: acme\n"
+                               "        base-url: " +
+                                   platform.Url() + "\n",
+                               0600);
+    testing::ScratchDir::Write(AuthPath(),
+                               std::string("version: 1.0.0\ntokens:\n    e2e:\n        access_token: stale\n"
+                                           "        refresh_token: ") +
+                                   kFakeRefreshToken +
+                                   "\n        id_token: stored-id\n        expiry: 2001-02-03T04:05:06Z\n",
+                               0644);
+  }
+
+  // Answers without a refresh token, so keeping the stored one shows.
+  static PlatformOptions Omitting() {
+    PlatformOptions options;
+    options.access_tokens = {};
+    options.oauth.refresh_policy = RefreshTokenPolicy::kOmit;
+    return options;
+  }
+
+  [[nodiscard]] std::string AuthPath() const { return scratch.home + "/.velquarin/auth"; }
+
+  Outcome Run(std::vector<std::string> args, Environment environment) {
+    environment["VELQUARIN_API_VERSION"] = std::nullopt;
+    return RunProgram({.args = std::move(args), .environment = std::move(environment)});
+  }
+
+  [[nodiscard]] std::vector<RecordedRequest> TokenRequests() const {
+    std::vector<RecordedRequest> found;
+    for (const auto& r : platform.Requests()) {
+      if (r.path == "/oauth/token") found.push_back(r);
+    }
+    return found;
+  }
+
+  testing::ScratchDir scratch;
+  StatefulPlatform platform;
+  std::unique_ptr<PlatformTls> tls;
+};
+
+TEST(HttpE2E, ExpiredTokenIsRefreshedThroughTheProxyAndWrittenBack) {
+  ExpiredSession session;
+  ASSERT_TRUE(session.tls);
+  const Outcome outcome = session.Run({"connection", "list", "-o", "json"}, session.tls->Environment());
+  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+
+  EXPECT_EQ(session.tls->ProxyRequestLines(), std::vector<std::string>{"CONNECT auth.velquarin.example:443 HTTP/1.1"});
+  const auto refreshes = session.TokenRequests();
+  ASSERT_EQ(refreshes.size(), 1U);
+  EXPECT_TRUE(refreshes[0].tls);
+  EXPECT_EQ(refreshes[0].header.Get("Host"), "auth.velquarin.example");
+  // The control plane is on this machine, reached directly with the new token.
+  for (const auto& r : session.platform.Requests()) {
+    if (r.path == "/oauth/token") continue;
+    EXPECT_FALSE(r.tls || r.proxied) << r.path;
+    EXPECT_EQ(r.header.Get("Authorization"), "Bearer access-token-0001") << r.path;
+  }
+
+  struct stat info {};
+  ASSERT_EQ(::stat(session.AuthPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600U);
+  const YAML::Node stored = YAML::LoadFile(session.AuthPath())["tokens"]["e2e"];
+  EXPECT_EQ(stored["access_token"].as<std::string>(), "access-token-0001");
+  EXPECT_EQ(stored["refresh_token"].as<std::string>(), kFakeRefreshToken);
+  EXPECT_EQ(stored["id_token"].as<std::string>(), "stored-id");
+}
+
+TEST(HttpE2E, AnUntrustedCertificateStopsTheRefresh) {
+  ExpiredSession session;
+  ASSERT_TRUE(session.tls);
+  const std::string before = testing::ScratchDir::Read(session.AuthPath());
+  Environment environment = session.tls->Environment();
+  environment["SSL_CERT_FILE"] = std::nullopt;  // the system's store does not know the test CA
+  const Outcome outcome = session.Run({"connection", "list"}, environment);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.out.starts_with("Error: Get \"" + session.platform.Url() + "/v1alpha2/connections"))
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("certificate"), std::string::npos) << outcome.out;
+  EXPECT_TRUE(session.TokenRequests().empty());
+  EXPECT_EQ(testing::ScratchDir::Read(session.AuthPath()), before);
+}
+
+TEST(HttpE2E, NoProxyNamesTheHostsReachedDirectly) {
+  ExpiredSession session;
+  ASSERT_TRUE(session.tls);
+  Environment environment = session.tls->Environment();
+  environment["NO_PROXY"] = "example.org, .velquarin.example";
+  const Outcome outcome = session.Run({"connection", "list"}, environment);
+  EXPECT_EQ(outcome.status, 1);
+  // Straight to auth.velquarin.example, a name no resolver knows.
+  EXPECT_NE(outcome.out.find(": Post \"https://auth.velquarin.example/oauth/token\": "), std::string::npos)
+      << outcome.out;
+  EXPECT_TRUE(session.tls->ProxyRequestLines().empty());
+  EXPECT_TRUE(session.TokenRequests().empty());
+}
+
+}  // namespace
+}  // namespace velquarin::e2e
