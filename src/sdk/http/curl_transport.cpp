@@ -215,7 +215,7 @@ class CurlTransport {
     const CURLcode code = Perform();
     if (transfer.failure) return std::unexpected(*transfer.failure);
     if (code != CURLE_OK) {
-      if (code == CURLE_ABORTED_BY_CALLBACK) return core::Fail("context canceled");
+      if (code == CURLE_ABORTED_BY_CALLBACK) return core::Fail(ErrCanceled);
       return core::Fail(errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl.easy_strerror(code)));
     }
     long status = 0;

@@ -33,6 +33,10 @@ struct CurlSettings {
 // The proxy and certificate variables of the process environment.
 CurlSettings CurlSettingsFromEnvironment();
 
+// What a transport returns for a request whose cancel flag was set while it
+// was in flight; wrapping keeps it recognisable (Error::Is).
+inline const core::Error ErrCanceled = core::Error::Sentinel("context canceled");
+
 // A libcurl transport with an easy handle of its own. Every libcurl transport of
 // the process shares one connection cache and one parsed CA store; curl is set
 // up on the first request, never before.

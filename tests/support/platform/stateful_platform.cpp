@@ -25,6 +25,7 @@ StatefulPlatform::StatefulPlatform(PlatformOptions options, std::unique_ptr<Fake
       connections_(clock_, grants_),
       secrets_(clock_, grants_),
       legacy_(clock_),
+      previews_(clock_),
       oauth_(access_),
       router_(
           clock_, [this](const std::string& token) { return access_.Accepts(token); }, faults_),
@@ -42,6 +43,7 @@ StatefulPlatform::StatefulPlatform(PlatformOptions options, std::unique_ptr<Fake
   connections_.Register(router_);
   secrets_.Register(router_);
   legacy_.Register(router_);
+  previews_.Register(router_);
   oauth_.Register(router_);
   server_->Fallback([this](const RecordedRequest& request) { return router_.Dispatch(request); });
 }

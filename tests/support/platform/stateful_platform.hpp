@@ -16,6 +16,7 @@
 #include "support/platform/faults.hpp"
 #include "support/platform/legacy.hpp"
 #include "support/platform/oauth.hpp"
+#include "support/platform/previews.hpp"
 #include "support/platform/router.hpp"
 #include "support/platform/secrets.hpp"
 
@@ -62,6 +63,7 @@ class StatefulPlatform {
   ConnectionService& Connections() { return connections_; }
   SecretService& Secrets() { return secrets_; }
   LegacyService& Legacy() { return legacy_; }
+  PreviewService& Previews() { return previews_; }
   AccessTokens& Access() { return access_; }
   OAuthServer& OAuth() { return oauth_; }
   FaultSwitches& Faults() { return faults_; }
@@ -77,6 +79,7 @@ class StatefulPlatform {
   ConnectionService connections_;
   SecretService secrets_;
   LegacyService legacy_;
+  PreviewService previews_;
   OAuthServer oauth_;
   Router router_;
   // Last, so that it stops serving before the state above goes away.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sdk/client.hpp"
+#include "support/platform/loopback_clients.hpp"
 #include "support/platform/stateful_platform.hpp"
 #include "util/fs/os_fs.hpp"
 #include "v1alpha2/cobra_flags/memory_fs.hpp"
@@ -19,26 +20,15 @@ namespace velquarin::v1alpha2::connection {
 namespace {
 
 using cli::Command;
+using velquarin::testing::ControlPlaneOf;
+using velquarin::testing::DataPlaneOf;
 using velquarin::testing::Reply;
 using velquarin::testing::StatefulPlatform;
-
-constexpr const char* kBearer = "Bearer fake-access-token";
 
 velquarin::testing::PlatformOptions Seeded(int count) {
   velquarin::testing::PlatformOptions options;
   options.seed = count;
   return options;
-}
-
-// Clients of the loopback platform; the control-plane one carries a valid token.
-appconfig::ClientPtr ControlPlaneOf(const StatefulPlatform& platform) {
-  return *NewClient("acme", {WithServerOverride(platform.Url()), AddRequestInterceptor([](http::Request& request) {
-                               request.header.Set("Authorization", kBearer);
-                               return core::Ok();
-                             })});
-}
-appconfig::ClientPtr DataPlaneOf(const StatefulPlatform& platform) {
-  return *NewClient("acme", {WithServerOverride(platform.Url())});
 }
 
 struct FixedFeatures final : features::Features {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/codec/exact_json.hpp"
 #include "core/codec/record.hpp"
 #include "core/codec/types.hpp"
 #include "core/error.hpp"
@@ -54,11 +55,11 @@ struct DataPlanePreviewRequestAndTokens {
   }
 };
 
-// One page of result records. Values stay generic JSON, so integers keep
-// every digit they were sent with.
+// One page of result records. Values keep the text they arrived in, so that
+// integers keep every digit they were sent with.
 struct Preview {
   std::string Id;
-  std::vector<std::map<std::string, codec::Json>> Results;
+  std::vector<std::map<std::string, codec::ExactJson>> Results;
   std::string NextToken;  // empty when no page follows
 
   static constexpr std::array<std::string_view, 1> kNonNullItems = {"results"};

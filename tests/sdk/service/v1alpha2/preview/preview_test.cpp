@@ -119,15 +119,16 @@ TEST_F(PreviewServiceTest, NullPagesAndNullRecordsAreErrors) {
 TEST(PreviewRecordTest, ResultsKeepEveryDigit) {
   const std::string results =
       R"({"id":"q","results":[{"big":9007199254740993,"max":18446744073709551615,"min":-9223372036854775808,)"
-      R"("f":0.1,"tiny":1e-7,"nested":{"l":[1,2.5,"x",true,null]},"s":"a<b"}],"next_token":"n"})";
+      R"("huge":123456789012345678901234567890,"f":0.10,"tiny":1e-7,"e":1E+21,)"
+      R"("nested":{"z":[1,2.50,"x",true,null],"a":{}},"s":"a<b"}],"next_token":"n"})";
   auto page = codec::DecodeJson<Preview>(results);
   ASSERT_TRUE(page) << page.error().message();
   ASSERT_EQ(page->Results.size(), 1u);
-  EXPECT_EQ(page->Results[0].at("big").get<std::int64_t>(), 9007199254740993);
-  EXPECT_EQ(page->Results[0].at("max").get<std::uint64_t>(), 18446744073709551615u);
+  EXPECT_EQ(page->Results[0].at("big").text, "9007199254740993");
   EXPECT_EQ(codec::EncodeJson(page->Results[0], {.indent = 0, .escape_html = false}).value(),
-            R"({"big":9007199254740993,"f":0.1,"max":18446744073709551615,"min":-9223372036854775808,)"
-            R"("nested":{"l":[1,2.5,"x",true,null]},"s":"a<b","tiny":1e-7})");
+            R"({"big":9007199254740993,"e":1e+21,"f":0.1,"huge":123456789012345678901234567890,)"
+            R"("max":18446744073709551615,"min":-9223372036854775808,)"
+            R"("nested":{"a":{},"z":[1,2.5,"x",true,null]},"s":"a<b","tiny":1e-7})");
   EXPECT_EQ(page->NextToken, "n");
 }
 

@@ -1,0 +1,239 @@
+#include "v1alpha2/pipeline/sql_preview.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/platform/loopback_clients.hpp"
+#include "support/platform/stateful_platform.hpp"
+
+namespace velquarin::v1alpha2::pipeline {
+namespace {
+
+using namespace std::chrono_literals;
+using velquarin::testing::ErrorReply;
+using velquarin::testing::Json;
+using velquarin::testing::PreviewPage;
+using velquarin::testing::PreviewScript;
+using velquarin::testing::StatefulPlatform;
+
+const std::string kPage = "/v1alpha2/sql/preview";
+const std::string kTokens = "/v1alpha2/preview/tokens";
+
+// Times vary from run to run: "1.23s" reads "X.XXs".
+std::string Masked(const std::string& progress) {
+  return std::regex_replace(progress, std::regex(R"(\d+\.\d\ds)"), "X.XXs");
+}
+
+// "METHOD path" of each request.
+std::vector<std::string> Lines(const StatefulPlatform& platform) {
+  std::vector<std::string> lines;
+  for (const auto& r : platform.Requests()) lines.push_back(r.method + " " + r.path);
+  return lines;
+}
+
+// One preview run against the loopback platform.
+struct Preview {
+  StatefulPlatform platform;
+  std::ostringstream out, progress;
+  RealStopwatch stopwatch;
+
+  core::Status Run(const std::string& sql, std::int64_t count = 0, CancelContext::Clock::duration timeout = 120s,
+                   const StartPositions& positions = {}) {
+    CancelContext ctx(timeout);
+    return RunPreview(ctx, out, progress, stopwatch, velquarin::testing::ControlPlaneOf(platform),
+                      velquarin::testing::DataPlaneOf(platform), sql, count, positions);
+  }
+};
+
+const std::string kDone =
+    "Submitting query... done! (took X.XXs)\n"
+    "Waiting for results...\n";
+
+TEST(SqlPreview, PrintsRecordsAsTheyArriveWithExactNumbers) {
+  Preview p;
+  p.platform.Previews().Script(
+      "SELECT * FROM orders",
+      PreviewScript{.pages = {{R"([{"id":9007199254740993,"note":"a<b&c","z":{"b":1,"a":1.50}},{"id":-0}])", 0ms},
+                              {R"([{"huge":123456789012345678901234567890,"f":1E+21,"tiny":0.0000001}])", 400ms}}});
+  const auto done = p.Run("SELECT * FROM orders", 0, 120s, {{"orders", {.Type = "TAG", .Value = "earliest"}}});
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(p.out.str(),
+            "{\"id\":9007199254740993,\"note\":\"a<b&c\",\"z\":{\"a\":1.5,\"b\":1}}\n"
+            "{\"id\":-0}\n"
+            "{\"f\":1e+21,\"huge\":123456789012345678901234567890,\"tiny\":1e-7}\n");
+  EXPECT_EQ(Masked(p.progress.str()), kDone +
+                                          "Records received:      3\n"
+                                          "Time to first record:  X.XXs\n"
+                                          "Total time:            X.XXs\n");
+
+  // The second page is released later: the reader polls, every 300 ms or so.
+  const auto requests = p.platform.Requests();
+  ASSERT_GE(requests.size(), 4u);
+  EXPECT_LE(requests.size(), 6u);
+  EXPECT_EQ(requests[0].method + " " + requests[0].path, "POST " + kTokens);
+  EXPECT_EQ(requests[0].body,
+            R"({"sql":"SELECT * FROM orders","start_positions":{"orders":{"type":"TAG","value":"earliest"}}})");
+  EXPECT_EQ(requests[1].method + " " + requests[1].path, "POST " + kPage);
+  EXPECT_EQ(requests[1].header.Get("Authorization"), "Bearer post-token-preview-0001");
+  EXPECT_EQ(requests[1].body, Json::parse(requests[1].body).dump());  // the grant's request text
+  for (std::size_t i = 2; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].method + " " + requests[i].path, "GET " + kPage);
+    EXPECT_EQ(requests[i].header.Get("Authorization"), "Bearer get-token-preview-0001");
+    EXPECT_EQ(requests[i].header.Get("Velquarin-Token"), "page-1-preview-0001");
+    EXPECT_EQ(requests[i].header.Get("Content-Type"), "application/json");
+    EXPECT_EQ(requests[i].body, "");
+    EXPECT_EQ(requests[i].query, "");
+  }
+}
+
+TEST(SqlPreview, CountEndsThePreviewWithoutAnotherRequest) {
+  Preview p;
+  p.platform.Previews().Script(
+      "q", PreviewScript{.pages = {{R"([{"n":1},{"n":2},{"n":3},{"n":4},{"n":5}])", 0ms}, {R"([{"n":6}])", 0ms}}});
+  ASSERT_TRUE(p.Run("q", 3));
+  EXPECT_EQ(p.out.str(), "{\"n\":1}\n{\"n\":2}\n{\"n\":3}\n");
+  EXPECT_EQ(Lines(p.platform), (std::vector<std::string>{"POST " + kTokens, "POST " + kPage}));
+  EXPECT_TRUE(Masked(p.progress.str())
+                  .ends_with("Records received:      3\n"
+                             "Time to first record:  X.XXs\n"
+                             "Total time:            X.XXs\n"));
+}
+
+TEST(SqlPreview, EmptyPreviewHasNoTimeToFirstRecord) {
+  Preview p;
+  p.platform.Previews().Script("q", PreviewScript{.pages = {{"[]", 0ms}}});
+  ASSERT_TRUE(p.Run("q"));
+  EXPECT_EQ(p.out.str(), "");
+  EXPECT_EQ(Masked(p.progress.str()), kDone +
+                                          "Records received:      0\n"
+                                          "Total time:            X.XXs\n");
+}
+
+// Every failure ends the run with its error, after the statistics.
+TEST(SqlPreview, FailuresComeAfterTheStatistics) {
+  struct Case {
+    std::string name;
+    std::string method, route;
+    bool malformed;
+    std::string error;
+    std::string progress;
+  };
+  const std::string kZero = "Records received:      0\nTotal time:            X.XXs\n";
+  const Case cases[] = {
+      {"TokenRequest", "POST", kTokens, false, "503: preview is resting", kZero},
+      {"Submit", "POST", kPage, false, "503: preview is resting", "Submitting query..." + kZero},
+      {"PageRead", "GET", kPage, false, "503: preview is resting",
+       kDone + "Records received:      1\nTime to first record:  X.XXs\nTotal time:            X.XXs\n"},
+      {"MalformedPage", "GET", kPage, true, "",
+       kDone + "Records received:      1\nTime to first record:  X.XXs\n"
+               "Total time:            X.XXs\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preview p;
+    p.platform.Previews().Script("q", PreviewScript{.pages = {{R"([{"n":1}])", 0ms}, {R"([{"n":2}])", 0ms}}});
+    if (c.malformed) {
+      p.platform.Faults().MalformNext(c.method, c.route);
+    } else {
+      p.platform.Faults().FailNext(c.method, c.route, ErrorReply(503, "preview is resting", {}));
+    }
+    const auto done = p.Run("q");
+    ASSERT_FALSE(done);
+    if (!c.error.empty()) {
+      EXPECT_EQ(done.error().message(), c.error);
+    }
+    EXPECT_EQ(Masked(p.progress.str()), c.progress);
+  }
+}
+
+TEST(SqlPreview, AFailedRecordWriteEndsThePreview) {
+  Preview p;
+  p.platform.Previews().Script("q", PreviewScript{.pages = {{R"([{"n":1},{"n":2}])", 0ms}}});
+  p.out.setstate(std::ios::badbit);
+  ASSERT_FALSE(p.Run("q"));
+  EXPECT_TRUE(Masked(p.progress.str()).ends_with("Records received:      0\nTotal time:            X.XXs\n"));
+}
+
+// The time-out aborts a page request that never ends, and the run ends as a
+// cancellation between pages does: no error, statistics printed.
+TEST(SqlPreview, TimeOutAbortsAStalledPage) {
+  Preview p;
+  p.platform.Previews().Script("q", PreviewScript{.pages = {{R"([{"n":1}])", 0ms}, {R"([{"n":2}])", 0ms}}});
+  p.platform.Faults().DelayNext("GET", kPage, 60s);
+  const auto start = std::chrono::steady_clock::now();
+  const auto done = p.Run("q", 0, 700ms);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_LT(took, 3s);
+  EXPECT_GE(took, 700ms);
+  EXPECT_EQ(p.out.str(), "{\"n\":1}\n");
+  EXPECT_TRUE(Masked(p.progress.str())
+                  .ends_with("Records received:      1\n"
+                             "Time to first record:  X.XXs\n"
+                             "Total time:            X.XXs\n"));
+}
+
+// A cancellation between pages ends the wait at once.
+TEST(SqlPreview, CancelEndsTheWaitBetweenPages) {
+  Preview p;
+  p.platform.Previews().Script("q", PreviewScript{.pages = {{R"([{"n":1}])", 0ms}}, .endless = true});
+  CancelContext ctx(120s);
+  std::thread canceller([&ctx] {
+    std::this_thread::sleep_for(1s);
+    ctx.Cancel();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const auto done = RunPreview(ctx, p.out, p.progress, p.stopwatch, velquarin::testing::ControlPlaneOf(p.platform),
+                               velquarin::testing::DataPlaneOf(p.platform), "q", 0, {});
+  const auto took = std::chrono::steady_clock::now() - start;
+  canceller.join();
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_LT(took, 2s);
+  EXPECT_EQ(p.out.str(), "{\"n\":1}\n");
+  // Polling every 300 ms: a handful of page requests in one second, not a busy loop.
+  const auto reads = p.platform.Requests().size() - 2;
+  EXPECT_GE(reads, 2u);
+  EXPECT_LE(reads, 5u);
+}
+
+TEST(Stopwatch, SumsItsSpans) {
+  RealStopwatch watch;
+  EXPECT_EQ(watch.Elapsed(), 0ns);
+  watch.Stop();  // not running: nothing
+  EXPECT_EQ(watch.Elapsed(), 0ns);
+  watch.Start();
+  std::this_thread::sleep_for(20ms);
+  watch.Start();  // running: the span goes on
+  watch.Stop();
+  const auto first = watch.Elapsed();
+  EXPECT_GE(first, 20ms);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(watch.Elapsed(), first);  // stopped: does not grow
+  watch.Start();
+  std::this_thread::sleep_for(20ms);
+  EXPECT_GE(watch.Elapsed(), first + 20ms);
+}
+
+TEST(CancelContext, BecomesReadyAtItsTimeOutOrWhenCancelled) {
+  CancelContext timed(100ms);
+  EXPECT_FALSE(timed.Done());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(timed.WaitFor(10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_TRUE(timed.Flag()->load());
+
+  CancelContext cancelled(120s);
+  EXPECT_FALSE(cancelled.WaitFor(10ms));
+  cancelled.Cancel();
+  EXPECT_TRUE(cancelled.Done());
+  EXPECT_TRUE(cancelled.WaitFor(10s));
+}
+
+}  // namespace
+}  // namespace velquarin::v1alpha2::pipeline
