@@ -2,6 +2,7 @@
 // Runs the built program as a user would, with its output captured.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,57 +55,99 @@ class ScratchFiles {
   std::string dir_;
 };
 
-inline Outcome RunProgram(const Invocation& invocation) {
-  ScratchFiles scratch;
-  const std::string outPath = invocation.stdoutPath.empty() ? scratch.Path("stdout") : invocation.stdoutPath;
-  const std::string errPath = scratch.Path("stderr");
+// The program started and still running: tests may signal it, then Wait.
+class Process {
+ public:
+  explicit Process(const Invocation& invocation)
+      : outPath_(invocation.stdoutPath.empty() ? scratch_.Path("stdout") : invocation.stdoutPath),
+        errPath_(scratch_.Path("stderr")),
+        captureOut_(invocation.stdoutPath.empty()) {
+    std::vector<std::string> argv = invocation.wrapper;
+    argv.push_back(VELQUARIN_BINARY);
+    argv.insert(argv.end(), invocation.args.begin(), invocation.args.end());
+    std::vector<char*> argvPtrs;
+    for (std::string& arg : argv) argvPtrs.push_back(arg.data());
+    argvPtrs.push_back(nullptr);
 
-  std::vector<std::string> argv = invocation.wrapper;
-  argv.push_back(VELQUARIN_BINARY);
-  argv.insert(argv.end(), invocation.args.begin(), invocation.args.end());
-  std::vector<char*> argvPtrs;
-  for (std::string& arg : argv) argvPtrs.push_back(arg.data());
-  argvPtrs.push_back(nullptr);
+    std::map<std::string, std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text = *entry;
+      const auto eq = text.find('=');
+      if (eq != std::string::npos) env[text.substr(0, eq)] = text.substr(eq + 1);
+    }
+    for (const auto& [name, value] : invocation.environment) {
+      if (value) {
+        env[name] = *value;
+      } else {
+        env.erase(name);
+      }
+    }
+    std::vector<std::string> envText;
+    for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
+    std::vector<char*> envPtrs;
+    for (std::string& entry : envText) envPtrs.push_back(entry.data());
+    envPtrs.push_back(nullptr);
 
-  std::map<std::string, std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    const auto eq = text.find('=');
-    if (eq != std::string::npos) env[text.substr(0, eq)] = text.substr(eq + 1);
-  }
-  for (const auto& [name, value] : invocation.environment) {
-    if (value) {
-      env[name] = *value;
-    } else {
-      env.erase(name);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(
+        &actions, STDIN_FILENO, invocation.stdinPath.empty() ? "/dev/null" : invocation.stdinPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // The program starts as from a shell: no signal blocked, none ignored,
+    // whatever the test process's threads have done with theirs.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, stops;
+    sigemptyset(&none);
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &stops);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const int spawned = posix_spawnp(&pid_, argvPtrs[0], &actions, &attributes, argvPtrs.data(), envPtrs.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << argv[0] << ": " << spawned;
+      pid_ = 0;
     }
   }
-  std::vector<std::string> envText;
-  for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
-  std::vector<char*> envPtrs;
-  for (std::string& entry : envText) envPtrs.push_back(entry.data());
-  envPtrs.push_back(nullptr);
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process() {
+    if (pid_ != 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(
-      &actions, STDIN_FILENO, invocation.stdinPath.empty() ? "/dev/null" : invocation.stdinPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argvPtrs[0], &actions, nullptr, argvPtrs.data(), envPtrs.data());
-  posix_spawn_file_actions_destroy(&actions);
-  Outcome outcome;
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << argv[0] << ": " << spawned;
+  void Signal(int signal) const {
+    if (pid_ != 0) kill(pid_, signal);
+  }
+
+  // Waits for the program to end; -1 for the status when it was killed by a signal.
+  Outcome Wait() {
+    Outcome outcome;
+    if (pid_ == 0) return outcome;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (captureOut_) outcome.out = ReadWhole(outPath_);
+    outcome.err = ReadWhole(errPath_);
     return outcome;
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (invocation.stdoutPath.empty()) outcome.out = ReadWhole(outPath);
-  outcome.err = ReadWhole(errPath);
-  return outcome;
-}
+
+ private:
+  ScratchFiles scratch_;
+  std::string outPath_;
+  std::string errPath_;
+  bool captureOut_;
+  pid_t pid_ = 0;
+};
+
+inline Outcome RunProgram(const Invocation& invocation) { return Process(invocation).Wait(); }
 
 }  // namespace velquarin::e2e

@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "sdk/client.hpp"
 #include "support/platform/loopback_clients.hpp"
 #include "support/platform/stateful_platform.hpp"
+#include "util/fs/os_fs.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
 namespace {
@@ -233,6 +235,106 @@ TEST(CancelContext, BecomesReadyAtItsTimeOutOrWhenCancelled) {
   cancelled.Cancel();
   EXPECT_TRUE(cancelled.Done());
   EXPECT_TRUE(cancelled.WaitFor(10s));
+}
+
+// The command's own checks and what it hands the action, run in-process.
+struct CommandRun {
+  cli::Command root{"velquarin"};
+  std::ostringstream out, err;
+  std::istringstream in;
+  int configs = 0;
+  bool called = false;
+  std::string sql;
+  std::int64_t count = -1;
+  StartPositions positions;
+  std::string progress;
+
+  explicit CommandRun(std::string input = "") : in(std::move(input)) {
+    root.SetOut(out);
+    root.SetErr(err);
+    root.SetIn(in);
+    auto client = *NewClient("acme");
+    PreviewImpl spy = [this](CancelContext& ctx, std::ostream&, std::ostream& progressWriter, Stopwatch&,
+                             const appconfig::ClientPtr&, const appconfig::ClientPtr&, const std::string& text,
+                             std::int64_t n, const StartPositions& starts) {
+      called = true;
+      EXPECT_FALSE(ctx.Done());
+      sql = text;
+      count = n;
+      positions = starts;
+      progressWriter << "progress";
+      progressWriter.flush();
+      return core::Ok();
+    };
+    auto config = [this](util::fs::FileSystemPtr, const cli::FlagSet&,
+                         const std::vector<appconfig::ConfigOption>&) -> core::Result<appconfig::ConfigPtr> {
+      ++configs;
+      return std::make_shared<appconfig::Config>();
+    };
+    auto controlPlane = [client](appconfig::Config&, appconfig::HttpClientPtr) -> core::Result<appconfig::ClientPtr> {
+      return client;
+    };
+    auto dataPlane = [client](appconfig::Config&, appconfig::HttpClientPtr,
+                              const appconfig::ClientPtr&) -> core::Result<appconfig::ClientPtr> { return client; };
+    root.AddCommand(NewPreviewCommand(spy, util::fs::NewOsFs(), config, controlPlane, dataPlane));
+  }
+  core::Status operator()(std::vector<std::string> args) {
+    args.insert(args.begin(), "preview");
+    return root.Execute(args);
+  }
+};
+
+TEST(PreviewCommand, RefusesBeforeTheConfiguration) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"NoSql", {}, "wrong number of args"},
+      {"TwoArguments", {"SELECT", "*"}, "wrong number of args"},
+      {"NegativeCount", {"SELECT 1", "-c", "-1"}, "count cannot be negative"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandRun run;
+    const auto done = run(c.args);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().message(), c.error);
+    EXPECT_EQ(run.configs, 0);
+    EXPECT_FALSE(run.called);
+  }
+}
+
+TEST(PreviewCommand, HandsTheActionItsArguments) {
+  CommandRun run;
+  const auto done =
+      run({"SELECT * FROM orders", "--count", "7", "--start-position", "orders=earliest", "--start-position",
+           "users=latest", "--start-position-type", "users=OFFSET", "--start-position-type", "ignored=TAG"});
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(run.configs, 1);
+  EXPECT_EQ(run.sql, "SELECT * FROM orders");
+  EXPECT_EQ(run.count, 7);
+  const StartPositions want = {{"orders", {.Type = "TAG", .Value = "earliest"}},
+                               {"users", {.Type = "OFFSET", .Value = "latest"}}};
+  EXPECT_EQ(run.positions.size(), want.size());
+  for (const auto& [stream, position] : want) {
+    ASSERT_TRUE(run.positions.contains(stream)) << stream;
+    EXPECT_EQ(run.positions.at(stream).Type, position.Type) << stream;
+    EXPECT_EQ(run.positions.at(stream).Value, position.Value) << stream;
+  }
+  EXPECT_EQ(run.err.str(), "progress");
+}
+
+TEST(PreviewCommand, DashReadsTheWholeInputAndQuietDiscardsProgress) {
+  CommandRun run("SELECT *\nFROM orders\n\n");
+  const auto done = run({"-", "-q"});
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(run.sql, "SELECT *\nFROM orders\n\n");
+  EXPECT_EQ(run.count, 0);
+  EXPECT_TRUE(run.positions.empty());
+  EXPECT_EQ(run.err.str(), "");
+  EXPECT_EQ(run.out.str(), "");
 }
 
 }  // namespace
