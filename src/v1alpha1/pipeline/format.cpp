@@ -1,0 +1,52 @@
+#include "v1alpha1/pipeline/format.hpp"
+
+#include "formats/plain/printer.hpp"
+#include "sdk/service/v1alpha1/pipeline/pipeline.hpp"
+#include "util/terminal.hpp"
+
+namespace velquarin::v1alpha1::pipeline {
+namespace {
+
+using formats::plain::PlainPrinter;
+using service::v1alpha1::pipeline::Pipeline;
+using util::EscapeControls;
+
+// "%-10s %-24s %-29s\n": the last column is padded too.
+void TableLine(const PlainPrinter& p, std::string_view id, std::string_view name, std::string_view createTime) {
+  p.Printf("{} {} {}\n", PlainPrinter::Pad(id, 10), PlainPrinter::Pad(name, 24), PlainPrinter::Pad(createTime, 29));
+}
+
+}  // namespace
+
+core::Status PlainPipelineCreatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
+  const Pipeline* pl = record.As<Pipeline>();
+  if (pl == nullptr) return core::Fail(ErrWrongType);
+  const PlainPrinter p{w};
+  p.Printf("Created pipeline {} ({})\n", EscapeControls(pl->Name), EscapeControls(pl->Id));
+  return p.Status();
+}
+
+core::Status PlainPipelineFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
+  const Pipeline* pl = record.As<Pipeline>();
+  if (pl == nullptr) return core::Fail(ErrWrongType);
+  const PlainPrinter p{w};
+  const auto pad = [](std::string_view label) { return PlainPrinter::Pad(label, 24); };
+  p.Printf("{}\n  {} {}\n  {} {}\n  {} {}\n  {} {}\n  {} {}\n  {} {}\n  {} {}\n\n  {}\n", EscapeControls(pl->Name),
+           pad("id"), EscapeControls(pl->Id), pad("version"), pl->Version, pad("is latest"), pl->IsLatest,
+           pad("target state"), String(pl->TargetState), pad("actual state"), String(pl->ActualState),
+           pad("description"), EscapeControls(pl->Description), pad("create time"), pl->CreateTime.FormatRFC3339(),
+           EscapeControls(pl->Sql));
+  return p.Status();
+}
+
+core::Status PlainPipelineListFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
+  const Pipeline* pl = record.As<Pipeline>();
+  if (pl == nullptr) return core::Fail(ErrWrongType);
+  const PlainPrinter p{w};
+  if (count == 0) TableLine(p, "id", "name", "create time");
+  ++count;
+  TableLine(p, pl->Id, pl->Name, pl->CreateTime.FormatRFC3339());
+  return p.Status();
+}
+
+}  // namespace velquarin::v1alpha1::pipeline

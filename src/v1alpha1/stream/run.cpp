@@ -1,0 +1,144 @@
+// What each stream command does with its configuration and when it runs.
+
+#include <fmt/format.h>
+
+#include "command/must_write.hpp"
+#include "command/pages.hpp"
+#include "sdk/service/v1alpha1/stream/client.hpp"
+#include "v1alpha1/object_command.hpp"
+#include "v1alpha1/stream/stream.hpp"
+
+namespace velquarin::v1alpha1::stream {
+namespace {
+
+using service::v1alpha1::schema::Field;
+using service::v1alpha1::stream::ListStreamsResponse;
+using service::v1alpha1::stream::Stream;
+using Service = service::v1alpha1::stream::Client;
+
+core::Status BuildClient(const appconfig::ConfigPtr& config, appconfig::ClientPtr& client) {
+  auto built = appconfig::NewControlPlaneClient(*config);
+  if (!built) return core::Fail(built.error());
+  client = std::move(*built);
+  return core::Ok();
+}
+
+}  // namespace
+
+core::Result<std::vector<Field>> ParseFields(const std::vector<std::string>& specs) {
+  std::vector<Field> fields;
+  for (const auto& spec : specs) {
+    const auto eq = spec.find('=');
+    // Nothing is trimmed; the name or the type may be empty.
+    if (eq == std::string::npos || spec.find('=', eq + 1) != std::string::npos) {
+      return core::Failf("invalid field specification `{}` - should be name=type", spec);
+    }
+    fields.push_back({.Name = spec.substr(0, eq), .Type = spec.substr(eq + 1)});
+  }
+  return fields;
+}
+
+core::Status Create::AcceptConfig(const appconfig::ConfigPtr& config) {
+  if (auto built = BuildClient(config, Client); !built) return built;
+  Name = FlagText(*config, "name");
+  Type = FlagText(*config, "type");
+  ConnectionId = FlagText(*config, "connection-id");
+  Description = FlagText(*config, "description");
+  if (Name.empty()) return core::Fail("--name is required");
+  if (Type.empty()) return core::Fail("--type is required");
+  if (ConnectionId.empty()) return core::Fail("--connection-id is required");
+  if (Schema.empty()) return core::Fail("--field is required");
+  return core::Ok();
+}
+
+core::Status Create::Run() {
+  auto fields = ParseFields(Schema);
+  if (!fields) return core::Fail(fields.error());
+  auto created = Service{Client}.Create({.Name = Name,
+                                         .Description = Description,
+                                         .ConnectionId = ConnectionId,
+                                         .Type = Type,
+                                         .Schema = std::move(*fields),
+                                         .Properties = Properties});
+  if (!created) return core::Fail(created.error());
+  return format->Format(out, *created);
+}
+
+core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
+  if (auto built = BuildClient(config, Client); !built) return built;
+  auto size = ListSize(*config);
+  if (!size) return core::Fail(size.error());
+  Size = *size;
+  return core::Ok();
+}
+
+core::Status List::Run() {
+  const Service streams{Client};
+  return command::ForEachPage([&](const std::string& pageToken) { return streams.List(Size, pageToken); },
+                              [&](const ListStreamsResponse& page) -> core::Status {
+                                // A failed write ends the listing rather than being passed over.
+                                for (const Stream& s : page.Streams) {
+                                  if (auto formatted = format->Format(out, s); !formatted) return formatted;
+                                }
+                                return core::Ok();
+                              });
+}
+
+core::Status Get::AcceptConfig(const appconfig::ConfigPtr& config) {
+  if (auto built = BuildClient(config, Client); !built) return built;
+  auto arg = OneArg(*config);
+  if (!arg) return core::Fail(arg.error());
+  Id = std::move(*arg);
+  return core::Ok();
+}
+
+core::Status Get::Run() {
+  auto stream = Service{Client}.Get(Id);
+  if (!stream) return core::Fail(stream.error());
+  return format->Format(out, *stream);
+}
+
+core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) {
+  if (auto built = BuildClient(config, Client); !built) return built;
+  auto arg = OneArg(*config);
+  if (!arg) return core::Fail(arg.error());
+  Id = std::move(*arg);
+  return core::Ok();
+}
+
+core::Status Delete::Run() {
+  if (auto deleted = Service{Client}.Delete(Id); !deleted) return deleted;
+  out << "Deleted stream " << Id << "\n";
+  return command::MustWrite(out);
+}
+
+core::Status Update::AcceptConfig(const appconfig::ConfigPtr& config) {
+  if (auto built = BuildClient(config, Client); !built) return built;
+  auto arg = OneArg(*config);
+  if (!arg) return core::Fail(arg.error());
+  Id = std::move(*arg);
+  if (config->Flags.empty() && Properties.empty() && Schema.empty() && DeleteProperties.empty()) {
+    return core::Fail("nothing to update");
+  }
+  Name = FlagText(*config, "name");
+  Description = FlagText(*config, "description");
+  Type = FlagText(*config, "type");
+  ConnectionId = FlagText(*config, "connection-id");
+  return core::Ok();
+}
+
+core::Status Update::Run() {
+  service::v1alpha1::stream::UpdateStreamRequest request{
+      .Id = Id, .Name = Name, .Description = Description, .ConnectionId = ConnectionId, .Type = Type};
+  // A key both deleted and set ends up set.
+  for (const auto& key : DeleteProperties) request.Properties[key] = std::nullopt;
+  for (const auto& [key, value] : Properties) request.Properties[key] = value;
+  auto fields = ParseFields(Schema);
+  if (!fields) return core::Fail(fields.error());
+  request.Schema = std::move(*fields);
+  auto updated = Service{Client}.Update(request);
+  if (!updated) return core::Fail(updated.error());
+  return format->Format(out, *updated);
+}
+
+}  // namespace velquarin::v1alpha1::stream

@@ -1,0 +1,85 @@
+#include "v1alpha1/stream/stream.hpp"
+
+#include <iostream>
+
+#include "cli/value.hpp"
+#include "formats/flag.hpp"
+#include "v1alpha1/object_command.hpp"
+#include "v1alpha1/stream/format.hpp"
+
+namespace velquarin::v1alpha1::stream {
+
+Create::Create(std::ostream& out) : out(out), format(std::make_shared<PlainStreamCreatedFormat>()) {}
+List::List(std::ostream& out) : out(out), format(std::make_shared<PlainStreamListFormat>()) {}
+Get::Get(std::ostream& out) : out(out), format(std::make_shared<PlainStreamFormat>()) {}
+Delete::Delete(std::ostream& out) : out(out) {}
+Update::Update(std::ostream& out) : out(out), format(std::make_shared<PlainStreamUpdatedFormat>()) {}
+
+std::shared_ptr<Create> NewCreate(std::ostream& out) { return std::make_shared<Create>(out); }
+std::shared_ptr<List> NewList(std::ostream& out) { return std::make_shared<List>(out); }
+std::shared_ptr<Get> NewGet(std::ostream& out) { return std::make_shared<Get>(out); }
+std::shared_ptr<Delete> NewDelete(std::ostream& out) { return std::make_shared<Delete>(out); }
+std::shared_ptr<Update> NewUpdate(std::ostream& out) { return std::make_shared<Update>(out); }
+
+namespace {
+
+// --name, --description, --type, --connection-id, --field and --prop, in this order.
+void AddDefinitionFlags(cli::Command& command, std::vector<std::string>& schema,
+                        std::map<std::string, std::string>& properties, const char* propUsage) {
+  command.Flags().String("name", "", "", "stream name");
+  command.Flags().String("description", "", "", "stream description");
+  command.Flags().String("type", "", "", "stream type (e.g. internal, external)");
+  command.Flags().String("connection-id", "", "", "connection id");
+  command.Flags().Var(cli::NewStringArrayValue(schema), "field", "", "stream schema field definitions");
+  command.Flags().Var(cli::NewStringToStringValue(properties), "prop", "", propUsage);
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs) {
+  auto command = NewObjectCommand("create", {"new"}, "Create a new stream", create, std::move(fs));
+  formats::AddOutputFlag(*command, create->format, std::make_shared<PlainStreamCreatedFormat>());
+  AddDefinitionFlags(*command, create->Schema, create->Properties, "stream properties");
+  MarkFlagsRequired(*command, {"name", "connection-id", "field"});
+  return command;
+}
+
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs) {
+  auto command = NewObjectCommand("list", {"ls"}, "List streams", list, std::move(fs));
+  formats::AddOutputFlag(*command, list->format, std::make_shared<PlainStreamListFormat>());
+  command->Flags().Int("size", "", kDefaultListSize, "number of items to fetch at once");
+  return command;
+}
+
+std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs) {
+  auto command = NewObjectCommand("get <id>", {}, "Get a stream", get, std::move(fs));
+  formats::AddOutputFlag(*command, get->format, std::make_shared<PlainStreamFormat>());
+  return command;
+}
+
+std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs) {
+  auto command = NewObjectCommand("delete <id>", {"rm"}, "Delete a stream", std::move(del), std::move(fs));
+  command->SilenceErrors = true;
+  return command;
+}
+
+std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs) {
+  auto command = NewObjectCommand("update <id>", {}, "Update an existing stream", update, std::move(fs));
+  formats::AddOutputFlag(*command, update->format, std::make_shared<PlainStreamUpdatedFormat>());
+  AddDefinitionFlags(*command, update->Schema, update->Properties, "property name and value");
+  command->Flags().Var(cli::NewStringArrayValue(update->DeleteProperties), "delete-prop", "", "delete a property");
+  return command;
+}
+
+std::unique_ptr<cli::Command> NewStreamCommand(const util::fs::FileSystemPtr& fs) {
+  auto group = std::make_unique<cli::Command>("stream");
+  group->Short = "Manage streams";
+  group->AddCommand(NewCreateCommand(NewCreate(std::cout), fs));
+  group->AddCommand(NewListCommand(NewList(std::cout), fs));
+  group->AddCommand(NewGetCommand(NewGet(std::cout), fs));
+  group->AddCommand(NewDeleteCommand(NewDelete(std::cout), fs));
+  group->AddCommand(NewUpdateCommand(NewUpdate(std::cout), fs));
+  return group;
+}
+
+}  // namespace velquarin::v1alpha1::stream

@@ -1,0 +1,112 @@
+#pragma once
+// The legacy stream group: create, list, get, delete and update, each a
+// command object behind its subcommand. A schema is given as name=type field
+// specifications, properties as key=value pairs.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "appconfig/clients.hpp"
+#include "cli/command.hpp"
+#include "command/command.hpp"
+#include "formats/output_format.hpp"
+#include "sdk/service/v1alpha1/schema/schema.hpp"
+#include "util/fs/fs.hpp"
+
+namespace velquarin::v1alpha1::stream {
+
+class Create final : public command::Command, public command::ConfigAware {
+ public:
+  explicit Create(std::ostream& out);
+  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
+  core::Status Run() override;
+
+  appconfig::ClientPtr Client;
+  std::string Name;
+  std::string Type;
+  std::string Description;
+  std::string ConnectionId;
+  std::vector<std::string> Schema;
+  std::map<std::string, std::string> Properties;
+  std::ostream& out;
+  formats::OutputFormatPtr format;
+};
+
+class List final : public command::Command, public command::ConfigAware {
+ public:
+  explicit List(std::ostream& out);
+  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
+  core::Status Run() override;
+
+  appconfig::ClientPtr Client;
+  std::int64_t Size = 0;
+  std::ostream& out;
+  formats::OutputFormatPtr format;
+};
+
+class Get final : public command::Command, public command::ConfigAware {
+ public:
+  explicit Get(std::ostream& out);
+  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
+  core::Status Run() override;
+
+  appconfig::ClientPtr Client;
+  std::string Id;
+  std::ostream& out;
+  formats::OutputFormatPtr format;
+};
+
+class Delete final : public command::Command, public command::ConfigAware {
+ public:
+  explicit Delete(std::ostream& out);
+  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
+  core::Status Run() override;
+
+  appconfig::ClientPtr Client;
+  std::string Id;
+  std::ostream& out;
+};
+
+class Update final : public command::Command, public command::ConfigAware {
+ public:
+  explicit Update(std::ostream& out);
+  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
+  core::Status Run() override;
+
+  appconfig::ClientPtr Client;
+  std::string Id;
+  std::string Name;
+  std::string Type;
+  std::string Description;
+  std::string ConnectionId;
+  std::vector<std::string> Schema;
+  std::map<std::string, std::string> Properties;
+  std::vector<std::string> DeleteProperties;
+  std::ostream& out;
+  formats::OutputFormatPtr format;
+};
+
+// Each "name=type" specification as a field, in order; an entry without
+// exactly one "=" is refused whole.
+core::Result<std::vector<service::v1alpha1::schema::Field>> ParseFields(const std::vector<std::string>& specs);
+
+std::shared_ptr<Create> NewCreate(std::ostream& out);
+std::shared_ptr<List> NewList(std::ostream& out);
+std::shared_ptr<Get> NewGet(std::ostream& out);
+std::shared_ptr<Delete> NewDelete(std::ostream& out);
+std::shared_ptr<Update> NewUpdate(std::ostream& out);
+
+std::unique_ptr<cli::Command> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs);
+
+// "stream": create, list, get, delete, update.
+std::unique_ptr<cli::Command> NewStreamCommand(const util::fs::FileSystemPtr& fs);
+
+}  // namespace velquarin::v1alpha1::stream
