@@ -34,3 +34,8 @@ legacy connection create --name clicks --type kafka --prop bootstrap.servers=kaf
 legacy connection create --name secure --type kafka --prop security.protocol=tls
 legacy connection list
 legacy connection update lconn-0001 --prop security.protocol=tls
+legacy stream create --name clicks --connection-id lconn-0001 --type external --field id=bigint --field url=string
+legacy stream get lstream-0001
+legacy pipeline create --name count-clicks "SELECT url, COUNT(*) FROM clicks GROUP BY url"
+legacy pipeline activate lpipe-0001
+legacy pipeline list

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine.hpp"
+#include "legacy_machine.hpp"
 #include "support/test_certificate.hpp"
 
 namespace velquarin::e2e {
@@ -19,21 +19,6 @@ using testing::LegacyService;
 using testing::Reply;
 
 constexpr LegacyService::Kind kConnection = LegacyService::Kind::kConnection;
-
-class LegacyMachine : public Machine {
- public:
-  LegacyMachine() : Machine({}, "v1alpha1") {}
-
-  std::string Insert(const Json& fields) { return platform.Legacy().Insert(kConnection, fields); }
-  // Requests that change something: a refused command sends none.
-  std::vector<std::string> Changes() const {
-    std::vector<std::string> changes;
-    for (const auto& line : Lines(Requests())) {
-      if (!line.starts_with("GET ")) changes.push_back(line);
-    }
-    return changes;
-  }
-};
 
 const Json kStored = {
     {"id", "lc-1"},
@@ -51,7 +36,10 @@ TEST(LegacyTreeE2E, OffersTheOlderGroupsOnly) {
   LegacyMachine m;
   const Outcome outcome = m.Run({"--help"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_NE(outcome.out.find("\n  connection  Manage connections\n"), std::string::npos) << outcome.out;
+  for (const char* present :
+       {"  connection  Manage connections\n", "  pipeline    Manage pipelines\n", "  stream      Manage streams\n"}) {
+    EXPECT_NE(outcome.out.find(present), std::string::npos) << outcome.out;
+  }
   for (const char* absent : {"secret", "completion"}) {
     EXPECT_EQ(outcome.out.find(std::string("\n  ") + absent + " "), std::string::npos) << absent;
   }
@@ -150,7 +138,7 @@ TEST(LegacyConnectionE2E, CreateSendsWhatTheHandlerMakesOfTheProperties) {
 
 TEST(LegacyConnectionE2E, GetPrintsTheDetailView) {
   LegacyMachine m;
-  m.Insert(kStored);
+  m.Insert(kConnection, kStored);
   const Outcome outcome = m.Run({"connection", "get", "lc-1"});
   ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
   EXPECT_EQ(outcome.out,
@@ -187,8 +175,8 @@ TEST(LegacyConnectionE2E, GetPrintsTheDetailView) {
 
 TEST(LegacyConnectionE2E, UpdateSendsOnlyWhatChanges) {
   LegacyMachine m;
-  m.Insert(kStored);
-  m.Insert({{"id", "plain-1"}, {"name", "p"}, {"type", "mysql"}, {"properties", {{"b", "2"}}}});
+  m.Insert(kConnection, kStored);
+  m.Insert(kConnection, {{"id", "plain-1"}, {"name", "p"}, {"type", "mysql"}, {"properties", {{"b", "2"}}}});
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -227,11 +215,7 @@ TEST(LegacyConnectionE2E, UpdateSendsOnlyWhatChanges) {
     const Outcome outcome = m.Run(args);
     EXPECT_EQ(outcome.out.substr(0, c.out.size()), c.out);
     EXPECT_EQ(outcome.status, c.body.empty() ? 1 : 0) << outcome.err;
-    std::vector<std::string> patches;
-    for (const auto& r : m.Requests()) {
-      if (r.method == "PATCH") patches.push_back(r.body);
-    }
-    EXPECT_EQ(patches, c.body.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.body});
+    EXPECT_EQ(m.Bodies("PATCH"), c.body.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.body});
   }
   EXPECT_EQ(nlohmann::json::parse(m.platform.Legacy().Get(kConnection, "lc-1")->at("properties").dump()),
             (nlohmann::json{{"a.property.name.longer.than.24", "pushed"},
@@ -241,7 +225,7 @@ TEST(LegacyConnectionE2E, UpdateSendsOnlyWhatChanges) {
 
 TEST(LegacyConnectionE2E, DeleteConfirmsOrReportsWithoutTheParsersErrorLine) {
   LegacyMachine m;
-  m.Insert({{"id", "lc-1"}, {"name", "x"}, {"type", "t"}});
+  m.Insert(kConnection, {{"id", "lc-1"}, {"name", "x"}, {"type", "t"}});
   const Outcome twoIds = m.Run({"connection", "rm", "lc-1", "lc-2"});
   EXPECT_EQ(twoIds.status, 1);
   EXPECT_EQ(twoIds.out, "Error: wrong number of args\n");
@@ -280,10 +264,10 @@ TEST(LegacyConnectionE2E, ListPrintsEveryPageUnderOneHeader) {
   EXPECT_EQ(empty.out, "");
 
   for (int i = 1; i <= 101; ++i) {
-    m.Insert({{"id", testing::Numbered("c-", static_cast<std::uint64_t>(i))},
-              {"name", "orders"},
-              {"type", "kafka"},
-              {"create_time", "2024-03-01T09:00:00Z"}});
+    m.Insert(kConnection, {{"id", testing::Numbered("c-", static_cast<std::uint64_t>(i))},
+                           {"name", "orders"},
+                           {"type", "kafka"},
+                           {"create_time", "2024-03-01T09:00:00Z"}});
   }
   m.platform.Server().ClearRequests();
   const Outcome outcome = m.Run({"connection", "ls"});
@@ -311,7 +295,7 @@ TEST(LegacyConnectionE2E, ListPrintsEveryPageUnderOneHeader) {
 
 TEST(LegacyConnectionE2E, ListStopsAtTheFirstFailedWrite) {
   LegacyMachine m;
-  for (int i = 1; i <= 3; ++i) m.Insert({{"name", "n"}, {"type", "kafka"}});
+  for (int i = 1; i <= 3; ++i) m.Insert(kConnection, {{"name", "n"}, {"type", "kafka"}});
   const Outcome json = m.RunTo({"connection", "list", "--size", "1", "-o", "json"}, "/dev/full");
   EXPECT_EQ(json.status, 1);
   EXPECT_TRUE(json.err.starts_with("Error: write /dev/stdout: no space left on device\n")) << json.err;
@@ -322,7 +306,8 @@ TEST(LegacyConnectionE2E, ListStopsAtTheFirstFailedWrite) {
 // token cannot keep a listing going.
 TEST(LegacyConnectionE2E, HostileAnswersAreDefused) {
   LegacyMachine m;
-  m.Insert({{"id", "lc-1"}, {"name", "evil\x1b]0;owned\x07"}, {"type", "t"}, {"properties", {{"k", "\x1b[2J"}}}});
+  m.Insert(kConnection,
+           {{"id", "lc-1"}, {"name", "evil\x1b]0;owned\x07"}, {"type", "t"}, {"properties", {{"k", "\x1b[2J"}}}});
   const Outcome get = m.Run({"connection", "get", "lc-1"});
   ASSERT_EQ(get.status, 0) << get.err;
   EXPECT_TRUE(get.out.starts_with("evil\\x1b]0;owned\\x07\n")) << get.out;
