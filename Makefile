@@ -1,9 +1,11 @@
 # Two commands set everything up: `make test` and `make demo`.
 DEBUG_DIR   := build/debug
 RELEASE_DIR := build/release
+FUZZ_DIR    := build/fuzz
+FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 
-.PHONY: deps test build demo bench clean format format-check
+.PHONY: deps test build program demo bench fuzz clean format format-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -19,11 +21,22 @@ build: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELQUARIN_TESTS=ON
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-demo: build
+# The program and the fake platform alone, in the release build.
+program: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELQUARIN_TESTS=ON
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target velquarin fake_platform
+
+demo: program
 	bash scripts/demo.sh $(RELEASE_DIR)
 
-bench: build
+bench: program
 	bash scripts/bench.sh $(RELEASE_DIR)
+
+# Each fuzz entry point, coverage-guided for FUZZ_SECONDS (see scripts/fuzz.sh).
+fuzz:
+	@bash scripts/install-deps.sh libclang-rt-14-dev binutils
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELQUARIN_SANITIZE=ON -DVELQUARIN_FUZZ=ON
+	bash scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
 
 clean:
 	rm -rf build

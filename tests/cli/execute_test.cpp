@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.hpp"
+
 #include "cli/command.hpp"
 #include "tree_fixture.hpp"
 
@@ -89,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
             "invalid argument \"abc\" for \"-c, --count\" flag: strconv.ParseInt: parsing \"abc\": invalid syntax",
             Get},
         // Flags are checked before the arguments.
-        FailureCase{{"stream", "get", "--bogus"}, "unknown flag: --bogus", Get}));
+        FailureCase{{"stream", "get", "--bogus"}, "unknown flag: --bogus", Get}),
+    velquarin::testing::NameByLine());
 
 TEST(Execute, UnknownCommandAfterTheProgramNameNamesItAndPointsToHelp) {
   for (const auto& line : std::vector<std::vector<std::string>>{{"bogus"}, {"bogus", "stream", "get", "x"}}) {

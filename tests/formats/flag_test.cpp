@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.hpp"
+
 #include "cli/command.hpp"
 #include "core/codec/codec.hpp"
 #include "formats/formats.hpp"
@@ -97,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{{"--output", "json"}, "json", "{\n    \"name\": \"a\"\n}\n{\n    \"name\": \"b\"\n}\n"},
         ChoiceCase{{"--output=yaml"}, "yaml", "name: a\n---\nname: b\n"},
         ChoiceCase{{"-oyaml", "-o", "json"}, "json", "{\n    \"name\": \"a\"\n}\n{\n    \"name\": \"b\"\n}\n"},
-        ChoiceCase{{"-o", "json", "--output", "plain"}, "plain", "Item a\nItem b\n"}));
+        ChoiceCase{{"-o", "json", "--output", "plain"}, "plain", "Item a\nItem b\n"}),
+    velquarin::testing::NameByLine());
 
 class OutputFormatFlagInvalid : public ::testing::TestWithParam<std::vector<std::string>> {};
 
@@ -122,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Names, OutputFormatFlagInvalid,
                          ::testing::Values(std::vector<std::string>{"-o", "JSON"},
                                            std::vector<std::string>{"--output", "xml"},
                                            std::vector<std::string>{"-o", ""},
-                                           std::vector<std::string>{"-o", "yaml", "-o", "Yaml"}));
+                                           std::vector<std::string>{"-o", "yaml", "-o", "Yaml"}),
+                         velquarin::testing::NameByLine());
 
 TEST(OutputFormatFlag, ShowsInHelpWithoutDefault) {
   ItemCommand command;

@@ -6,6 +6,7 @@ namespace velquarin::util {
 namespace {
 
 struct PadCase {
+  std::string name;
   std::string text;
   std::size_t runes;
   std::string padded6;  // PadRight(text, 6)
@@ -19,16 +20,18 @@ TEST_P(PadTest, CountsCodePointsAndNeverCuts) {
   EXPECT_EQ(PadRight(c.text, 6), c.padded6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, PadTest,
-    ::testing::Values(PadCase{"", 0, "      "}, PadCase{"abc", 3, "abc   "},
-                      PadCase{"Größe", 5, "Größe "},                            // two-byte letters count once
-                      PadCase{"名前", 2, "名前    "},                           // wide letters count once, not twice
-                      PadCase{"\xF0\x9F\x9A\x80", 1, "\xF0\x9F\x9A\x80     "},  // four bytes, one code point
-                      PadCase{"a\xFF", 2, "a\xFF    "},                         // an invalid byte counts as one
-                      PadCase{"\xE2\x82", 2, "\xE2\x82    "},                   // so does each byte of a cut sequence
-                      PadCase{"abcdef", 6, "abcdef"}, PadCase{"abcdefgh", 8, "abcdefgh"},
-                      PadCase{"ééééééé", 7, "ééééééé"}));
+INSTANTIATE_TEST_SUITE_P(Texts, PadTest,
+                         ::testing::Values(PadCase{"Empty", "", 0, "      "}, PadCase{"Ascii", "abc", 3, "abc   "},
+                                           PadCase{"TwoByteLetters", "Größe", 5, "Größe "},  // count once each
+                                           PadCase{"WideLetters", "名前", 2, "名前    "},    // count once, not twice
+                                           PadCase{"FourByteCodePoint", "\xF0\x9F\x9A\x80", 1, "\xF0\x9F\x9A\x80     "},
+                                           PadCase{"InvalidByte", "a\xFF", 2, "a\xFF    "},  // counts as one
+                                           PadCase{"CutSequence", "\xE2\x82", 2,
+                                                   "\xE2\x82    "},  // each byte counts as one
+                                           PadCase{"ExactWidth", "abcdef", 6, "abcdef"},
+                                           PadCase{"LongerNeverCut", "abcdefgh", 8, "abcdefgh"},
+                                           PadCase{"LongerInLetters", "ééééééé", 7, "ééééééé"}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velquarin::util

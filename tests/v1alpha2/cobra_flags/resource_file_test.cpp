@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/case_name.hpp"
+
 #include "cli/command.hpp"
 #include "memory_fs.hpp"
 #include "util/fs/os_fs.hpp"
@@ -203,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                "",
                "",
                "invalid argument \"badtags.yaml\" for \"-f, --file\" flag: yaml: unmarshal errors:\n  line 1: cannot "
-               "unmarshal !!str `abc` into []string"}));
+               "unmarshal !!str `abc` into []string"}),
+    velquarin::testing::NameByLine());
 
 TEST(ResourceFileFlagTest, ErrorsStayTheNamedValues) {
   Tree viaFlag;

@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/case_name.hpp"
+
 #include "cli/command.hpp"
 #include "core/codec/codec.hpp"
 #include "memory_fs.hpp"
@@ -136,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A file's schema and the flags meet in command-line order.
         SchemaCase{{"-f", "schema.yaml", "--field", "a=INT"}, WithFields({Physical("f", "INT"), Physical("a", "INT")})},
         SchemaCase{{"--field", "a=INT", "-f", "schema.yaml"},
-                   WithFields({Physical("a", "INT"), Physical("f", "INT")})}));
+                   WithFields({Physical("a", "INT"), Physical("f", "INT")})}),
+    velquarin::testing::NameByLine());
 
 struct ErrorCase {
   std::vector<std::string> line;
@@ -185,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The first bad value in command-line order stops the parser.
         ErrorCase{{"--field", "a=INT", "--watermark", "x", "--field", "y"},
                   "invalid argument \"x\" for \"--watermark\" flag: invalid watermark `x` - should be "
-                  "<name>=<expression>"}));
+                  "<name>=<expression>"}),
+    velquarin::testing::NameByLine());
 
 TEST(SchemaFlagsHelpTest, ShowsEachFlagsSyntaxAndNoDefault) {
   Tree tree;

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 #include "sdk/client.hpp"
@@ -95,6 +97,36 @@ inline int ApiErrorCode(const core::Status& status) {
   if (status) return 0;
   const auto* cause = status.error().As<Error>();
   return cause ? cause->Code : 0;
+}
+
+// An answer a service must refuse, and how it refuses it.
+template <class Clients>
+struct RefusedAnswer {
+  std::string label;
+  Reply reply;
+  std::function<core::Status(const Clients&)> call;
+  int unsupported = 0;  // the status of the unsupported-response error
+  int api = 0;          // or the code of the API error
+  std::string message;  // or the error text ("" when the kind says enough)
+};
+
+// Serves each case's reply to its call, on a fresh fake each, and checks
+// that the call fails the way the case says. clientsFor: ServiceFixture ->
+// Clients.
+template <class Clients, class ClientsFor>
+void ExpectRefused(const std::vector<RefusedAnswer<Clients>>& cases, ClientsFor clientsFor) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ServiceFixture f;
+    f.fake.Fallback([&](const RecordedRequest&) { return c.reply; });
+    const core::Status status = c.call(clientsFor(f));
+    ASSERT_FALSE(status);
+    EXPECT_EQ(UnsupportedStatus(status), c.unsupported) << status.error().message();
+    EXPECT_EQ(ApiErrorCode(status), c.api) << status.error().message();
+    if (!c.message.empty()) {
+      EXPECT_EQ(status.error().message(), c.message);
+    }
+  }
 }
 
 }  // namespace velquarin::testing

@@ -30,25 +30,14 @@ TEST(AccountService, GetsTheAccountInfo) {
 }
 
 TEST(AccountService, RefusesOtherAnswers) {
-  const struct {
-    testing::Reply reply;
-    int unsupported;
-    std::string message;
-  } cases[] = {
-      {Answer(200, "application/json; charset=utf-8", kInfo), 200, ""},
-      {Answer(200, "application/json", "null"), 0, "empty response from server (GET /v1alpha2/accounts/{id})"},
-      {Answer(403, "", "denied"), 0, "403: Forbidden"},
+  const auto get = [](const Client& client) { return testing::Done(client.GetAccountInfo("acme")); };
+  const std::vector<testing::RefusedAnswer<Client>> cases = {
+      {"content type with a charset", Answer(200, "application/json; charset=utf-8", kInfo), get, 200, 0, ""},
+      {"null body", Answer(200, "application/json", "null"), get, 0, 0,
+       "empty response from server (GET /v1alpha2/accounts/{id})"},
+      {"forbidden without a message", Answer(403, "", "denied"), get, 0, 403, "403: Forbidden"},
   };
-  for (const auto& c : cases) {
-    ServiceFixture f;
-    f.fake.Fallback([&](const testing::RecordedRequest&) { return c.reply; });
-    auto info = Client{f.client}.GetAccountInfo("acme");
-    ASSERT_FALSE(info);
-    EXPECT_EQ(UnsupportedStatus(core::Fail(info.error())), c.unsupported) << info.error().message();
-    if (!c.message.empty()) {
-      EXPECT_EQ(info.error().message(), c.message);
-    }
-  }
+  testing::ExpectRefused(cases, [](const ServiceFixture& f) { return Client{f.client}; });
 }
 
 TEST(AccountRecords, KeysAreNeverLeftOut) {

@@ -314,17 +314,9 @@ TEST(ConnectionService, EachIdStaysOneEscapedSegment) {
 }
 
 TEST(ConnectionService, RefusesAnswersItDoesNotExpect) {
-  struct Case {
-    std::string label;
-    Reply reply;
-    std::function<core::Status(const Clients&)> call;
-    int unsupported = 0;  // the status of the unsupported-response error
-    int api = 0;          // or the code of the API error
-    std::string message;  // or the error text
-  };
   const auto get = [](const Clients& c) { return Done(c.cp->GetWithOptions("c1", "full", {})); };
   const auto list = [](const Clients& c) { return Done(c.cp->List(10, "")); };
-  const Case cases[] = {
+  const std::vector<testing::RefusedAnswer<Clients>> cases = {
       {"create answered 200", Answer(200, kJson, kConnectionBody),
        [](const Clients& c) { return Done(c.cp->Create(CreateRequest())); }, 200, 0, ""},
       {"delete answered 204", Answer(204, "", ""), [](const Clients& c) { return c.cp->Delete("c1"); }, 204, 0, ""},
@@ -339,18 +331,7 @@ TEST(ConnectionService, RefusesAnswersItDoesNotExpect) {
       {"null token", Answer(200, kJson, "null"), [](const Clients& c) { return Done(c.cp->GetMetricsToken("c1")); }, 0,
        0, "empty response from server (POST /v1alpha2/connections/{id}/metrics/token)"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    ServiceFixture f;
-    f.fake.Fallback([&](const testing::RecordedRequest&) { return c.reply; });
-    const auto status = c.call(For(f));
-    ASSERT_FALSE(status);
-    EXPECT_EQ(UnsupportedStatus(status), c.unsupported) << status.error().message();
-    EXPECT_EQ(ApiErrorCode(status), c.api) << status.error().message();
-    if (!c.message.empty()) {
-      EXPECT_EQ(status.error().message(), c.message);
-    }
-  }
+  testing::ExpectRefused(cases, For);
 }
 
 // The loopback server cannot show an empty bearer token or exact bytes; a

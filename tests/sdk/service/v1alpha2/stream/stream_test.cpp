@@ -188,17 +188,9 @@ TEST(StreamService, CreateTellsWhetherTheStreamWasCreated) {
 }
 
 TEST(StreamService, RefusesAnswersItDoesNotExpect) {
-  struct Case {
-    std::string label;
-    Reply reply;
-    std::function<core::Status(const Clients&)> call;
-    int unsupported;      // the status of the unsupported-response error
-    int api;              // or the code of the API error
-    std::string message;  // or the error text
-  };
   const auto create = [](const Clients& c) { return Done(c.cp.Create(FlatRequest())); };
   const auto preview = [](const Clients& c) { return Done(c.dp.Preview("s1", kGrant)); };
-  const Case cases[] = {
+  const std::vector<testing::RefusedAnswer<Clients>> cases = {
       {"delete answered 204", Answer(204, "", ""), [](const Clients& c) { return c.cp.Delete("s1"); }, 204, 0, ""},
       {"clear answered 204", Answer(204, "", ""), [](const Clients& c) { return c.dp.Clear("s1", kGrant); }, 204, 0,
        ""},
@@ -216,18 +208,7 @@ TEST(StreamService, RefusesAnswersItDoesNotExpect) {
       {"null preview record", Answer(200, kJson, R"({"results":[{"_timestamp":1,"value":1},null]})"), preview, 0, 0,
        "empty item in response from server (GET /v1alpha2/streams/{id}/preview)"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    ServiceFixture f;
-    f.fake.Fallback([&](const testing::RecordedRequest&) { return c.reply; });
-    const auto status = c.call(For(f));
-    ASSERT_FALSE(status);
-    EXPECT_EQ(UnsupportedStatus(status), c.unsupported) << status.error().message();
-    EXPECT_EQ(ApiErrorCode(status), c.api) << status.error().message();
-    if (!c.message.empty()) {
-      EXPECT_EQ(status.error().message(), c.message);
-    }
-  }
+  testing::ExpectRefused(cases, For);
 }
 
 // An empty token and an absent body are exact bytes the loopback server
