@@ -186,13 +186,14 @@ std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::Fi
                                std::ostream discard(nullptr);
                                std::ostream& progress = state->quiet ? discard : cmd.ErrOrStderr();
                                auto ctx = std::make_shared<CancelContext>(kPreviewTimeout);
-                               // The watcher outlives the run, waiting on: it holds the context weakly.
-                               std::thread([weak = std::weak_ptr<CancelContext>(ctx)] {
+                               // The watcher outlives the run, waiting on: it holds the context
+                               // weakly and its own copy of the signals, which may outlive main.
+                               std::thread([weak = std::weak_ptr<CancelContext>(ctx), signals = kStopSignals] {
                                  CancelOnSignals(
                                      [&weak] {
                                        if (auto alive = weak.lock()) alive->Cancel();
                                      },
-                                     kStopSignals);
+                                     signals);
                                }).detach();
                                RealStopwatch stopwatch;
                                return action(*ctx, cmd.OutOrStdout(), progress, stopwatch, run.ControlPlane,
