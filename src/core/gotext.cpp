@@ -1,5 +1,7 @@
 #include "core/gotext.hpp"
 
+#include <cstdint>
+
 #include <fmt/format.h>
 
 #include "core/utf8.hpp"
@@ -292,6 +294,70 @@ std::string MethodTitle(std::string_view method) {
     if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
   }
   return out;
+}
+
+namespace {
+
+// Appends the last `digits` decimal digits of v as a fraction, trailing zeros
+// dropped (nothing when they are all zero), and returns the whole part.
+std::uint64_t PrependFraction(std::string& reversed, std::uint64_t v, int digits) {
+  bool any = false;
+  for (int i = 0; i < digits; ++i) {
+    const auto digit = static_cast<char>('0' + v % 10);
+    any = any || digit != '0';
+    if (any) reversed += digit;
+    v /= 10;
+  }
+  if (any) reversed += '.';
+  return v;
+}
+
+void PrependInt(std::string& reversed, std::uint64_t v) {
+  do {
+    reversed += static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+}
+
+}  // namespace
+
+std::string DurationString(std::chrono::nanoseconds d) {
+  const std::int64_t n = d.count();
+  if (n == 0) return "0s";
+  // The magnitude, also of the most negative value.
+  std::uint64_t u = n < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  std::string reversed;  // built from the end, like the digits themselves
+  if (u < 1'000'000'000) {
+    reversed += 's';
+    int digits = 6;
+    if (u < 1'000) {
+      digits = 0;
+      reversed += 'n';
+    } else if (u < 1'000'000) {
+      digits = 3;
+      reversed += "\xb5\xc2";  // "µ", reversed with everything else
+    } else {
+      reversed += 'm';
+    }
+    u = PrependFraction(reversed, u, digits);
+    PrependInt(reversed, u);
+  } else {
+    reversed += 's';
+    u = PrependFraction(reversed, u, 9);
+    PrependInt(reversed, u % 60);
+    u /= 60;
+    if (u > 0) {
+      reversed += 'm';
+      PrependInt(reversed, u % 60);
+      u /= 60;
+      if (u > 0) {
+        reversed += 'h';
+        PrependInt(reversed, u);
+      }
+    }
+  }
+  if (n < 0) reversed += '-';
+  return {reversed.rbegin(), reversed.rend()};
 }
 
 }  // namespace velquarin::core

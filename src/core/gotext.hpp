@@ -2,6 +2,7 @@
 // Text forms that the program's messages and wire formats share with the
 // conventions of its platform: quoted strings, reason phrases, URL escaping.
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -30,5 +31,9 @@ std::string CanonicalHeaderKey(std::string_view name);
 
 // "GET" -> "Get", as transport errors name a request.
 std::string MethodTitle(std::string_view method);
+
+// Hours, minutes and seconds with up to nine fractional digits ("23h59m58.5s",
+// "45m0s"); under a second in ms, µs or ns ("1.5ms"); zero is "0s".
+std::string DurationString(std::chrono::nanoseconds d);
 
 }  // namespace velquarin::core

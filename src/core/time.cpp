@@ -1,5 +1,8 @@
 #include "core/time.hpp"
 
+#include <ctime>
+#include <limits>
+
 #include <date/date.h>
 
 #include "core/gotext.hpp"
@@ -118,8 +121,24 @@ Time Time::In(std::int32_t offset_seconds) const {
   return t;
 }
 
+Time Time::Local() const {
+  const auto seconds = static_cast<std::time_t>(unix_);
+  std::tm local{};
+  if (::localtime_r(&seconds, &local) == nullptr) return In(0);
+  return In(static_cast<std::int32_t>(local.tm_gmtoff));
+}
+
 std::chrono::nanoseconds Time::Sub(const Time& earlier) const {
-  return std::chrono::nanoseconds((unix_ - earlier.unix_) * kNanosPerSecond + (nanos_ - earlier.nanos_));
+  // Instants far apart (the zero time and today) differ by more than the
+  // nanoseconds a 64-bit count holds: the difference saturates.
+  using Limits = std::numeric_limits<std::int64_t>;
+  const std::int64_t seconds = unix_ - earlier.unix_;  // both within years 1 to 9999: no overflow
+  std::int64_t nanos = 0;
+  if (__builtin_mul_overflow(seconds, kNanosPerSecond, &nanos) ||
+      __builtin_add_overflow(nanos, std::int64_t{nanos_ - earlier.nanos_}, &nanos)) {
+    return std::chrono::nanoseconds(seconds < 0 ? Limits::min() : Limits::max());
+  }
+  return std::chrono::nanoseconds(nanos);
 }
 
 std::string Time::FormatRFC3339() const { return FormatWith(*this, false); }

@@ -28,6 +28,9 @@ class Time {
 
   [[nodiscard]] Time Add(std::chrono::nanoseconds d) const;
   [[nodiscard]] Time In(std::int32_t offset_seconds) const;
+  // The same instant in the machine's local zone (TZ) at that instant.
+  [[nodiscard]] Time Local() const;
+  // Saturates at the limits of a 64-bit nanosecond count.
   [[nodiscard]] std::chrono::nanoseconds Sub(const Time& earlier) const;
 
   // Same instant, whatever the zones.

@@ -1,5 +1,7 @@
 #include "v1alpha2/commands.hpp"
 
+#include "config/config.hpp"
+#include "login/login.hpp"
 #include "v1alpha2/connection/connection.hpp"
 #include "v1alpha2/secret/secret.hpp"
 
@@ -7,9 +9,10 @@ namespace velquarin::v1alpha2 {
 
 std::vector<std::unique_ptr<cli::Command>> Commands(const util::fs::FileSystemPtr& fs) {
   std::vector<std::unique_ptr<cli::Command>> commands;
-  // config comes first, login after connection, then pipeline, stream,
-  // secret and completion.
+  commands.push_back(config::NewConfigCommand(fs));
   commands.push_back(connection::NewConnectionCommand(fs));
+  commands.push_back(login::NewBrowserLoginCommand(fs));
+  // pipeline and stream come before secret, completion after it.
   commands.push_back(secret::NewSecretCommand(fs));
   return commands;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace velquarin::core {
 namespace {
 
@@ -47,6 +50,26 @@ TEST(GoText, HeaderAndMethodForms) {
   EXPECT_EQ(MethodTitle("PATCH"), "Patch");
   EXPECT_EQ(StatusText(404), "Not Found");
   EXPECT_EQ(StatusText(299), "");
+}
+
+TEST(GoText, DurationString) {
+  using std::chrono::nanoseconds;
+  const std::pair<std::int64_t, std::string> cases[] = {
+      {0, "0s"},
+      {1, "1ns"},
+      {1'100, "1.1µs"},
+      {1'500'000, "1.5ms"},
+      {999'999'999, "999.999999ms"},
+      {1'000'000'000, "1s"},
+      {45LL * 60 * 1'000'000'000, "45m0s"},
+      {(23LL * 3600 + 59 * 60 + 58) * 1'000'000'000 + 500'000'000, "23h59m58.5s"},
+      {3600LL * 1'000'000'000 + 1, "1h0m0.000000001s"},
+      {-1'500'000'000, "-1.5s"},
+      {-3'000, "-3µs"},
+      {std::numeric_limits<std::int64_t>::max(), "2562047h47m16.854775807s"},
+      {std::numeric_limits<std::int64_t>::min(), "-2562047h47m16.854775808s"},
+  };
+  for (const auto& [n, want] : cases) EXPECT_EQ(DurationString(nanoseconds(n)), want) << n;
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <limits>
+
+#include "support/scoped_env.hpp"
+
 namespace velquarin::core {
 namespace {
 
@@ -39,6 +44,26 @@ TEST(Time, SameInstantInDifferentZonesIsEqualButNotIdentical) {
   EXPECT_TRUE(b.Add(std::chrono::seconds(-1)).Before(a));
   EXPECT_EQ(a.Add(std::chrono::milliseconds(1500)).FormatRFC3339Nano(), "2024-03-01T12:00:01.5+02:00");
   EXPECT_EQ(a.Add(std::chrono::milliseconds(-1)).FormatRFC3339Nano(), "2024-03-01T11:59:59.999+02:00");
+}
+
+TEST(Time, SubSaturatesFarApartInstants) {
+  using Limits = std::numeric_limits<std::int64_t>;
+  const Time now = Time::FromUnix(1709294400);
+  const Time far = Time::FromUnix(253402300799);  // 9999-12-31T23:59:59Z
+  EXPECT_EQ(far.Sub(now).count(), Limits::max());
+  EXPECT_EQ(Time().Sub(now).count(), Limits::min());
+  EXPECT_EQ(now.Add(std::chrono::hours(24)).Sub(now), std::chrono::hours(24));
+  EXPECT_EQ(Time::FromUnix(10, 250).Sub(Time::FromUnix(11, 500)).count(), -1'000'000'250);
+}
+
+TEST(Time, LocalTakesTheZoneOfTheInstant) {
+  {
+    testing::ScopedEnv zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    ::tzset();
+    EXPECT_EQ(Time::FromUnix(1704067200).Local().FormatRFC3339(), "2024-01-01T01:00:00+01:00");
+    EXPECT_EQ(Time::FromUnix(1719792000).Local().FormatRFC3339(), "2024-07-01T02:00:00+02:00");
+  }
+  ::tzset();
 }
 
 TEST(Time, RejectsMalformedText) {

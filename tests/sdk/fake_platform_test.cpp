@@ -9,7 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/gotext.hpp"
 #include "sdk/http/transport.hpp"
+#include "sdk/service/auth/code_verifier.hpp"
+#include "support/platform/sign_in.hpp"
 #include "support/platform/stateful_platform.hpp"
 
 namespace velquarin::testing {
@@ -324,7 +327,7 @@ TEST(FakePlatform, TokenEndpointChecksTheGrant) {
     std::string error;
   };
   const Case cases[] = {
-      {"grant_type=authorization_code&code=abc&code_verifier=v&redirect_uri=r", 200, ""},
+      {"grant_type=authorization_code&code=never-issued&code_verifier=v&redirect_uri=r", 400, "invalid_grant"},
       {"grant_type=authorization_code&code_verifier=v", 400, "invalid_request"},
       {"grant_type=refresh_token&refresh_token=unknown", 400, "invalid_grant"},
       {"grant_type=password", 400, "unsupported_grant_type"},
@@ -335,6 +338,71 @@ TEST(FakePlatform, TokenEndpointChecksTheGrant) {
     if (!c.error.empty()) {
       EXPECT_EQ(Body(answer)["error"], c.error) << c.form;
     }
+  }
+}
+
+// The authorization-code grant as a client meets it: a code issued for a
+// PKCE challenge is redeemed once, by the client it was issued to, with the
+// redirect URI it was issued for and the verifier behind the challenge.
+TEST(FakePlatform, AuthorizationCodeGrantChecksPkce) {
+  StatefulPlatform platform(Fixed());
+  Wire wire(platform);
+  std::int64_t next = 0;
+  const auto verifier = service::auth::CreateCodeVerifierWithLength(64, [&] { return next++; });
+  ASSERT_TRUE(verifier);
+  const std::string redirect = "https://app.velquarin.example/callback/cli/auth";
+  const std::string authorize =
+      "https://auth.velquarin.example/authorize?client_id=cli&code_challenge=" + verifier->CodeChallengeS256() +
+      "&code_challenge_method=S256&redirect_uri=" + core::QueryEscape(redirect) + "&response_type=code&state=st%2Fate";
+  const auto exchange = [&](const std::string& code, const std::string& client, const std::string& redirect_uri,
+                            const std::string& code_verifier) {
+    const std::string form = "client_id=" + client + "&code=" + code + "&code_verifier=" + code_verifier +
+                             "&grant_type=authorization_code&redirect_uri=" + core::QueryEscape(redirect_uri);
+    return wire.Send("POST", "/oauth/token", form, "", "application/x-www-form-urlencoded");
+  };
+
+  const SignIn first = SignInAt(platform.Port(), authorize);
+  ASSERT_EQ(first.status, 302);
+  EXPECT_TRUE(first.location.starts_with(redirect + "?code=")) << first.location;
+  EXPECT_EQ(first.state, "st/ate");
+  const auto granted = exchange(first.code, "cli", redirect, verifier->Value);
+  ASSERT_EQ(granted.status, 200) << granted.body;
+  const std::string bearer = "Bearer " + Body(granted)["access_token"].get<std::string>();
+  EXPECT_EQ(wire.Send("GET", "/v1alpha2/connections?page_size=1&page_token=", "", bearer).status, 200);
+  EXPECT_EQ(Body(exchange(first.code, "cli", redirect, verifier->Value))["error"], "invalid_grant") << "used twice";
+
+  struct Case {
+    std::string name, client, redirect_uri, code_verifier, error;
+  };
+  const std::string other_verifier(43, 'a');
+  const Case refusals[] = {
+      {"another client", "other", redirect, verifier->Value, "invalid_grant"},
+      {"another redirect", "cli", redirect + "/x", verifier->Value, "invalid_grant"},
+      {"wrong verifier", "cli", redirect, other_verifier, "invalid_grant"},
+      {"short verifier", "cli", redirect, "abc", "invalid_request"},
+  };
+  for (const auto& c : refusals) {
+    const SignIn signIn = SignInAt(platform.Port(), authorize);
+    const auto refused = exchange(signIn.code, c.client, c.redirect_uri, c.code_verifier);
+    EXPECT_EQ(refused.status, 400) << c.name;
+    EXPECT_EQ(Body(refused)["error"], c.error) << c.name;
+    EXPECT_EQ(Body(exchange(signIn.code, "cli", redirect, verifier->Value))["error"], "invalid_grant")
+        << c.name << ": a refused code stays spent";
+  }
+
+  const std::pair<std::string, std::string> badAuthorizations[] = {
+      {"plain challenge", "client_id=cli&code_challenge=" + verifier->CodeChallengeS256() +
+                              "&code_challenge_method=plain&redirect_uri=r&response_type=code&state=s"},
+      {"no challenge", "client_id=cli&code_challenge_method=S256&redirect_uri=r&response_type=code&state=s"},
+      {"no state", "client_id=cli&code_challenge=" + verifier->CodeChallengeS256() +
+                       "&code_challenge_method=S256&redirect_uri=r&response_type=code"},
+      {"token response", "client_id=cli&code_challenge=" + verifier->CodeChallengeS256() +
+                             "&code_challenge_method=S256&redirect_uri=r&response_type=token&state=s"},
+  };
+  for (const auto& [name, query] : badAuthorizations) {
+    const SignIn refused = SignInAt(platform.Port(), "https://auth.velquarin.example/authorize?" + query);
+    EXPECT_EQ(refused.status, 400) << name;
+    EXPECT_EQ(refused.code, "") << name;
   }
 }
 

@@ -1,11 +1,27 @@
 #include "support/platform/oauth.hpp"
 
+#include "core/encoding.hpp"
+#include "core/gotext.hpp"
+
 namespace velquarin::testing {
+namespace {
+
+bool IsUnreservedText(const std::string& text) {
+  for (const char c : text) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '.' || c == '_' || c == '~';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 OAuthServer::OAuthServer(AccessTokens& access) : access_(access) {}
 
 void OAuthServer::Register(Router& router) {
   router.Add("POST", kPath, Credential::kNone, [this](const Call& call) { return Token(call); });
+  router.Add("GET", kAuthorizePath, Credential::kNone, [this](const Call& call) { return Authorize(call); });
 }
 
 void OAuthServer::Configure(const OAuthSettings& settings) {
@@ -30,6 +46,52 @@ Reply OAuthServer::Refusal(int status, const std::string& error, const std::stri
   return JsonReply(status, body);
 }
 
+Reply OAuthServer::Authorize(const Call& call) {
+  const auto value = [&](const char* key) { return QueryValue(call.query, key).value_or(""); };
+  const std::string redirect_uri = value("redirect_uri");
+  if (redirect_uri.empty()) return Refusal(400, "invalid_request", "missing redirect_uri");
+  if (value("client_id").empty()) return Refusal(400, "invalid_request", "missing client_id");
+  if (value("response_type") != "code") return Refusal(400, "unsupported_response_type", "only code is supported");
+  if (value("code_challenge_method") != "S256")
+    return Refusal(400, "invalid_request", "code_challenge_method must be S256");
+  const std::string challenge = value("code_challenge");
+  if (challenge.size() != 43 || !IsUnreservedText(challenge)) {
+    return Refusal(400, "invalid_request", "code_challenge must be 43 characters of URL-safe Base64");
+  }
+  if (value("state").empty()) return Refusal(400, "invalid_request", "missing state");
+
+  std::lock_guard lock(mutex_);
+  const std::string code = Numbered("auth-code-", ++codes_issued_);
+  codes_[code] = Grant{value("client_id"), redirect_uri, challenge};
+  Reply reply = EmptyReply(302);
+  const char separator = redirect_uri.find('?') == std::string::npos ? '?' : '&';
+  reply.headers.emplace_back("Location", redirect_uri + separator + "code=" + core::QueryEscape(code) +
+                                             "&state=" + core::QueryEscape(value("state")));
+  return reply;
+}
+
+std::optional<Reply> OAuthServer::RedeemCode(const Query& form) {
+  const auto value = [&](const char* key) { return QueryValue(form, key).value_or(""); };
+  const std::string code = value("code");
+  if (code.empty()) return Refusal(400, "invalid_request", "missing code");
+  const auto found = codes_.find(code);
+  if (found == codes_.end()) return Refusal(400, "invalid_grant", "unknown, used or expired authorization code");
+  const Grant grant = found->second;
+  codes_.erase(found);
+  if (value("client_id") != grant.client_id) return Refusal(400, "invalid_grant", "client_id does not match the code");
+  if (value("redirect_uri") != grant.redirect_uri) {
+    return Refusal(400, "invalid_grant", "redirect_uri does not match the code");
+  }
+  const std::string verifier = value("code_verifier");
+  if (verifier.size() < 43 || verifier.size() > 128 || !IsUnreservedText(verifier)) {
+    return Refusal(400, "invalid_request", "code_verifier must be 43 to 128 unreserved characters");
+  }
+  if (core::Base64RawUrlEncode(core::Sha256(verifier)) != grant.code_challenge) {
+    return Refusal(400, "invalid_grant", "code_verifier does not match the code_challenge");
+  }
+  return std::nullopt;
+}
+
 Reply OAuthServer::Token(const Call& call) {
   // The form travels in the body, encoded like a query.
   const Query form = ParseQuery(call.request.body);
@@ -41,7 +103,7 @@ Reply OAuthServer::Token(const Call& call) {
   std::string refresh_token;
   bool issue_refresh = true;
   if (grant_type == "authorization_code") {
-    if (QueryValue(form, "code").value_or("").empty()) return Refusal(400, "invalid_request", "missing code");
+    if (auto refused = RedeemCode(form)) return *refused;
   } else if (grant_type == "refresh_token") {
     refresh_token = QueryValue(form, "refresh_token").value_or("");
     if (!refresh_tokens_.contains(refresh_token)) {

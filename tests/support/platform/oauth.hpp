@@ -1,10 +1,14 @@
 #pragma once
-// The authorization server's token endpoint, POST /oauth/token: exchanges an
-// authorization code or a refresh token for a token set. Access tokens it
-// issues are accepted by the control plane at once.
+// The authorization server: GET /authorize signs the user in at once and
+// redirects to the client's redirect URI with a one-time code and the state;
+// POST /oauth/token exchanges that code (checking the client, the redirect URI
+// and the PKCE verifier against the S256 challenge) or a refresh token for a
+// token set. Access tokens it issues are accepted by the control plane at once.
 
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -30,6 +34,7 @@ struct OAuthSettings {
 class OAuthServer {
  public:
   static constexpr const char* kPath = "/oauth/token";
+  static constexpr const char* kAuthorizePath = "/authorize";
 
   explicit OAuthServer(AccessTokens& access);
 
@@ -40,14 +45,27 @@ class OAuthServer {
   [[nodiscard]] bool AcceptsRefreshToken(const std::string& token) const;
 
  private:
+  // What an issued code was granted for.
+  struct Grant {
+    std::string client_id;
+    std::string redirect_uri;
+    std::string code_challenge;
+  };
+
+  Reply Authorize(const Call& call);
   Reply Token(const Call& call);
+  // nullopt when the form redeems an issued code; else the refusal. The code
+  // is spent either way.
+  std::optional<Reply> RedeemCode(const Query& form);
   Reply Refusal(int status, const std::string& error, const std::string& description) const;
 
   AccessTokens& access_;
   mutable std::mutex mutex_;
   OAuthSettings settings_;
   std::set<std::string> refresh_tokens_;
+  std::map<std::string, Grant> codes_;  // issued and not yet redeemed
   std::uint64_t issued_ = 0;
+  std::uint64_t codes_issued_ = 0;
 };
 
 }  // namespace velquarin::testing

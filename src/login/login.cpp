@@ -1,0 +1,197 @@
+#include "login/login.hpp"
+
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "appconfig/auth.hpp"
+#include "appconfig/clients.hpp"
+#include "appconfig/flags.hpp"
+#include "appconfig/options.hpp"
+#include "browser/browser.hpp"
+#include "command/must_write.hpp"
+#include "core/gotext.hpp"
+#include "core/os_error.hpp"
+#include "sdk/hosts.hpp"
+#include "v1alpha2/cobra_flags/flag_support.hpp"
+#include "v1alpha2/util/completion.hpp"
+
+namespace velquarin::login {
+namespace {
+
+using service::auth::TokenSet;
+
+// The auth file that --force and --file - write to, read only for the other
+// profiles' entries, which the new file keeps. A missing file has none.
+core::Result<appconfig::AuthPtr> OtherProfilesOfDefaultFile(const util::fs::FileSystemPtr& fs) {
+  auto path = appconfig::DefaultAuthFilePath();
+  if (!path) return core::Fail(path.error());
+  auto read = appconfig::NewAuth({appconfig::WithAuthYamlFile(fs, *path)});
+  if (!read && core::IsNotExist(read.error())) return appconfig::NewAuth({});
+  return read;
+}
+
+class SystemBrowser final : public Browser {
+ public:
+  core::Status OpenURL(const std::string& url) override { return browser::Browser{}.OpenURL(url); }
+};
+
+}  // namespace
+
+core::Status Login::say(std::string_view text) {
+  *out << text;
+  return command::MustWrite(*out);
+}
+
+core::Status Login::AcceptConfig(const appconfig::ConfigPtr& config) {
+  ProfileName = config->GetSessionProfileName();
+  auto profile = config->GetSessionProfile();
+  if (!profile) return core::Fail(profile.error());
+  Account = (*profile)->Account;
+  BaseUrl = (*profile)->BaseUrl;
+  const auto file = config->Flags.find("file");
+  AuthFile = file != config->Flags.end() ? file->second : "";
+  Force = config->Flags.contains("force");
+  EnableCallback = config->Flags.contains("callback");
+  return core::Ok();
+}
+
+core::Result<std::string> Login::promptInput(std::string_view prompt) {
+  for (;;) {
+    if (auto said = say(prompt); !said) return core::Fail(said.error());
+    auto line = in->ReadLine();
+    if (line.error && line.text.empty()) return core::Fail(*line.error);
+    std::string answer = v1alpha2::cobra_flags::TrimSpace(line.text);
+    if (!answer.empty()) return answer;
+  }
+}
+
+core::Status Login::Run() {
+  appconfig::AuthPtr auth = *appconfig::NewAuth({});
+  if (!ProfileName.empty() && Account.empty()) {
+    return core::Failf("No account information for profile: {}", ProfileName);
+  }
+
+  appconfig::AuthPtr others;  // what the file written in the end already holds
+  if (!Force && AuthFile != "-") {
+    if (auto said = say("Checking for auth state...\n"); !said) return said;
+    std::string path = AuthFile;
+    if (path.empty()) {
+      auto defaultPath = appconfig::DefaultAuthFilePath();
+      if (!defaultPath) return core::Fail(defaultPath.error());
+      path = *defaultPath;
+    }
+    if (auto info = fs->Stat(path); !info) {
+      auth->FilePath = AuthFile;
+      if (auto said = say(fmt::format("Unable to load auth state from {} - {}\n", path, info.error().message())); !said)
+        return said;
+    } else {
+      if (auto said = say(fmt::format("Loading auth state from {}\n", path)); !said) return said;
+      auto loaded = appconfig::NewAuth({appconfig::WithAuthYamlFile(fs, path)});
+      if (!loaded) return core::Fail(loaded.error());
+      auth = *loaded;
+    }
+  } else {
+    auto read = OtherProfilesOfDefaultFile(fs);
+    if (!read) return core::Fail(read.error());
+    others = *read;
+  }
+
+  auto context = appconfig::NewAuthContext(Account, clock, httpClient, randSource, nullptr, BaseUrl);
+  if (!context) return core::Fail(context.error());
+
+  if (const auto stored = auth->Tokens.find(ProfileName); stored != auth->Tokens.end() && stored->second) {
+    const TokenSet previous = *stored->second;
+    (*context)->SetToken(previous);
+    auto token = (*context)->GetToken();
+    if (token) {
+      const std::string validFor = core::DurationString(token->Expiry.Sub(clock->Now()));
+      if (token->AccessToken == previous.AccessToken && token->RefreshToken == previous.RefreshToken) {
+        if (auto said = say(fmt::format("Tokens still valid - you're logged in! (valid for {})\n", validFor)); !said)
+          return said;
+        return core::Ok();
+      }
+      if (auto said = say(fmt::format("Refreshed access tokens - you're logged in! (valid for {})\n", validFor)); !said)
+        return said;
+      TokenSet refreshed = *token;
+      if (refreshed.RefreshToken.empty()) refreshed.RefreshToken = previous.RefreshToken;
+      auth->Tokens[ProfileName] = std::make_shared<TokenSet>(std::move(refreshed));
+      return appconfig::WriteAuth(*auth, *fs);
+    }
+    if (auto said = say(fmt::format("Can't use existing auth state: {}\n", token.error().message())); !said)
+      return said;
+  }
+
+  const std::string url = (*context)->AuthUrl();
+  const std::string intro =
+      "To login, you'll need to authenticate with your browser.\n"
+      "Once authenticated, you will receive an auth code and state.\n"
+      "Copy these values and paste them into the prompts below.\n";
+  if (auto said = say(intro); !said) return said;
+  if (browser) {
+    if (auto said = say(fmt::format("\nPress Enter to open {} in your browser...", hosts::kProdAuthHost)); !said)
+      return said;
+    (void)in->ReadLine();  // only the key press counts, not what was typed or whether input ended
+    if (auto said = say("\n"); !said) return said;
+    if (auto opened = browser->OpenURL(url); !opened) {
+      const std::string text =
+          fmt::format("Could not open browser automatically. Navigate to this URL to login:\n\n{}\n\n", url);
+      if (auto said = say(text); !said) return said;
+    }
+  } else {
+    if (auto said = say(fmt::format("\nNavigate to this URL to login:\n\n{}\n\n", url)); !said) return said;
+  }
+
+  auto code = promptInput("Enter authentication code: ");
+  if (!code) return core::Fail(code.error());
+  auto state = promptInput("Enter state: ");
+  if (!state) return core::Fail(state.error());
+
+  if (auto exchanged = (*context)->ExchangeCode(*code, *state); !exchanged) return core::Fail(exchanged.error());
+  auto token = (*context)->GetToken();
+  if (!token) return core::Fail(token.error());
+  if (others) {
+    for (const auto& [profile, tokens] : others->Tokens) {
+      if (profile != ProfileName) auth->Tokens[profile] = tokens;
+    }
+  }
+  auth->Tokens[ProfileName] = std::make_shared<TokenSet>(*token);
+  if (auto said = say("You're logged in!\n"); !said) return said;
+  return appconfig::WriteAuth(*auth, *fs);
+}
+
+std::shared_ptr<Login> NewLogin(util::fs::FileSystemPtr fs, std::istream& in, std::ostream& out,
+                                std::shared_ptr<Browser> browser) {
+  auto login = std::make_shared<Login>();
+  login->fs = std::move(fs);
+  login->in = std::make_shared<util::LineReader>(in);
+  login->out = &out;
+  login->randSource = appconfig::MustNewRandSource();
+  login->httpClient = std::make_shared<http::HttpClient>();
+  login->clock = service::auth::WallClock;
+  login->browser = std::move(browser);
+  return login;
+}
+
+std::unique_ptr<cli::Command> NewLoginCommand(std::shared_ptr<Login> login, util::fs::FileSystemPtr fs) {
+  auto command = std::make_unique<cli::Command>("login");
+  command->ValidArgsFunction = v1alpha2::util::DisableFileCompletion;
+  command->Flags().AddFlagSet(appconfig::OverrideFlagSet());
+  command->Flags().Bool("force", "", false, "force login even if cached token is valid");
+  command->Flags().String("file", "f", "", "auth file path or -");
+  // --account and --base-url are accepted and change nothing.
+  command->RunE = command::BindCommandRunner(
+      std::move(login), {appconfig::WithConfFileSupport(std::move(fs)),
+                         appconfig::BindFlags({{"profile", appconfig::ToConf("active-profile")}})});
+  return command;
+}
+
+std::unique_ptr<cli::Command> NewBrowserLoginCommand(util::fs::FileSystemPtr fs) {
+  return NewLoginCommand(NewLogin(fs, std::cin, std::cout, std::make_shared<SystemBrowser>()), fs);
+}
+
+std::unique_ptr<cli::Command> NewPrintUrlLoginCommand(util::fs::FileSystemPtr fs) {
+  return NewLoginCommand(NewLogin(fs, std::cin, std::cout, nullptr), fs);
+}
+
+}  // namespace velquarin::login

@@ -1,0 +1,242 @@
+// Login and the config group of the built program, with no terminal: the
+// answers come from standard input, and a stand-in browser launcher on PATH
+// records what it was asked to open.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_program.hpp"
+#include "support/platform/wire.hpp"
+#include "util/fs/scratch_dir.hpp"
+
+namespace velquarin::e2e {
+namespace {
+
+using velquarin::testing::ScratchDir;
+
+constexpr const char* kIntro =
+    "To login, you'll need to authenticate with your browser.\n"
+    "Once authenticated, you will receive an auth code and state.\n"
+    "Copy these values and paste them into the prompts below.\n";
+constexpr const char* kPressEnter = "\nPress Enter to open auth.velquarin.example in your browser...\n";
+constexpr const char* kStateMismatch = "request state invalid or response state does not match request state";
+
+// One user's machine: a home with a configuration file, and a PATH holding
+// only a stand-in browser launcher that records its arguments.
+class Machine {
+ public:
+  Machine() {
+    ScratchDir::Write(scratch.home + "/.velquarin/config",
+                      "version: 1.0.0\nactive-profile: e2e\nprofiles:\n    e2e:\n        account: acme\n"
+                      "    ghost:\n",
+                      0600);
+    ScratchDir::Write(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record + "'\n", 0755);
+    std::filesystem::create_directories(emptyBin);
+  }
+
+  Outcome Run(std::vector<std::string> args, std::optional<std::string> input = std::nullopt,
+              bool withLauncher = true) {
+    return RunProgram(
+        {.args = std::move(args),
+         .environment = {{"VELQUARIN_API_VERSION", std::nullopt}, {"PATH", withLauncher ? bin : emptyBin}},
+         .input = std::move(input)});
+  }
+
+  void WriteAuth(const std::string& content) { ScratchDir::Write(authPath, content, 0600); }
+
+  // The launcher's arguments, or nothing when it never ran.
+  [[nodiscard]] std::vector<std::string> Launched() const {
+    std::vector<std::string> lines;
+    std::istringstream in(ScratchDir::Read(record));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  ScratchDir scratch;
+  std::string bin = scratch.root + "/bin";
+  std::string emptyBin = scratch.root + "/nothing";
+  std::string record = scratch.root + "/launched";
+  std::string authPath = scratch.home + "/.velquarin/auth";
+};
+
+std::string UnableToLoad(const std::string& path) {
+  return "Checking for auth state...\nUnable to load auth state from " + path + " - stat " + path +
+         ": no such file or directory\n";
+}
+
+TEST(LoginE2E, ValidStoredTokensLeaveTheFileUntouched) {
+  Machine m;
+  m.WriteAuth(
+      "version: 1.0.0\ntokens:\n    e2e:\n        access_token: a\n        refresh_token: r\n"
+      "        expiry: 2099-01-01T00:00:00Z\n");
+  const std::string before = ScratchDir::Read(m.authPath);
+  const Outcome outcome = m.Run({"login"});
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  const std::string lead = "Checking for auth state...\nLoading auth state from " + m.authPath +
+                           "\nTokens still valid - you're logged in! (valid for ";
+  EXPECT_TRUE(outcome.out.starts_with(lead)) << outcome.out;
+  EXPECT_TRUE(outcome.out.ends_with("s)\n")) << outcome.out;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(ScratchDir::Read(m.authPath), before);
+  EXPECT_TRUE(m.Launched().empty());
+}
+
+TEST(LoginE2E, StandInBrowserReceivesTheAuthorizationUrlAsOneArgument) {
+  Machine m;
+  const Outcome outcome = m.Run({"login"}, "\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, UnableToLoad(m.authPath) + kIntro + kPressEnter + "Enter authentication code: Error: EOF\n");
+
+  const auto launched = m.Launched();
+  ASSERT_EQ(launched.size(), 2u);
+  EXPECT_EQ(launched[0], "1") << "one argument";
+  const std::string& url = launched[1];
+  ASSERT_TRUE(url.starts_with("https://auth.velquarin.example/authorize?")) << url;
+  const std::string query = url.substr(url.find('?') + 1);
+  std::vector<std::string> keys;
+  for (std::size_t start = 0; start < query.size();) {
+    const auto end = std::min(query.find('&', start), query.size());
+    keys.push_back(query.substr(start, query.find('=', start) - start));
+    start = end + 1;
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"audience", "client_id", "code_challenge", "code_challenge_method",
+                                            "redirect_uri", "response_type", "scope", "state"}));
+  const auto values = velquarin::testing::ParseQuery(query);
+  EXPECT_EQ(velquarin::testing::QueryValue(values, "code_challenge_method"), "S256");
+  EXPECT_EQ(velquarin::testing::QueryValue(values, "code_challenge").value_or("").size(), 43u);
+  EXPECT_EQ(velquarin::testing::QueryValue(values, "state").value_or("").size(), 43u);
+  EXPECT_EQ(velquarin::testing::QueryValue(values, "redirect_uri"), "https://app.velquarin.example/callback/cli/auth");
+  EXPECT_FALSE(std::filesystem::exists(m.authPath));
+
+  const Outcome again = m.Run({"login"}, "\n");
+  EXPECT_NE(m.Launched()[1], url) << "every login draws a new state and verifier";
+}
+
+TEST(LoginE2E, WithoutALauncherTheUrlIsPrinted) {
+  Machine m;
+  const Outcome outcome = m.Run({"login"}, "\n", /*withLauncher=*/false);
+  EXPECT_EQ(outcome.status, 1);
+  const std::string lead = UnableToLoad(m.authPath) + kIntro + kPressEnter +
+                           "Could not open browser automatically. Navigate to this URL to login:\n\n"
+                           "https://auth.velquarin.example/authorize?audience=";
+  EXPECT_TRUE(outcome.out.starts_with(lead)) << outcome.out;
+  EXPECT_TRUE(outcome.out.ends_with("\n\nEnter authentication code: Error: EOF\n")) << outcome.out;
+}
+
+TEST(LoginE2E, DialogueFailuresEndTheRunAndWriteNoFile) {
+  struct Case {
+    std::string name;
+    std::string typed;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {"wrong state", "\nthe-code\nforged\n",
+       "Enter authentication code: Enter state: Error: " + std::string(kStateMismatch) + "\n"},
+      {"no input at all", "", "Enter authentication code: Error: EOF\n"},
+      {"end of input at the code prompt", "\n \n",
+       "Enter authentication code: Enter authentication code: Error: EOF\n"},
+      {"end of input at the state prompt", "\nthe-code\n", "Enter authentication code: Enter state: Error: EOF\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    const Outcome outcome = m.Run({"login"}, c.typed);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, UnableToLoad(m.authPath) + kIntro + kPressEnter + c.ending);
+    EXPECT_FALSE(std::filesystem::exists(m.authPath));
+  }
+}
+
+TEST(LoginE2E, ExpiredTokenWithoutRefreshTokenStartsANewLogin) {
+  Machine m;
+  m.WriteAuth("version: 1.0.0\ntokens:\n    e2e:\n        access_token: a\n        expiry: 2001-01-01T00:00:00Z\n");
+  const std::string before = ScratchDir::Read(m.authPath);
+  const Outcome outcome = m.Run({"login"}, "\nthe-code\nforged\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "Checking for auth state...\nLoading auth state from " + m.authPath +
+                             "\nCan't use existing auth state: no refresh token available and token expired\n" +
+                             kIntro + kPressEnter + "Enter authentication code: Enter state: Error: " + kStateMismatch +
+                             "\n");
+  EXPECT_EQ(ScratchDir::Read(m.authPath), before);
+}
+
+TEST(LoginE2E, ProfileWithoutAccountTouchesNoFile) {
+  Machine m;
+  m.WriteAuth("not an auth file");
+  for (const char* profile : {"ghost", "undefined"}) {
+    const Outcome outcome = m.Run({"login", "--profile", profile}, "\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, std::string("Error: No account information for profile: ") + profile + "\n");
+  }
+  EXPECT_EQ(ScratchDir::Read(m.authPath), "not an auth file");
+  EXPECT_TRUE(m.Launched().empty());
+}
+
+// A login that sends nothing loads neither the HTTP library nor TLS.
+TEST(LoginE2E, StoredTokensCheckLoadsNoNetworkLibrary) {
+  if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  Machine m;
+  m.WriteAuth("version: 1.0.0\ntokens:\n    e2e:\n        access_token: a\n        expiry: 2099-01-01T00:00:00Z\n");
+  const std::string trace = m.scratch.root + "/trace";
+  const Outcome outcome = RunProgram({.args = {"login"},
+                                      .environment = {{"ASAN_OPTIONS", "detect_leaks=0"}},
+                                      .wrapper = {"strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace}});
+  if (outcome.status != 0 && outcome.err.find("ptrace") != std::string::npos) GTEST_SKIP() << outcome.err;
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  const std::string opened = ScratchDir::Read(trace);
+  EXPECT_NE(opened.find(m.authPath), std::string::npos) << "the trace recorded nothing";
+  for (const char* library : {"libcurl", "libssl", "openssl.cnf", "httplib"}) {
+    EXPECT_EQ(opened.find(library), std::string::npos) << library;
+  }
+}
+
+TEST(ConfigE2E, SetupListAndActivate) {
+  Machine m;
+  const std::string path = m.scratch.root + "/conf/config";
+  const Outcome setup = m.Run({"config", "setup", "acme", "-o", path, "--profile", "dev"});
+  ASSERT_EQ(setup.status, 0) << setup.out << setup.err;
+  EXPECT_EQ(setup.out, "Generated file: " + path + "\n");
+  const std::string generated = ScratchDir::Read(path);
+  EXPECT_TRUE(generated.starts_with("# Velquarin configuration file.\n#\n# Generated by ")) << generated;
+  EXPECT_TRUE(generated.ends_with("\n\nversion: 1.0.0\nactive-profile: dev\n\nprofiles:\n  dev:\n    account: acme\n"))
+      << generated;
+  EXPECT_EQ(ScratchDir::Perm(path), 0600u);
+
+  const Outcome refused = m.Run({"conf", "setup", "acme", "-o", path});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "Error: refusing to overwrite config " + path + ": use --force if you mean it\n");
+
+  const Outcome printed = m.Run({"config", "setup", "beta", "-o", "-"});
+  EXPECT_EQ(printed.status, 0);
+  EXPECT_TRUE(printed.out.ends_with("profiles:\n  default:\n    account: beta\n")) << printed.out;
+
+  const Outcome listed = m.Run({"config", "profile", "list"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out,
+            "profile name         account              active\n"
+            "e2e                  acme                 true\n"
+            "ghost                                     false\n");
+
+  const Outcome activated = m.Run({"config", "prof", "activate"}, "  ghost\n");
+  EXPECT_EQ(activated.status, 0) << activated.out << activated.err;
+  EXPECT_EQ(activated.out, "Enter a profile name to activate: ");
+  EXPECT_EQ(ScratchDir::Read(m.scratch.home + "/.velquarin/config"),
+            "version: 1.0.0\nactive-profile: ghost\nprofiles:\n    e2e:\n        account: acme\n    ghost: null\n");
+
+  const Outcome unknown = m.Run({"config", "profile", "activate", "staging"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.out, "Error: no such profile: staging\n");
+
+  const Outcome ended = m.Run({"config", "profile", "activate"}, "e2e");
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.out, "Enter a profile name to activate: Error: EOF\n");
+}
+
+}  // namespace
+}  // namespace velquarin::e2e

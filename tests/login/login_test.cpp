@@ -1,0 +1,367 @@
+// The login dialogue in-process: the stored tokens, the prompts, the browser
+// and the token exchange against the fake platform, whose token endpoint the
+// session reaches through an injected HTTP client.
+
+#include "login/login.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "appconfig/auth.hpp"
+#include "sdk/service/auth/auth_fixtures.hpp"
+#include "support/platform/sign_in.hpp"
+#include "support/platform/stateful_platform.hpp"
+#include "support/recording_transport.hpp"
+#include "util/fs/os_fs.hpp"
+#include "util/fs/scratch_dir.hpp"
+
+namespace velquarin::login {
+namespace {
+
+using service::auth::testing::CountingSource;
+using service::auth::testing::FakeClock;
+using service::auth::testing::kFirstState;
+using service::auth::testing::kFirstVerifier;
+using service::auth::testing::kNow;
+using velquarin::testing::kFakeRefreshToken;
+using velquarin::testing::PlatformOptions;
+using velquarin::testing::RecordingTransport;
+using velquarin::testing::ScratchDir;
+using velquarin::testing::SignInAt;
+using velquarin::testing::StatefulPlatform;
+
+constexpr const char* kAuthHost = "https://auth.velquarin.example";
+constexpr const char* kIntro =
+    "To login, you'll need to authenticate with your browser.\n"
+    "Once authenticated, you will receive an auth code and state.\n"
+    "Copy these values and paste them into the prompts below.\n";
+constexpr const char* kPressEnter = "\nPress Enter to open auth.velquarin.example in your browser...\n";
+constexpr const char* kPrompts = "Enter authentication code: Enter state: ";
+
+// Sends the token requests of the production environment to the fake.
+http::Transport ToPlatform(const StatefulPlatform& platform) {
+  auto curl = http::NewCurlTransport();
+  return [curl, base = platform.Url()](http::Request& request) mutable -> core::Result<http::Response> {
+    EXPECT_TRUE(request.url.starts_with(kAuthHost)) << request.url;
+    http::Request local = request;
+    local.url = base + request.url.substr(std::string_view(kAuthHost).size());
+    return curl(local);
+  };
+}
+
+class BrowserDouble final : public Browser {
+ public:
+  std::vector<std::string> urls;
+  std::function<void(const std::string&)> onOpen;  // what the user does in the browser
+  bool fail = false;
+
+  core::Status OpenURL(const std::string& url) override {
+    urls.push_back(url);
+    if (onOpen) onOpen(url);
+    if (fail) return core::Fail("no display");
+    return core::Ok();
+  }
+};
+
+std::string TokenEntry(const std::string& profile, const std::string& access, const std::string& refresh,
+                       const std::string& expiry) {
+  std::string entry = "    " + profile + ":\n        access_token: " + access + "\n";
+  if (!refresh.empty()) entry += "        refresh_token: " + refresh + "\n";
+  return entry + "        expiry: " + expiry + "\n";
+}
+
+class LoginTest : public ::testing::Test {
+ protected:
+  ScratchDir scratch;  // the working directory and HOME
+  StatefulPlatform platform{Options()};
+  std::stringstream input;
+  std::ostringstream output;
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(kNow);
+  std::shared_ptr<BrowserDouble> browser = std::make_shared<BrowserDouble>();
+  std::shared_ptr<http::HttpClient> httpClient = std::make_shared<http::HttpClient>(ToPlatform(platform));
+  std::string authPath = scratch.home + "/.velquarin/auth";
+
+  static PlatformOptions Options() {
+    PlatformOptions options;
+    options.oauth.refresh_policy = velquarin::testing::RefreshTokenPolicy::kOmit;
+    return options;
+  }
+
+  void SetUp() override {
+    ScratchDir::Write(scratch.home + "/.velquarin/config",
+                      "version: 1.0.0\nactive-profile: e2e\nprofiles:\n    e2e:\n        account: acme\n"
+                      "    ghost:\n",
+                      0600);
+  }
+
+  // The user signs in when the browser opens and types the code and state shown.
+  void SignInWhenTheBrowserOpens() {
+    browser->onOpen = [this](const std::string& url) {
+      const auto signIn = SignInAt(platform.Port(), url);
+      EXPECT_EQ(signIn.status, 302);
+      input << signIn.code << "\n" << signIn.state << "\n";
+    };
+  }
+
+  void WriteAuthFile(const std::string& entries, const std::string& path = "") {
+    ScratchDir::Write(path.empty() ? authPath : path, "version: 1.0.0\ntokens:\n" + entries, 0600);
+  }
+
+  core::Status Run(std::vector<std::string> args, bool withBrowser = true) {
+    auto fs = util::fs::NewOsFs();
+    auto login = NewLogin(fs, input, output, withBrowser ? browser : nullptr);
+    login->clock = clock;
+    login->randSource = CountingSource();
+    login->httpClient = httpClient;
+    cli::Command root("velquarin");
+    std::ostringstream parserErrors;
+    root.SetOut(parserErrors);
+    root.SetErr(parserErrors);
+    root.AddCommand(NewLoginCommand(login, fs));
+    args.insert(args.begin(), "login");
+    return root.Execute(args);
+  }
+
+  // The auth file's token sets, or the error reading it.
+  std::map<std::string, service::auth::TokenSet> StoredTokens(const std::string& path = "") {
+    auto auth = appconfig::NewAuth({appconfig::WithAuthYamlFile(util::fs::NewOsFs(), path.empty() ? authPath : path)});
+    EXPECT_TRUE(auth) << auth.error().message();
+    std::map<std::string, service::auth::TokenSet> tokens;
+    if (auth) {
+      for (const auto& [name, set] : (*auth)->Tokens) tokens[name] = set ? *set : service::auth::TokenSet{};
+    }
+    return tokens;
+  }
+
+  [[nodiscard]] std::string LoadingLines() const {
+    return "Checking for auth state...\nLoading auth state from " + authPath + "\n";
+  }
+  [[nodiscard]] std::string UnableToLoadLines(const std::string& path) const {
+    return "Checking for auth state...\nUnable to load auth state from " + path + " - stat " + path +
+           ": no such file or directory\n";
+  }
+};
+
+TEST_F(LoginTest, ValidStoredTokensAreReportedAndTheFileLeftAlone) {
+  struct Case {
+    std::chrono::nanoseconds left;
+    std::string shown;
+  };
+  using namespace std::chrono_literals;
+  const Case cases[] = {
+      {23h + 59min + 58s + 500ms, "23h59m58.5s"},
+      {45min, "45m0s"},
+      {1500us, "1.5ms"},
+      {0s, "0s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    output.str("");
+    WriteAuthFile(TokenEntry("e2e", "stored-access", kFakeRefreshToken, kNow.Add(c.left).FormatRFC3339Nano()));
+    const std::string before = ScratchDir::Read(authPath);
+    ASSERT_TRUE(Run({}));
+    EXPECT_EQ(output.str(), LoadingLines() + "Tokens still valid - you're logged in! (valid for " + c.shown + ")\n");
+    EXPECT_EQ(ScratchDir::Read(authPath), before);
+  }
+  EXPECT_TRUE(platform.Requests().empty());
+  EXPECT_TRUE(browser->urls.empty());
+}
+
+TEST_F(LoginTest, ExpiredTokensAreRefreshedKeepingTheRefreshTokenAndOtherProfiles) {
+  WriteAuthFile(TokenEntry("e2e", "stale-access", kFakeRefreshToken, "2024-03-01T11:00:00Z") +
+                TokenEntry("other", "other-access", "other-refresh", "2030-01-01T00:00:00Z"));
+  ASSERT_TRUE(Run({}));
+  EXPECT_EQ(output.str(), LoadingLines() + "Refreshed access tokens - you're logged in! (valid for 1h0m0s)\n");
+  auto tokens = StoredTokens();
+  EXPECT_EQ(tokens["e2e"].AccessToken, "access-token-0001");
+  EXPECT_EQ(tokens["e2e"].RefreshToken, kFakeRefreshToken) << "the answer carried none";
+  EXPECT_TRUE(tokens["e2e"].Expiry.Equal(kNow.Add(std::chrono::hours(1))));
+  EXPECT_EQ(tokens["other"].AccessToken, "other-access");
+  EXPECT_EQ(ScratchDir::Perm(authPath), 0600u);
+}
+
+TEST_F(LoginTest, BrowserDialogueExchangesTheCodeAndWritesTheDefaultFile) {
+  SignInWhenTheBrowserOpens();
+  input << "\n";  // Enter
+  ASSERT_TRUE(Run({}));
+  EXPECT_EQ(output.str(), UnableToLoadLines(authPath) + kIntro + kPressEnter + kPrompts + "You're logged in!\n");
+
+  ASSERT_EQ(browser->urls.size(), 1u);
+  const std::string& url = browser->urls.front();
+  ASSERT_TRUE(url.starts_with("https://auth.velquarin.example/authorize?")) << url;
+  std::vector<std::string> keys;
+  const auto query = velquarin::testing::ParseQuery(url.substr(url.find('?') + 1));
+  for (const auto& [key, value] : query) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"audience", "client_id", "code_challenge", "code_challenge_method",
+                                            "redirect_uri", "response_type", "scope", "state"}));
+  EXPECT_EQ(url.find("&audience="), std::string::npos) << "keys are sent in ascending order";
+  EXPECT_EQ(velquarin::testing::QueryValue(query, "code_challenge_method"), "S256");
+  EXPECT_EQ(velquarin::testing::QueryValue(query, "state"), kFirstState);
+  EXPECT_EQ(velquarin::testing::QueryValue(query, "client_id"), "Tn5WqK8xRm2ZbV7cJp4LsH9dGf3YaE6u");
+
+  auto tokens = StoredTokens();
+  ASSERT_EQ(tokens.size(), 1u);
+  EXPECT_EQ(tokens["e2e"].AccessToken, "access-token-0001");
+  EXPECT_EQ(tokens["e2e"].RefreshToken, "refresh-token-0001");
+  EXPECT_EQ(ScratchDir::Perm(authPath), 0600u);
+}
+
+TEST_F(LoginTest, WithoutABrowserTheUrlIsPrintedAndBlankAnswersAreAskedAgain) {
+  RecordingTransport endpoint;
+  endpoint.Push(RecordingTransport::Json(200, R"({"access_token":"pasted-access","expires_in":60})"));
+  httpClient = std::make_shared<http::HttpClient>(endpoint.AsTransport());
+  input << "  \n\t the-code  \n" << kFirstState;  // the last line has no line feed
+  ASSERT_TRUE(Run({}, /*withBrowser=*/false));
+
+  const std::string text = output.str();
+  const std::string lead = "\nNavigate to this URL to login:\n\n";
+  const auto start = text.find(lead);
+  ASSERT_NE(start, std::string::npos) << text;
+  const std::string url = text.substr(start + lead.size(), text.find('\n', start + lead.size()) - start - lead.size());
+  EXPECT_TRUE(url.starts_with("https://auth.velquarin.example/authorize?audience=")) << url;
+  EXPECT_EQ(text, UnableToLoadLines(authPath) + kIntro + lead + url +
+                      "\n\nEnter authentication code: Enter authentication code: Enter state: You're logged in!\n");
+
+  const auto requests = endpoint.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].url, "https://auth.velquarin.example/oauth/token");
+  EXPECT_EQ(requests[0].body, std::string("client_id=Tn5WqK8xRm2ZbV7cJp4LsH9dGf3YaE6u&code=the-code&code_verifier=") +
+                                  kFirstVerifier +
+                                  "&grant_type=authorization_code&redirect_uri=https%3A%2F%2Fapp.velquarin.example%2F"
+                                  "callback%2Fcli%2Fauth");
+  EXPECT_EQ(StoredTokens()["e2e"].AccessToken, "pasted-access");
+}
+
+TEST_F(LoginTest, BrowserThatCannotOpenLeavesTheUrlToTheUser) {
+  browser->fail = true;
+  SignInWhenTheBrowserOpens();
+  input << "\n";
+  ASSERT_TRUE(Run({}));
+  ASSERT_EQ(browser->urls.size(), 1u);
+  EXPECT_EQ(output.str(), UnableToLoadLines(authPath) + kIntro + kPressEnter +
+                              "Could not open browser automatically. Navigate to this URL to login:\n\n" +
+                              browser->urls.front() + "\n\n" + kPrompts + "You're logged in!\n");
+}
+
+// --force and --file - read nothing for this profile and write the default
+// file, which keeps the other profiles' tokens.
+TEST_F(LoginTest, ForcedLoginReplacesOnlyThisProfilesTokens) {
+  for (const std::vector<std::string>& flags :
+       {std::vector<std::string>{"--force"}, {"--force=false"}, {"--file", "-"}, {"--force", "-f", "elsewhere"}}) {
+    SCOPED_TRACE(flags.front());
+    output.str("");
+    browser->urls.clear();
+    WriteAuthFile(TokenEntry("e2e", "still-good", kFakeRefreshToken, "2030-01-01T00:00:00Z") +
+                  TokenEntry("other", "other-access", "other-refresh", "2030-01-01T00:00:00Z"));
+    SignInWhenTheBrowserOpens();
+    input << "\n";
+    ASSERT_TRUE(Run(flags));
+    EXPECT_EQ(output.str(), std::string(kIntro) + kPressEnter + kPrompts + "You're logged in!\n");
+    auto tokens = StoredTokens();
+    EXPECT_TRUE(tokens["e2e"].AccessToken.starts_with("access-token-")) << tokens["e2e"].AccessToken;
+    EXPECT_EQ(tokens["other"].AccessToken, "other-access");
+    EXPECT_EQ(tokens.size(), 2u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch.work + "/elsewhere"));
+}
+
+TEST_F(LoginTest, ForcedLoginRefusesToReplaceAFileItCannotRead) {
+  ScratchDir::Write(authPath, "version: 9.0.0\ntokens: {}\n", 0600);
+  SignInWhenTheBrowserOpens();
+  input << "\n";
+  auto result = Run({"--force"});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(),
+            "unrecognized auth file format - please upgrade your CLI or use a different file");
+  EXPECT_EQ(output.str(), "");
+  EXPECT_EQ(ScratchDir::Read(authPath), "version: 9.0.0\ntokens: {}\n");
+}
+
+TEST_F(LoginTest, FileFlagNamingAMissingFileCreatesIt) {
+  const std::string path = scratch.root + "/keys/auth";
+  SignInWhenTheBrowserOpens();
+  input << "\n";
+  ASSERT_TRUE(Run({"--file", path}));
+  EXPECT_TRUE(output.str().starts_with(UnableToLoadLines(path))) << output.str();
+  EXPECT_EQ(StoredTokens(path)["e2e"].AccessToken, "access-token-0001");
+  EXPECT_EQ(ScratchDir::Perm(path), 0600u);
+  EXPECT_FALSE(std::filesystem::exists(authPath));
+}
+
+TEST_F(LoginTest, UnusableStoredTokensLeadToANewLogin) {
+  struct Case {
+    std::string name;
+    std::string entry;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"expired without refresh token", TokenEntry("e2e", "stale", "", "2024-03-01T11:00:00Z"),
+       "no refresh token available and token expired"},
+      {"refresh refused", TokenEntry("e2e", "stale", "revoked-refresh", "2024-03-01T11:00:00Z"),
+       "invalid_grant: unknown or expired refresh token"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    output.str("");
+    WriteAuthFile(c.entry);
+    SignInWhenTheBrowserOpens();
+    input << "\n";
+    ASSERT_TRUE(Run({}));
+    EXPECT_EQ(output.str(), LoadingLines() + "Can't use existing auth state: " + c.reason + "\n" + kIntro +
+                                kPressEnter + kPrompts + "You're logged in!\n");
+    EXPECT_TRUE(StoredTokens()["e2e"].AccessToken.starts_with("access-token-"));
+  }
+}
+
+TEST_F(LoginTest, FailedDialogueWritesNoFile) {
+  struct Case {
+    std::string name;
+    std::string typed;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"wrong state", "\nthe-code\nforged-state\n",
+       "request state invalid or response state does not match request state"},
+      {"code not issued", "\nnever-issued\n" + std::string(kFirstState) + "\n",
+       "invalid_grant: unknown, used or expired authorization code"},
+      {"end of input at the code prompt", "\n", "EOF"},
+      {"end of input at the state prompt", "\nthe-code\n  \n", "EOF"},
+      {"end of input before Enter", "", "EOF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    input.str("");
+    input.clear();
+    input << c.typed;
+    auto result = Run({});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), c.error);
+    EXPECT_FALSE(std::filesystem::exists(authPath));
+  }
+}
+
+TEST_F(LoginTest, ProfileWithoutAccountStopsBeforeTheAuthFile) {
+  ScratchDir::Write(authPath, "not an auth file", 0600);
+  for (const std::vector<std::string>& flags : {std::vector<std::string>{"--profile", "ghost"}, {"-p", "nowhere"}}) {
+    auto result = Run(flags);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "No account information for profile: " + flags[1]);
+  }
+  EXPECT_EQ(output.str(), "");
+  EXPECT_TRUE(browser->urls.empty());
+}
+
+TEST_F(LoginTest, UnreadableAuthFileEndsTheRun) {
+  ScratchDir::Write(authPath, "version: 0.9.0\ntokens: {}\n", 0600);
+  auto result = Run({});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "auth file format is no longer supported - please use a different file");
+  EXPECT_EQ(output.str(), LoadingLines());
+}
+
+}  // namespace
+}  // namespace velquarin::login
