@@ -13,6 +13,7 @@
 #include "core/gotext.hpp"
 #include "core/os_error.hpp"
 #include "sdk/hosts.hpp"
+#include "util/terminal.hpp"
 #include "v1alpha2/cobra_flags/flag_support.hpp"
 #include "v1alpha2/util/completion.hpp"
 
@@ -118,7 +119,9 @@ core::Status Login::Run() {
       auth->Tokens[ProfileName] = std::make_shared<TokenSet>(std::move(refreshed));
       return appconfig::WriteAuth(*auth, *fs);
     }
-    if (auto said = say(fmt::format("Can't use existing auth state: {}\n", token.error().message())); !said)
+    if (auto said =
+            say(fmt::format("Can't use existing auth state: {}\n", util::EscapeControls(token.error().message())));
+        !said)
       return said;
   }
 

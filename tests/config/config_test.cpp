@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "util/fs/fault_fs.hpp"
@@ -128,6 +129,46 @@ TEST_F(SetupTest, FailedWriteIsReportedAfterTheNotice) {
   ASSERT_FALSE(unopened);
   EXPECT_EQ(unopened.error().message(), "open " + defaultPath + ": permission denied");
   EXPECT_EQ(output.str(), "") << "no notice before the file is open";
+}
+
+// Each command of the group: its use line, aliases, short help and flags
+// (long name, shorthand, default text).
+TEST(ConfigCommand, TreeShape) {
+  struct Shape {
+    std::string path, use, aliases, shortHelp;
+    std::vector<std::string> flags;
+  };
+  const std::vector<Shape> want = {
+      {"config", "config", "config, conf", "Manage client configuration", {}},
+      {"config setup", "setup <account>", "setup", "", {"force  false", "output o ", "profile  "}},
+      {"config profile", "profile", "profile, prof", "Manage configuration profiles", {}},
+      {"config profile list", "list", "list, ls", "List profiles", {}},
+      {"config profile activate",
+       "activate [profile]",
+       "activate",
+       "Mark an existing profile as active",
+       {"conf-file  "}},
+  };
+  auto group = NewConfigCommand(util::fs::NewOsFs());
+  std::vector<Shape> got;
+  std::function<void(const cli::Command&, const std::string&)> walk = [&](const cli::Command& c,
+                                                                          const std::string& prefix) {
+    Shape shape{prefix + c.Name(), c.Use, c.NameAndAliases(), c.Short, {}};
+    c.Flags().VisitAll(
+        [&](const cli::Flag& f) { shape.flags.push_back(f.Name + " " + f.Shorthand + " " + f.DefValue); });
+    got.push_back(shape);
+    for (const auto& child : c.Commands()) walk(*child, prefix + c.Name() + " ");
+  };
+  walk(*group, "");
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(want[i].path);
+    EXPECT_EQ(got[i].path, want[i].path);
+    EXPECT_EQ(got[i].use, want[i].use);
+    EXPECT_EQ(got[i].aliases, want[i].aliases);
+    EXPECT_EQ(got[i].shortHelp, want[i].shortHelp);
+    EXPECT_EQ(got[i].flags, want[i].flags);
+  }
 }
 
 TEST(CurrentUser, NamesTheProcesssUser) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "run_program.hpp"
+#include "machine.hpp"
 #include "support/platform/wire.hpp"
 #include "util/fs/scratch_dir.hpp"
 
@@ -27,21 +27,24 @@ constexpr const char* kIntro =
 constexpr const char* kPressEnter = "\nPress Enter to open auth.velquarin.example in your browser...\n";
 constexpr const char* kStateMismatch = "request state invalid or response state does not match request state";
 
-// One user's machine: a home with a configuration file, and a PATH holding
-// only a stand-in browser launcher that records its arguments.
-class Machine {
+// The shared machine, with a ghost profile (named, no account) beside e2e, no
+// auth file, and a PATH holding only a stand-in browser launcher that records
+// its arguments.
+class LoginMachine : public Machine {
  public:
-  Machine() {
+  LoginMachine() {
     ScratchDir::Write(scratch.home + "/.velquarin/config",
                       "version: 1.0.0\nactive-profile: e2e\nprofiles:\n    e2e:\n        account: acme\n"
                       "    ghost:\n",
                       0600);
+    std::filesystem::remove(authPath);
     ScratchDir::Write(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record + "'\n", 0755);
     std::filesystem::create_directories(emptyBin);
   }
 
-  Outcome Run(std::vector<std::string> args, std::optional<std::string> input = std::nullopt,
-              bool withLauncher = true) {
+  // The program with the given standard input.
+  Outcome Type(std::vector<std::string> args, std::optional<std::string> input = std::nullopt,
+               bool withLauncher = true) {
     return RunProgram(
         {.args = std::move(args),
          .environment = {{"VELQUARIN_API_VERSION", std::nullopt}, {"PATH", withLauncher ? bin : emptyBin}},
@@ -58,7 +61,6 @@ class Machine {
     return lines;
   }
 
-  ScratchDir scratch;
   std::string bin = scratch.root + "/bin";
   std::string emptyBin = scratch.root + "/nothing";
   std::string record = scratch.root + "/launched";
@@ -71,12 +73,12 @@ std::string UnableToLoad(const std::string& path) {
 }
 
 TEST(LoginE2E, ValidStoredTokensLeaveTheFileUntouched) {
-  Machine m;
+  LoginMachine m;
   m.WriteAuth(
       "version: 1.0.0\ntokens:\n    e2e:\n        access_token: a\n        refresh_token: r\n"
       "        expiry: 2099-01-01T00:00:00Z\n");
   const std::string before = ScratchDir::Read(m.authPath);
-  const Outcome outcome = m.Run({"login"});
+  const Outcome outcome = m.Type({"login"});
   ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
   const std::string lead = "Checking for auth state...\nLoading auth state from " + m.authPath +
                            "\nTokens still valid - you're logged in! (valid for ";
@@ -88,8 +90,8 @@ TEST(LoginE2E, ValidStoredTokensLeaveTheFileUntouched) {
 }
 
 TEST(LoginE2E, StandInBrowserReceivesTheAuthorizationUrlAsOneArgument) {
-  Machine m;
-  const Outcome outcome = m.Run({"login"}, "\n");
+  LoginMachine m;
+  const Outcome outcome = m.Type({"login"}, "\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, UnableToLoad(m.authPath) + kIntro + kPressEnter + "Enter authentication code: Error: EOF\n");
 
@@ -114,13 +116,13 @@ TEST(LoginE2E, StandInBrowserReceivesTheAuthorizationUrlAsOneArgument) {
   EXPECT_EQ(velquarin::testing::QueryValue(values, "redirect_uri"), "https://app.velquarin.example/callback/cli/auth");
   EXPECT_FALSE(std::filesystem::exists(m.authPath));
 
-  const Outcome again = m.Run({"login"}, "\n");
+  const Outcome again = m.Type({"login"}, "\n");
   EXPECT_NE(m.Launched()[1], url) << "every login draws a new state and verifier";
 }
 
 TEST(LoginE2E, WithoutALauncherTheUrlIsPrinted) {
-  Machine m;
-  const Outcome outcome = m.Run({"login"}, "\n", /*withLauncher=*/false);
+  LoginMachine m;
+  const Outcome outcome = m.Type({"login"}, "\n", /*withLauncher=*/false);
   EXPECT_EQ(outcome.status, 1);
   const std::string lead = UnableToLoad(m.authPath) + kIntro + kPressEnter +
                            "Could not open browser automatically. Navigate to this URL to login:\n\n"
@@ -145,8 +147,8 @@ TEST(LoginE2E, DialogueFailuresEndTheRunAndWriteNoFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine m;
-    const Outcome outcome = m.Run({"login"}, c.typed);
+    LoginMachine m;
+    const Outcome outcome = m.Type({"login"}, c.typed);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, UnableToLoad(m.authPath) + kIntro + kPressEnter + c.ending);
     EXPECT_FALSE(std::filesystem::exists(m.authPath));
@@ -154,10 +156,10 @@ TEST(LoginE2E, DialogueFailuresEndTheRunAndWriteNoFile) {
 }
 
 TEST(LoginE2E, ExpiredTokenWithoutRefreshTokenStartsANewLogin) {
-  Machine m;
+  LoginMachine m;
   m.WriteAuth("version: 1.0.0\ntokens:\n    e2e:\n        access_token: a\n        expiry: 2001-01-01T00:00:00Z\n");
   const std::string before = ScratchDir::Read(m.authPath);
-  const Outcome outcome = m.Run({"login"}, "\nthe-code\nforged\n");
+  const Outcome outcome = m.Type({"login"}, "\nthe-code\nforged\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "Checking for auth state...\nLoading auth state from " + m.authPath +
                              "\nCan't use existing auth state: no refresh token available and token expired\n" +
@@ -167,10 +169,10 @@ TEST(LoginE2E, ExpiredTokenWithoutRefreshTokenStartsANewLogin) {
 }
 
 TEST(LoginE2E, ProfileWithoutAccountTouchesNoFile) {
-  Machine m;
+  LoginMachine m;
   m.WriteAuth("not an auth file");
   for (const char* profile : {"ghost", "undefined"}) {
-    const Outcome outcome = m.Run({"login", "--profile", profile}, "\n");
+    const Outcome outcome = m.Type({"login", "--profile", profile}, "\n");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, std::string("Error: No account information for profile: ") + profile + "\n");
   }
@@ -181,7 +183,7 @@ TEST(LoginE2E, ProfileWithoutAccountTouchesNoFile) {
 // A login that sends nothing loads neither the HTTP library nor TLS.
 TEST(LoginE2E, StoredTokensCheckLoadsNoNetworkLibrary) {
   if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
-  Machine m;
+  LoginMachine m;
   m.WriteAuth("version: 1.0.0\ntokens:\n    e2e:\n        access_token: a\n        expiry: 2099-01-01T00:00:00Z\n");
   const std::string trace = m.scratch.root + "/trace";
   const Outcome outcome = RunProgram({.args = {"login"},
@@ -197,9 +199,9 @@ TEST(LoginE2E, StoredTokensCheckLoadsNoNetworkLibrary) {
 }
 
 TEST(ConfigE2E, SetupListAndActivate) {
-  Machine m;
+  LoginMachine m;
   const std::string path = m.scratch.root + "/conf/config";
-  const Outcome setup = m.Run({"config", "setup", "acme", "-o", path, "--profile", "dev"});
+  const Outcome setup = m.Type({"config", "setup", "acme", "-o", path, "--profile", "dev"});
   ASSERT_EQ(setup.status, 0) << setup.out << setup.err;
   EXPECT_EQ(setup.out, "Generated file: " + path + "\n");
   const std::string generated = ScratchDir::Read(path);
@@ -208,32 +210,32 @@ TEST(ConfigE2E, SetupListAndActivate) {
       << generated;
   EXPECT_EQ(ScratchDir::Perm(path), 0600u);
 
-  const Outcome refused = m.Run({"conf", "setup", "acme", "-o", path});
+  const Outcome refused = m.Type({"conf", "setup", "acme", "-o", path});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "Error: refusing to overwrite config " + path + ": use --force if you mean it\n");
 
-  const Outcome printed = m.Run({"config", "setup", "beta", "-o", "-"});
+  const Outcome printed = m.Type({"config", "setup", "beta", "-o", "-"});
   EXPECT_EQ(printed.status, 0);
   EXPECT_TRUE(printed.out.ends_with("profiles:\n  default:\n    account: beta\n")) << printed.out;
 
-  const Outcome listed = m.Run({"config", "profile", "list"});
+  const Outcome listed = m.Type({"config", "profile", "list"});
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.out,
             "profile name         account              active\n"
             "e2e                  acme                 true\n"
             "ghost                                     false\n");
 
-  const Outcome activated = m.Run({"config", "prof", "activate"}, "  ghost\n");
+  const Outcome activated = m.Type({"config", "prof", "activate"}, "  ghost\n");
   EXPECT_EQ(activated.status, 0) << activated.out << activated.err;
   EXPECT_EQ(activated.out, "Enter a profile name to activate: ");
   EXPECT_EQ(ScratchDir::Read(m.scratch.home + "/.velquarin/config"),
             "version: 1.0.0\nactive-profile: ghost\nprofiles:\n    e2e:\n        account: acme\n    ghost: null\n");
 
-  const Outcome unknown = m.Run({"config", "profile", "activate", "staging"});
+  const Outcome unknown = m.Type({"config", "profile", "activate", "staging"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.out, "Error: no such profile: staging\n");
 
-  const Outcome ended = m.Run({"config", "profile", "activate"}, "e2e");
+  const Outcome ended = m.Type({"config", "profile", "activate"}, "e2e");
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(ended.out, "Enter a profile name to activate: Error: EOF\n");
 }

@@ -146,6 +146,23 @@ class LoginTest : public ::testing::Test {
   }
 };
 
+TEST(LoginCommand, FlagsAndUsage) {
+  auto command = NewPrintUrlLoginCommand(util::fs::NewOsFs());
+  EXPECT_EQ(command->Use, "login");
+  EXPECT_EQ(command->Short, "");
+  std::vector<std::string> flags;
+  command->Flags().VisitAll(
+      [&](const cli::Flag& f) { flags.push_back(f.Name + "|" + f.Shorthand + "|" + f.DefValue + "|" + f.Usage); });
+  EXPECT_EQ(flags, (std::vector<std::string>{
+                       "account|||override the account",
+                       "base-url|||override the control plane base URL",
+                       "conf-file|||specify (or override) the conf file location",
+                       "file|f||auth file path or -",
+                       "force||false|force login even if cached token is valid",
+                       "profile|p||override active profile",
+                   }));
+}
+
 TEST_F(LoginTest, ValidStoredTokensAreReportedAndTheFileLeftAlone) {
   struct Case {
     std::chrono::nanoseconds left;
