@@ -1,5 +1,7 @@
 #include "v1alpha1/commands.hpp"
 
+#include "config/config.hpp"
+#include "login/login.hpp"
 #include "v1alpha1/connection/connection.hpp"
 #include "v1alpha1/pipeline/pipeline.hpp"
 #include "v1alpha1/stream/stream.hpp"
@@ -8,8 +10,9 @@ namespace velquarin::v1alpha1 {
 
 std::vector<std::unique_ptr<cli::Command>> Commands(const util::fs::FileSystemPtr& fs) {
   std::vector<std::unique_ptr<cli::Command>> commands;
-  // config comes first, login (without a browser launcher) after connection.
+  commands.push_back(config::NewConfigCommand(fs));
   commands.push_back(connection::NewConnectionCommand(fs));
+  commands.push_back(login::NewPrintUrlLoginCommand(fs));
   commands.push_back(pipeline::NewPipelineCommand(fs));
   commands.push_back(stream::NewStreamCommand(fs));
   return commands;

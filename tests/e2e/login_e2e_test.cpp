@@ -2,17 +2,25 @@
 // answers come from standard input, and a stand-in browser launcher on PATH
 // records what it was asked to open.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine.hpp"
+#include "support/platform/sign_in.hpp"
 #include "support/platform/wire.hpp"
+#include "support/platform_tls.hpp"
 #include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::e2e {
@@ -45,10 +53,12 @@ class LoginMachine : public Machine {
   // The program with the given standard input.
   Outcome Type(std::vector<std::string> args, std::optional<std::string> input = std::nullopt,
                bool withLauncher = true) {
+    std::string stdinPath;
+    if (input) stdinPath = ScratchDir::Write(scratch.root + "/stdin", *input, 0600);
     return RunProgram(
         {.args = std::move(args),
          .environment = {{"VELQUARIN_API_VERSION", std::nullopt}, {"PATH", withLauncher ? bin : emptyBin}},
-         .input = std::move(input)});
+         .stdinPath = stdinPath});
   }
 
   void WriteAuth(const std::string& content) { ScratchDir::Write(authPath, content, 0600); }
@@ -131,6 +141,20 @@ TEST(LoginE2E, WithoutALauncherTheUrlIsPrinted) {
   EXPECT_TRUE(outcome.out.ends_with("\n\nEnter authentication code: Error: EOF\n")) << outcome.out;
 }
 
+TEST(LoginE2E, OlderApiTreePrintsTheUrlWithoutLaunchingABrowser) {
+  LoginMachine m;
+  const std::string stdinPath = ScratchDir::Write(m.scratch.root + "/typed", "", 0600);
+  const Outcome outcome = RunProgram({.args = {"login"},
+                                      .environment = {{"VELQUARIN_API_VERSION", "v1alpha1"}, {"PATH", m.bin}},
+                                      .stdinPath = stdinPath});
+  EXPECT_EQ(outcome.status, 1);
+  const std::string lead = UnableToLoad(m.authPath) + kIntro +
+                           "\nNavigate to this URL to login:\n\nhttps://auth.velquarin.example/authorize?audience=";
+  EXPECT_TRUE(outcome.out.starts_with(lead)) << outcome.out;
+  EXPECT_TRUE(outcome.out.ends_with("\n\nEnter authentication code: Error: EOF\n")) << outcome.out;
+  EXPECT_TRUE(m.Launched().empty());
+}
+
 TEST(LoginE2E, DialogueFailuresEndTheRunAndWriteNoFile) {
   struct Case {
     std::string name;
@@ -195,6 +219,85 @@ TEST(LoginE2E, StoredTokensCheckLoadsNoNetworkLibrary) {
   EXPECT_NE(opened.find(m.authPath), std::string::npos) << "the trace recorded nothing";
   for (const char* library : {"libcurl", "libssl", "openssl.cnf", "httplib"}) {
     EXPECT_EQ(opened.find(library), std::string::npos) << library;
+  }
+}
+
+// Standard input that the test types into while the program runs: a named
+// pipe held open for writing, so that the program blocks at each prompt.
+class Keyboard {
+ public:
+  explicit Keyboard(const std::string& path) : path_(path) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    // Read and write, so that opening it blocks neither side.
+    fd_ = ::open(path.c_str(), O_RDWR);
+    EXPECT_GE(fd_, 0);
+  }
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+  ~Keyboard() { Close(); }
+
+  [[nodiscard]] const std::string& Path() const { return path_; }
+  void Type(const std::string& text) const { EXPECT_EQ(::write(fd_, text.data(), text.size()), ssize_t(text.size())); }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// The whole login as a user does it: Enter opens the browser, the user signs
+// in, and pastes the code and state shown; the program exchanges them at
+// https://auth.velquarin.example, reached through the proxy, for tokens it
+// stores beside the other profiles' ones.
+TEST(LoginE2E, PastedCodeAndStateAreExchangedThroughTheProxy) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string before;  // the auth file's entries before the run
+  };
+  const std::string other = "    other:\n        access_token: other-access\n        expiry: 2099-01-01T00:00:00Z\n";
+  const std::string staleE2e = "    e2e:\n        access_token: stale\n        expiry: 2001-01-01T00:00:00Z\n";
+  const Case cases[] = {
+      {"stored tokens unusable", {"login"}, other + staleE2e},
+      {"forced", {"login", "--force"}, other + staleE2e},
+      {"no file read", {"login", "--file", "-"}, other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoginMachine m;
+    auto tls = velquarin::testing::PlatformTls::Start(m.platform.Server(), m.scratch.root);
+    ASSERT_TRUE(tls) << tls.error().message();
+    ScratchDir::Write(m.authPath, "version: 1.0.0\ntokens:\n" + c.before, 0644);
+
+    Keyboard keyboard(m.scratch.root + "/keyboard");
+    auto environment = (*tls)->Environment();
+    environment["PATH"] = m.bin;
+    environment["VELQUARIN_API_VERSION"] = std::nullopt;
+    Process program({.args = c.args, .environment = environment, .stdinPath = keyboard.Path()});
+    keyboard.Type("\n");
+    for (int i = 0; i < 500 && m.Launched().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto launched = m.Launched();
+    ASSERT_EQ(launched.size(), 2u) << "the browser was not opened";
+    const auto signIn = velquarin::testing::SignInAt(m.platform.Port(), launched[1]);
+    ASSERT_EQ(signIn.status, 302);
+    keyboard.Type(signIn.code + "\n" + signIn.state + "\n");
+    keyboard.Close();
+    const Outcome outcome = program.Wait();
+
+    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_TRUE(
+        outcome.out.ends_with(std::string(kPressEnter) + "Enter authentication code: Enter state: You're logged in!\n"))
+        << outcome.out;
+    EXPECT_EQ((*tls)->ProxyRequestLines(), std::vector<std::string>{"CONNECT auth.velquarin.example:443 HTTP/1.1"});
+    EXPECT_EQ(ScratchDir::Perm(m.authPath), 0600u);
+    const YAML::Node tokens = YAML::LoadFile(m.authPath)["tokens"];
+    EXPECT_EQ(tokens["e2e"]["access_token"].as<std::string>(), "access-token-0001");
+    EXPECT_EQ(tokens["e2e"]["refresh_token"].as<std::string>(), "refresh-token-0001");
+    EXPECT_EQ(tokens["other"]["access_token"].as<std::string>(), "other-access");
+    EXPECT_EQ(tokens.size(), 2u);
   }
 }
 
