@@ -204,6 +204,23 @@ TEST(LoginE2E, ProfileWithoutAccountTouchesNoFile) {
   EXPECT_TRUE(m.Launched().empty());
 }
 
+// A message that cannot be written ends the run at once, reported on
+// standard error alone.
+TEST(LoginE2E, FailedWritesEndTheRunAtOnce) {
+  const std::string full = "write /dev/stdout: no space left on device\n";
+  LoginMachine m;
+  const Outcome dialogue = RunProgram({.args = {"login"}, .environment = {{"PATH", m.bin}}, .stdoutPath = "/dev/full"});
+  EXPECT_EQ(dialogue.status, 1);
+  EXPECT_EQ(dialogue.err, full);
+  EXPECT_TRUE(m.Launched().empty());
+
+  const std::string path = m.scratch.root + "/generated";
+  const Outcome setup = RunProgram({.args = {"config", "setup", "acme", "-o", path}, .stdoutPath = "/dev/full"});
+  EXPECT_EQ(setup.status, 1);
+  EXPECT_EQ(setup.err, full);
+  EXPECT_TRUE(ScratchDir::Read(path).ends_with("account: acme\n")) << "the file was written before the notice";
+}
+
 // A login that sends nothing loads neither the HTTP library nor TLS.
 TEST(LoginE2E, StoredTokensCheckLoadsNoNetworkLibrary) {
   if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";

@@ -361,6 +361,33 @@ TEST_F(LoginTest, FailedDialogueWritesNoFile) {
   }
 }
 
+TEST_F(LoginTest, TokenEndpointFailuresEndTheRun) {
+  using velquarin::testing::JsonReply;
+  using velquarin::testing::Reply;
+  struct Case {
+    std::string name;
+    Reply reply;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"refusal with a reason", JsonReply(503, {{"error", "temporarily_unavailable"}, {"error_description", "later"}}),
+       "temporarily_unavailable: later"},
+      {"refusal without a reason", JsonReply(401, velquarin::testing::Json::object()), ": "},
+      {"status outside the protocol", JsonReply(404, {{"error", "nope"}}),
+       "token request failed: unsupported api response 404 Not Found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.Faults().FailNext("POST", "/oauth/token", c.reply);
+    SignInWhenTheBrowserOpens();
+    input << "\n";
+    auto result = Run({});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), c.error);
+    EXPECT_FALSE(std::filesystem::exists(authPath));
+  }
+}
+
 TEST_F(LoginTest, ProfileWithoutAccountStopsBeforeTheAuthFile) {
   ScratchDir::Write(authPath, "not an auth file", 0600);
   for (const std::vector<std::string>& flags : {std::vector<std::string>{"--profile", "ghost"}, {"-p", "nowhere"}}) {
