@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Start-up time, listing time against curl, and peak memory of a listing.
+# Start-up time, listing time against curl, peak memory of a listing, and the
+# CPU time of an SQL preview that waits and receives nothing.
 set -euo pipefail
 source "$(dirname "$0")/fake_session.sh"
 bash "$(dirname "$0")/install-deps.sh" hyperfine time
@@ -43,3 +44,12 @@ for size in 10 50 200; do
     sed -n 's/.*Maximum resident set size (kbytes): //p')
   echo "page size $size ($((10000 / size)) pages): ${rss} kB (target: under 20 MB, flat in the number of pages)"
 done
+
+echo "== idle preview: CPU time of a 30-second SQL preview that receives nothing"
+# Empty pages keep coming, one request every 300 ms; SIGINT ends it after 30 s.
+(cd "$work/cwd" && HOME="$work/home" /usr/bin/time -f "%e %U %S" -o "$work/idle.time" \
+  timeout --preserve-status -s INT 30 "$bin" pipeline preview "SELECT * FROM idle" >/dev/null 2>"$work/idle.err")
+read -r wall user sys <"$work/idle.time"
+awk -v w="$wall" -v u="$user" -v s="$sys" \
+  'BEGIN { printf "%.1f s of wall time, CPU %.2f s user + %.2f s system = %.1f%% of one core (target: near zero)\n", w, u, s, (u+s)*100/w }'
+grep "Records received" "$work/idle.err"

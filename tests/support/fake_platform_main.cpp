@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   (*platform)->Server().RecordRequests(false);
+  // A query that never yields a record: empty pages, each with a next token.
+  (*platform)->Previews().Script("SELECT * FROM idle", {.pages = {}, .endless = true});
   std::cout << "listening on " << (*platform)->Url() << std::endl;
 
   int received = 0;
