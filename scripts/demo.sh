@@ -27,7 +27,10 @@ run secret delete "$secret_id"
 echo
 echo "The older API, chosen with VELQUARIN_API_VERSION=v1alpha1:"
 legacy() {
-  printf '\n$ VELQUARIN_API_VERSION=v1alpha1 velquarin %s\n' "$*"
+  local shown=() arg
+  # Arguments holding blanks are shown in the quotes they were typed with.
+  for arg in "$@"; do [[ "$arg" == *" "* ]] && shown+=("\"$arg\"") || shown+=("$arg"); done
+  printf '\n$ VELQUARIN_API_VERSION=v1alpha1 velquarin %s\n' "${shown[*]}"
   if VELQUARIN_API_VERSION=v1alpha1 in_session "$bin" "$@"; then :; else printf '(exit status %d)\n' "$?"; fi
 }
 legacy connection create --name clicks --type kafka --prop bootstrap.servers=kafka:9092 --prop security.protocol=plaintext
