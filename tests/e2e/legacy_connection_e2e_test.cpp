@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,13 +37,15 @@ TEST(LegacyTreeE2E, OffersTheOlderGroupsOnly) {
   LegacyMachine m;
   const Outcome outcome = m.Run({"--help"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  for (const char* present :
-       {"  connection  Manage connections\n", "  pipeline    Manage pipelines\n", "  stream      Manage streams\n"}) {
-    EXPECT_NE(outcome.out.find(present), std::string::npos) << outcome.out;
-  }
-  for (const char* absent : {"secret", "completion"}) {
-    EXPECT_EQ(outcome.out.find(std::string("\n  ") + absent + " "), std::string::npos) << absent;
-  }
+  const auto listed = outcome.out.find("Available Commands:\n");
+  ASSERT_NE(listed, std::string::npos) << outcome.out;
+  std::vector<std::string> names;
+  std::istringstream lines(outcome.out.substr(listed));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line) && line.starts_with("  ")) names.push_back(line.substr(2, line.find(' ', 2) - 2));
+  // No secret group and no completion command here.
+  EXPECT_EQ(names, (std::vector<std::string>{"config", "connection", "login", "pipeline", "stream"})) << outcome.out;
   const Outcome group = m.Run({"conn"});
   EXPECT_EQ(group.status, 0);
   EXPECT_NE(group.out.find("  create      Create a new connection\n  delete      Delete a connection\n"
