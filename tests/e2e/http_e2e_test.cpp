@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "machine.hpp"
 #include "run_program.hpp"
 #include "support/platform/stateful_platform.hpp"
 #include "support/platform_tls.hpp"
@@ -130,6 +131,31 @@ TEST(HttpE2E, NoProxyNamesTheHostsReachedDirectly) {
       << outcome.out;
   EXPECT_TRUE(session.tls->ProxyRequestLines().empty());
   EXPECT_TRUE(session.TokenRequests().empty());
+}
+
+TEST(HttpE2E, ALibcurlThatCannotServeIsNamedInTheError) {
+  Machine m;
+  const std::string broken = m.scratch.root + "/broken";
+  testing::ScratchDir::Write(broken + "/libcurl.so.4", "not a library\n");
+  struct Case {
+    const char* name;
+    std::string directory;
+    std::string cause_start;
+  };
+  const Case cases[] = {
+      {"too old", VELQUARIN_STAND_IN_LIBCURL_DIR, "curl: libcurl.so.4 is version 7.68.0; 7.87.0 or later is needed"},
+      {"not a library", broken, "curl: cannot load libcurl.so.4: " + broken + "/libcurl.so.4: "},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome =
+        RunProgram({.args = {"connection", "list"},
+                    .environment = {{"LD_LIBRARY_PATH", c.directory}, {"VELQUARIN_API_VERSION", std::nullopt}}});
+    EXPECT_EQ(outcome.status, 1) << c.name;
+    const std::string start = "Error: Get \"" + m.platform.Url() + "/v1alpha2/connections";
+    EXPECT_TRUE(outcome.out.starts_with(start)) << c.name << ": " << outcome.out;
+    EXPECT_NE(outcome.out.find("\": " + c.cause_start), std::string::npos) << c.name << ": " << outcome.out;
+    EXPECT_TRUE(m.Requests().empty()) << c.name;
+  }
 }
 
 }  // namespace

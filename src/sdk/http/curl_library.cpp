@@ -4,11 +4,36 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 namespace velquarin::http {
 namespace {
 
 // The library name of libcurl's ABI 4, the one <curl/curl.h> describes.
 constexpr const char* kSoname = "libcurl.so.4";
+// The oldest release with every option the transport sets: CURLOPT_CA_CACHE_TIMEOUT
+// came with 7.87.0, CURLOPT_PROTOCOLS_STR with 7.85.0, curl_multi_poll with 7.66.0.
+constexpr unsigned kMinimumVersion = 0x075700;
+
+std::string VersionText(unsigned number) {
+  return fmt::format("{}.{}.{}", (number >> 16) & 0xff, (number >> 8) & 0xff, number & 0xff);
+}
+
+// The release and build of the library, before anything else of it is used.
+core::Status CheckVersion(void* handle) {
+  using VersionInfo = decltype(&::curl_version_info);
+  const auto version_info = reinterpret_cast<VersionInfo>(dlsym(handle, "curl_version_info"));
+  if (version_info == nullptr) return core::Failf("curl: {} has no curl_version_info", kSoname);
+  const curl_version_info_data* info = version_info(CURLVERSION_NOW);
+  if (info == nullptr) return core::Failf("curl: {} gives no version", kSoname);
+  if (info->version_num < kMinimumVersion) {
+    return core::Failf("curl: {} is version {}; {} or later is needed", kSoname,
+                       info->version != nullptr ? info->version : VersionText(info->version_num),
+                       VersionText(kMinimumVersion));
+  }
+  if ((info->features & CURL_VERSION_SSL) == 0) return core::Failf("curl: {} was built without TLS", kSoname);
+  return core::Ok();
+}
 
 template <class Fn>
 bool Resolve(void* handle, const char* name, Fn& fn, std::string& missing) {
@@ -23,6 +48,8 @@ core::Result<const CurlLibrary*> Load() {
     const char* reason = dlerror();
     return core::Failf("curl: cannot load {}: {}", kSoname, reason != nullptr ? reason : "unknown error");
   }
+  // The handle stays open: libcurl lives as long as the process.
+  if (auto checked = CheckVersion(handle); !checked) return std::unexpected(checked.error());
   static CurlLibrary lib;
   std::string missing;
   Resolve(handle, "curl_global_init", lib.global_init, missing);
@@ -42,7 +69,6 @@ core::Result<const CurlLibrary*> Load() {
   Resolve(handle, "curl_easy_strerror", lib.easy_strerror, missing);
   Resolve(handle, "curl_slist_append", lib.slist_append, missing);
   Resolve(handle, "curl_slist_free_all", lib.slist_free_all, missing);
-  // The handle stays open: libcurl lives as long as the process.
   if (!missing.empty()) return core::Failf("curl: {} has no {}", kSoname, missing);
   return &lib;
 }

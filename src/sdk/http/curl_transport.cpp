@@ -40,14 +40,15 @@ class SharedMulti {
   static core::Result<SharedMulti*> Make() {
     auto curl = LoadCurl();
     if (!curl) return core::Fail(curl.error());
+    if (const CURLcode code = (*curl)->global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+      return core::Failf("curl: cannot initialise: {}", (*curl)->easy_strerror(code));
+    }
     static SharedMulti instance(**curl);
+    if (instance.multi_ == nullptr) return core::Fail("curl: cannot create a connection cache");
     made_ = &instance;
     return &instance;
   }
-  explicit SharedMulti(const CurlLibrary& curl) : curl_(curl) {
-    curl_.global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_.multi_init();
-  }
+  explicit SharedMulti(const CurlLibrary& curl) : curl_(curl) { multi_ = curl_.multi_init(); }
   ~SharedMulti() {
     made_ = nullptr;
     curl_.multi_cleanup(multi_);
@@ -282,7 +283,7 @@ class CurlTransport {
   CURLcode Perform() {
     const CurlLibrary& curl = shared_->curl();
     CURLM* multi = shared_->multi();
-    curl.multi_add_handle(multi, easy_);
+    if (multi == nullptr || curl.multi_add_handle(multi, easy_) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode result = CURLE_OK;
     for (bool done = false; !done;) {
       int running = 0;
