@@ -133,6 +133,33 @@ TEST(HttpE2E, NoProxyNamesTheHostsReachedDirectly) {
   EXPECT_TRUE(session.TokenRequests().empty());
 }
 
+TEST(HttpE2E, ATokenThatWouldSplitARequestIsNeitherSentNorStored) {
+  // From the token endpoint: refused before anything is stored.
+  ExpiredSession session;
+  ASSERT_TRUE(session.tls);
+  const std::string before = testing::ScratchDir::Read(session.AuthPath());
+  session.platform.Faults().FailNext(
+      "POST", "/oauth/token",
+      testing::Reply{200, "application/json", R"({"access_token":"a\r\nX-Injected: 1","expires_in":3600})", {}});
+  const Outcome refreshed = session.Run({"connection", "list"}, session.tls->Environment());
+  EXPECT_EQ(refreshed.status, 1);
+  EXPECT_TRUE(refreshed.out.starts_with("Error: Get \"" + session.platform.Url() + "/v1alpha2/connections"))
+      << refreshed.out;
+  EXPECT_TRUE(refreshed.out.ends_with("\": token request failed: access_token holds a line break or NUL character\n"))
+      << refreshed.out;
+  EXPECT_EQ(session.TokenRequests().size(), 1U);
+  EXPECT_EQ(testing::ScratchDir::Read(session.AuthPath()), before);
+
+  // From the auth file: the request is checked with its Authorization header and never sent.
+  Machine m;
+  m.WriteAuth(R"("fake-access-token\r\nX-Injected: 1")", kLater);
+  const Outcome stored = m.Run({"connection", "list"});
+  EXPECT_EQ(stored.status, 1);
+  EXPECT_TRUE(stored.out.starts_with("Error: Get \"" + m.platform.Url() + "/v1alpha2/connections")) << stored.out;
+  EXPECT_TRUE(stored.out.ends_with("\": net/http: invalid header field value for \"Authorization\"\n")) << stored.out;
+  EXPECT_TRUE(m.Requests().empty());
+}
+
 TEST(HttpE2E, ALibcurlThatCannotServeIsNamedInTheError) {
   Machine m;
   const std::string broken = m.scratch.root + "/broken";

@@ -15,7 +15,7 @@ bool IsRedirect(int status) {
 }
 
 core::Error TransportError(const Request& request, const core::Error& cause) {
-  return cause.Wrap(fmt::format("{} {}", core::MethodTitle(request.method), core::Quote(request.url)));
+  return cause.Wrap(fmt::format("{} {}", core::MethodTitle(request.method), core::Quote(RedactedUrl(request.url))));
 }
 
 // What the transport refuses before any connection is made.
@@ -37,6 +37,7 @@ core::Result<Response> HttpClient::Do(Request request) {
   if (!transport) transport = NewDefaultTransport();
   const auto origin = Url::Parse(request.url);
   const std::string origin_host = origin ? origin->host : std::string();
+  const std::string origin_scheme = origin ? origin->scheme : std::string();
   for (int redirects = 0;; ++redirects) {
     auto status = CheckTarget(request.url);
     if (status) status = CheckHeaders(request.header);
@@ -62,12 +63,15 @@ core::Result<Response> HttpClient::Do(Request request) {
       request.header.Del("Content-Type");
       request.header.Del("Content-Length");
     }
-    if (next.host != origin_host) {
+    // Another host, or the same one over another scheme (https to http would
+    // send the token in clear): credentials stay behind.
+    if (next.host != origin_host || next.scheme != origin_scheme) {
       request.off_origin = true;
       request.header.Del("Authorization");
       request.header.Del("Www-Authenticate");
       request.header.Del("Cookie");
       request.header.Del("Cookie2");
+      request.header.Del("Proxy-Authorization");
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "sdk/http/url.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/gotext.hpp"
@@ -8,7 +9,7 @@ namespace velquarin::http {
 namespace {
 
 core::Error ParseError(std::string_view text, std::string_view reason) {
-  return core::Error(fmt::format("parse {}: {}", core::Quote(text), reason));
+  return core::Error(fmt::format("parse {}: {}", core::Quote(RedactedUrl(text)), reason));
 }
 
 bool IsSchemeChar(char c, bool first) {
@@ -110,6 +111,18 @@ std::string Url::Hostname() const {
     return std::string(h.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
   }
   return std::string(h.substr(0, h.find(':')));
+}
+
+std::string RedactedUrl(std::string_view text) {
+  const auto start = text.find("//");
+  if (start == std::string_view::npos) return std::string(text);
+  const auto authority_end = std::min(text.find_first_of("/?#", start + 2), text.size());
+  const std::string_view authority = text.substr(start + 2, authority_end - start - 2);
+  const auto at = authority.rfind('@');
+  const auto colon = authority.substr(0, at == std::string_view::npos ? 0 : at).find(':');
+  if (at == std::string_view::npos || colon == std::string_view::npos) return std::string(text);
+  const std::size_t password = start + 2 + colon + 1;
+  return std::string(text.substr(0, password)) + "***" + std::string(text.substr(start + 2 + at));
 }
 
 std::string RemoveDotSegments(std::string_view path) {

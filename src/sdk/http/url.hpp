@@ -30,6 +30,10 @@ struct Url {
   [[nodiscard]] Url ResolveReference(const Url& ref) const;
 };
 
+// The URL text with the password of its user information, if any, written as
+// "***"; works on text that does not parse as well.
+std::string RedactedUrl(std::string_view text);
+
 // RFC 3986 "remove dot segments" on an escaped path.
 std::string RemoveDotSegments(std::string_view path);
 

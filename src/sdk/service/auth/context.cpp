@@ -146,6 +146,15 @@ core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* p
   }
   auto answer = codec::DecodeJson<tokenResponse>(response->body);
   if (!answer) return std::unexpected(answer.error());
+  // A token goes into a header of every later request and into the auth file:
+  // one that could split a request is never used or stored.
+  for (const auto& [key, token] : {std::pair<std::string_view, const std::string&>{"access_token", answer->AccessToken},
+                                   {"refresh_token", answer->RefreshToken},
+                                   {"id_token", answer->IdToken}}) {
+    if (token.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+      return core::Failf("token request failed: {} holds a line break or NUL character", key);
+    }
+  }
 
   const std::int64_t lifetime = std::clamp(answer->ExpiresIn, -kMaxLifetimeSeconds, kMaxLifetimeSeconds);
   TokenSet next{

@@ -239,6 +239,13 @@ TEST_F(SessionTest, FailedRefreshKeepsTheOldSet) {
        "json: cannot unmarshal number 3600.5 into Go struct field tokenResponse.expires_in of type int64"},
       {200, R"({"access_token":"secret-access" "expires_in":1})", "invalid character '\"' after object key:value pair"},
       {200, R"(["secret-access"])", "json: cannot unmarshal array into Go value of type auth.tokenResponse"},
+      // A token that would split the request it goes into is neither used nor stored.
+      {200, R"({"access_token":"secret-access\r\nX-Injected: 1","expires_in":60})",
+       "token request failed: access_token holds a line break or NUL character"},
+      {200, R"({"access_token":"secret-access","refresh_token":"r\n","expires_in":60})",
+       "token request failed: refresh_token holds a line break or NUL character"},
+      {200, R"({"access_token":"secret-access","id_token":"i\u0000d","expires_in":60})",
+       "token request failed: id_token holds a line break or NUL character"},
   };
   cases.insert(cases.end(), more.begin(), more.end());
 
@@ -378,6 +385,8 @@ TEST_F(SessionTest, BearerTokenStaysOnTheOriginalHost) {
   const std::vector<Case> cases = {
       {"https://acct.api.velquarin.example/v1alpha2/moved", "Bearer access-0"},
       {"https://elsewhere.example/landing", ""},
+      {"http://acct.api.velquarin.example/v1alpha2/moved", ""},  // would go in clear
+      {"//acct.api.velquarin.example:8443/v1alpha2/moved", ""},
   };
   context->SetToken(kStored);
   for (const auto& c : cases) {

@@ -1,0 +1,100 @@
+// The client-side rules around a transport: redirects and how errors read.
+
+#include <gtest/gtest.h>
+
+#include "sdk/client.hpp"
+#include "sdk/http/transport.hpp"
+#include "sdk/http/url.hpp"
+#include "sdk/service/auth/context.hpp"
+#include "support/fake_platform.hpp"
+#include "support/platform_tls.hpp"
+#include "util/fs/scratch_dir.hpp"
+
+namespace velquarin::http {
+namespace {
+
+using testing::FakePlatform;
+using testing::PlatformTls;
+using testing::RecordedRequest;
+using testing::Reply;
+
+TEST(RedactedUrl, HidesOnlyThePassword) {
+  struct Case {
+    const char* name;
+    const char* url;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"user and password", "http://user:secret@host/a?b", "http://user:***@host/a?b"},
+      {"password holding @", "https://u:p@ss@host:8/", "https://u:***@host:8/"},
+      {"user alone", "http://user@host/", "http://user@host/"},
+      {"no user information", "http://host/a", "http://host/a"},
+      {"@ and : in the path only", "http://host/a:b@c", "http://host/a:b@c"},
+      {"not a URL", "user:secret", "user:secret"},
+      {"host that does not parse", "http://user:secret@host:bad/", "http://user:***@host:bad/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RedactedUrl(c.url), c.want) << c.name;
+}
+
+TEST(HttpClient, APasswordInTheUrlNeverReachesAnError) {
+  // Nothing listens on port 1 of the local machine.
+  HttpClient client;
+  Request request;
+  request.url = "http://user:secret@127.0.0.1:1/v1alpha2/streams";
+  const auto refused = client.Do(request);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().message().starts_with("Get \"http://user:***@127.0.0.1:1/v1alpha2/streams\": "))
+      << refused.error().message();
+  EXPECT_EQ(refused.error().message().find("secret"), std::string::npos);
+
+  const auto built = NewClient("acme", {WithServerOverride("http://user:secret@host:bad/")});
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().message(), "parse \"http://user:***@host:bad/\": invalid port \":bad\" after host");
+}
+
+// The platform over TLS answers with a redirect; the bearer token and the
+// cookie follow it only while scheme and host stay the same.
+TEST(HttpClient, CredentialsFollowARedirectOnlyOnTheSameSchemeAndHost) {
+  testing::ScratchDir scratch;
+  FakePlatform server;
+  auto tls = PlatformTls::Start(server, scratch.root);
+  ASSERT_TRUE(tls) << tls.error().message();
+  struct Case {
+    const char* name;
+    std::string location;
+    bool credentials_follow;
+  };
+  const Case cases[] = {
+      {"same scheme and host", "/landed", true},
+      {"https to http on the same host", "http://acme.api.velquarin.example/landed", false},
+      {"another host", "https://auth.velquarin.example/landed", false},
+  };
+  for (const Case& c : cases) {
+    server.ClearRequests();
+    server.Route("GET", "/start", Reply{302, "", "", {{"Location", c.location}}});
+    server.Route("GET", "/landed", Reply{200, "text/plain", "here", {}});
+    auto config = std::make_shared<service::auth::Config>();
+    auto context = service::auth::NewContext(config);
+    context->SetToken(service::auth::TokenSet{.AccessToken = "secret-token",
+                                              .RefreshToken = "",
+                                              .IdToken = "",
+                                              .Expiry = core::Time::Now().Add(std::chrono::hours(1))});
+    HttpClient client(context->RoundTripper(NewCurlTransport((*tls)->TransportSettings())));
+    Request request;
+    request.url = "https://acme.api.velquarin.example/start";
+    request.header.Set("Cookie", "session=1");
+    const auto answer = client.Do(request);
+    ASSERT_TRUE(answer) << c.name << ": " << answer.error().message();
+    EXPECT_EQ(answer->body, "here") << c.name;
+
+    const std::vector<RecordedRequest> sent = server.Requests();
+    ASSERT_EQ(sent.size(), 2U) << c.name;
+    EXPECT_EQ(sent[0].header.Get("Authorization"), "Bearer secret-token") << c.name;
+    EXPECT_EQ(sent[1].path, "/landed") << c.name;
+    EXPECT_EQ(sent[1].header.Has("Authorization"), c.credentials_follow) << c.name;
+    EXPECT_EQ(sent[1].header.Has("Cookie"), c.credentials_follow) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace velquarin::http
