@@ -23,8 +23,8 @@ namespace schema = service::v1alpha2::schema;
 struct Resource {
   std::string Name;
   std::string Sql;
-  std::optional<std::vector<std::string>> Tags;
-  std::map<std::string, std::string> Properties;
+  codec::List<std::string> Tags;
+  codec::Map<std::string> Properties;
   std::optional<schema::SchemaV2> SchemaV2;
   v1alpha2::ActualObjectState ActualState = v1alpha2::ActualObjectStateUnknown;
   double Ratio = 0;
@@ -49,7 +49,7 @@ Resource SampleResource() {
       .Fields = {schema::PhysicalField{.Name = "id", .Type = "INT"},
                  schema::ComputedField{.Name = "flag", .Expression = "a > 1 & b < 2"}},
       .Constraints = std::nullopt,
-      .Watermarks = std::vector<schema::Watermark>{{.Name = "ts", .Expression = "ts > 0"}},
+      .Watermarks = {{.Name = "ts", .Expression = "ts > 0"}},
   };
   r.ActualState = v1alpha2::ActualObjectStateRunning;
   r.Ratio = 1e6;
@@ -131,7 +131,7 @@ TEST(JSONFormat, EncodingErrorIsReturnedAndNothingIsWritten) {
 
 constexpr std::string_view kResourceYaml = R"(name: orders & returns
 sql: SELECT * FROM t WHERE a < 1 AND b > 2
-tags: null
+tags: []
 properties:
     a: <1>
     b: "2"

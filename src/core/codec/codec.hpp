@@ -10,9 +10,10 @@
 // Wire rules:
 // - Record keys in declaration order; map keys ascending (JSON: byte order;
 //   YAML: with digit runs compared by value); generic objects likewise.
-// - An empty std::vector / std::map that is written is null in JSON and []/{}
-//   in YAML; an absent optional is null in both. Use std::optional<std::vector>
-//   where an absent list and a present empty one must differ.
+// - Lists and maps of records are codec::List / codec::Map: an absent (or
+//   null) one is written as null in JSON, a present empty one as [] / {}; YAML
+//   writes both as [] / {}. An absent optional is null in both. A null entry
+//   of a list of optional records stays an absent entry.
 // - Floats in the shortest form that reads back (core/numbers.hpp); JSON has no
 //   form for NaN or infinities ("json: unsupported value: NaN").
 // - Times as RFC 3339 with up to nine fractional digits, in their own zone.

@@ -191,7 +191,9 @@ core::Status WriteJson(JsonOut& out, const T& value) {
     return out.Time(value);
   } else if constexpr (IsList<T> || IsStringMap<T>) {
     if (value.empty()) {
-      out.text += "null";
+      bool present = false;
+      if constexpr (HasPresence<T>) present = value.present();
+      out.text += !present ? "null" : IsList<T> ? "[]" : "{}";
       return core::Ok();
     }
     out.Open(IsList<T> ? '[' : '{');
@@ -460,7 +462,7 @@ core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_na
     return ReadJsonTime(node, out);
   } else if constexpr (IsList<T>) {
     if (node.is_null()) {
-      out.clear();
+      out = T{};
       return core::Ok();
     }
     if (!node.is_array()) {
@@ -475,17 +477,19 @@ core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_na
         !status) {
       return status;
     }
+    if constexpr (HasPresence<T>) fresh.MarkPresent();
     out = std::move(fresh);
     return core::Ok();
   } else if constexpr (IsStringMap<T>) {
     if (node.is_null()) {
-      out.clear();
+      out = T{};
       return core::Ok();
     }
     if (!node.is_object()) {
       in.Mismatch(node, NameFor<T>(type_name));
       return core::Ok();
     }
+    if constexpr (HasPresence<T>) out.MarkPresent();
     // Entries are added to what the map holds; an entry of the same key is replaced.
     return node.for_each_member([&](std::string_view key, Source& item) -> core::Status {
       typename T::mapped_type fresh{};

@@ -22,12 +22,18 @@
 //                  list is still written, as []).
 //   .As("schema.Type")  the type name that decode errors give for this field.
 // Constant("kind", "physical") writes a fixed text and is ignored when reading.
+// Lists and maps of records are codec::List / codec::Map (containers.hpp),
+// which tell an absent list or map from an empty one.
 // A member named like its type needs the qualified type name:
 //   std::optional<schema::SchemaV2> SchemaV2;
 
+#include <map>
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
+
+#include "core/codec/containers.hpp"
 
 namespace velquarin::codec {
 
@@ -71,8 +77,16 @@ struct RecordSpec {
   std::tuple<Specs...> fields;
 };
 
+template <class T>
+inline constexpr bool kIsPlainContainer = false;
+template <class... Args>
+inline constexpr bool kIsPlainContainer<std::vector<Args...>> = true;
+template <class... Args>
+inline constexpr bool kIsPlainContainer<std::map<Args...>> = true;
+
 template <class Owner, class Member>
 constexpr FieldSpec<Owner, Member> Field(std::string_view key, Member Owner::*member) {
+  static_assert(!kIsPlainContainer<Member>, "a record's list or map is a codec::List or codec::Map");
   return {key, member};
 }
 

@@ -32,6 +32,7 @@
 #include <yaml-cpp/yaml.h>
 #include <nlohmann/json.hpp>
 
+#include "core/codec/containers.hpp"
 #include "core/codec/record.hpp"
 #include "core/error.hpp"
 #include "core/time.hpp"
@@ -60,10 +61,22 @@ inline constexpr bool kIsInstance<Template<Args...>, Template> = true;
 template <class T>
 concept IsOptional =
     kIsInstance<T, std::optional> || kIsInstance<T, std::shared_ptr> || kIsInstance<T, std::unique_ptr>;
+// A list or map that tells absent from empty (core/codec/containers.hpp).
 template <class T>
-concept IsList = kIsInstance<T, std::vector> && !std::same_as<T, std::vector<char>>;
+concept HasPresence = kIsInstance<T, Presence>;
 template <class T>
-concept IsStringMap = kIsInstance<T, std::map> && std::same_as<typename T::key_type, std::string>;
+struct ContainerOf {
+  using type = T;
+};
+template <HasPresence T>
+struct ContainerOf<T> {
+  using type = typename T::container_type;
+};
+template <class T>
+concept IsList = kIsInstance<typename ContainerOf<T>::type, std::vector> && !std::same_as<T, std::vector<char>>;
+template <class T>
+concept IsStringMap = kIsInstance<typename ContainerOf<T>::type, std::map> &&
+    std::same_as<typename ContainerOf<T>::type::key_type, std::string>;
 template <class T>
 concept IsVariant = kIsInstance<T, std::variant>;
 template <class T>
@@ -210,6 +223,8 @@ template <class T>
 bool IsAbsent(const T& v) {
   if constexpr (IsOptional<T>) {
     return !v;
+  } else if constexpr (HasPresence<T>) {
+    return !v.present();
   } else {
     return IsEmptyJson(v);
   }

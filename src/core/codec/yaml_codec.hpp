@@ -165,7 +165,7 @@ void ClearOnNull(T& out) {
   if constexpr (IsOptional<T>) {
     out = T{};
   } else if constexpr (IsContainer<T>) {
-    out.clear();
+    out = T{};
   } else if constexpr (std::same_as<T, Json>) {
     out = nullptr;
   }
@@ -246,6 +246,7 @@ core::Status ReadYaml(YamlIn& in, const YAML::Node& node, T& out, std::string_vi
     for (std::size_t i = 0; i < node.size(); ++i) {
       if (auto status = ReadYaml(in, node[i], fresh[i]); !status) return status;
     }
+    if constexpr (HasPresence<T>) fresh.MarkPresent();
     out = std::move(fresh);
     return core::Ok();
   } else if constexpr (IsStringMap<T>) {
@@ -254,6 +255,7 @@ core::Status ReadYaml(YamlIn& in, const YAML::Node& node, T& out, std::string_vi
       return core::Ok();
     }
     in.CheckUniqueKeys(node);
+    if constexpr (HasPresence<T>) out.MarkPresent();
     // Entries are added to what the map holds; an entry of the same key is replaced.
     for (const auto& entry : node) {
       const YAML::Node key = entry.first, value = entry.second;

@@ -56,13 +56,12 @@ core::Status MetadataFieldFlagValue::Set(const std::string& text) {
 core::Status WatermarkFlagValue::Set(const std::string& text) {
   schema::SchemaV2& target = ensureSchema();
   if (text.empty()) {
-    target.Watermarks.emplace();
+    target.Watermarks = decltype(target.Watermarks)::Empty();
     return core::Ok();
   }
   const auto parts = SplitAtFirstEquals(text);
   if (!parts) return core::Failf("invalid watermark `{}` - should be <name>=<expression>", text);
-  if (!target.Watermarks) target.Watermarks.emplace();
-  target.Watermarks->push_back(
+  target.Watermarks.push_back(
       schema::Watermark{.Name = TrimSpace(parts->first), .Expression = TrimSpace(parts->second)});
   return core::Ok();
 }
@@ -70,9 +69,9 @@ core::Status WatermarkFlagValue::Set(const std::string& text) {
 core::Status PrimaryKeyFlagValue::Set(const std::string& text) {
   schema::SchemaV2& target = ensureSchema();
   if (!target.Constraints) target.Constraints.emplace();
-  std::vector<std::string>& primaryKey = target.Constraints->PrimaryKey;
+  auto& primaryKey = target.Constraints->PrimaryKey;
   if (text.empty()) {
-    primaryKey.clear();
+    primaryKey = codec::List<std::string>::Empty();
     return core::Ok();
   }
   auto fields = util::ReadCSVRecord(text);

@@ -36,13 +36,13 @@ core::Status PlainConnectionGetFormat::Format(std::ostream& w, const formats::An
   p.String("type", c->Type);
   if (!c->StreamID.empty()) {
     p.String("stream id", c->StreamID);
-  } else if (c->StreamMappings) {
-    p.StreamMappings("stream mappings", *c->StreamMappings);
+  } else if (c->StreamMappings.present()) {
+    p.StreamMappings("stream mappings", c->StreamMappings);
   }
   if (c->SchemaV2) {
     p.SchemaV2Fields("fields", c->SchemaV2->Fields);
     const auto& constraints = c->SchemaV2->Constraints;
-    p.StringSlice("primary key fields", constraints ? constraints->PrimaryKey : std::vector<std::string>{});
+    p.StringSlice("primary key fields", constraints ? constraints->PrimaryKey : codec::List<std::string>{});
   } else {
     p.Schema("schema", c->Schema);
   }

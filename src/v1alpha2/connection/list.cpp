@@ -1,7 +1,6 @@
 #include "v1alpha2/connection/list.hpp"
 
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "command/pages.hpp"
@@ -12,7 +11,7 @@
 namespace velquarin::v1alpha2::connection {
 
 core::Status ListConnections(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& controlPlane,
-                             int pageSize) {
+                             std::int64_t pageSize) {
   const auto connections = service::v1alpha2::connection::NewControlPlaneClient(controlPlane);
   return command::ForEachPage([&](const std::string& pageToken) { return connections->List(pageSize, pageToken); },
                               [&](const auto& page) -> core::Status {
@@ -34,20 +33,12 @@ std::unique_ptr<cli::Command> NewListCommand(ListImpl action, util::fs::FileSyst
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainConnectionListFormat>());
   std::int64_t& size = command->Flags().Int("size", "", 50, "number of items to fetch at once");
-  command->RunE =
-      NewRunFunc({.Fs = std::move(fs),
-                  .NewConfig = std::move(configFactory),
-                  .NewControlPlaneClient = std::move(controlPlaneFactory),
-                  .Check = [&size](const cli::Command&, const std::vector<std::string>&) -> core::Status {
-                    // The page size is sent as it was given, so one it cannot hold is refused.
-                    if (size < std::numeric_limits<int>::min() || size > std::numeric_limits<int>::max()) {
-                      return core::Failf("page size {} is out of range", size);
-                    }
-                    return core::Ok();
-                  }},
-                 [action = std::move(action), state, &size](cli::Command& cmd, const RunContext& run) {
-                   return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, static_cast<int>(size));
-                 });
+  command->RunE = NewRunFunc({.Fs = std::move(fs),
+                              .NewConfig = std::move(configFactory),
+                              .NewControlPlaneClient = std::move(controlPlaneFactory)},
+                             [action = std::move(action), state, &size](cli::Command& cmd, const RunContext& run) {
+                               return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, size);
+                             });
   return command;
 }
 

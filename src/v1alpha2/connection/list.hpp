@@ -1,6 +1,7 @@
 #pragma once
 // connection list: every connection, one page after another.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -15,12 +16,12 @@
 namespace velquarin::v1alpha2::connection {
 
 using ListImpl = std::function<core::Status(std::ostream& out, formats::OutputFormat& format,
-                                            const appconfig::ClientPtr& controlPlane, int pageSize)>;
+                                            const appconfig::ClientPtr& controlPlane, std::int64_t pageSize)>;
 
 // Hands each connection of each page to the format as it comes; the first
 // request or format error ends the listing.
 core::Status ListConnections(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& controlPlane,
-                             int pageSize);
+                             std::int64_t pageSize);
 
 std::unique_ptr<cli::Command> NewListCommand(ListImpl action, util::fs::FileSystemPtr fs,
                                              appconfig::ConfigFactory configFactory,

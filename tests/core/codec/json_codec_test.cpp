@@ -29,11 +29,11 @@ struct Sample {
   core::Time Updated;
   std::optional<std::string> Size;
   std::optional<Inner> Child;
-  std::vector<std::string> List;
-  std::vector<std::string> Tags;
-  std::optional<std::vector<std::string>> Keys;
-  std::map<std::string, std::optional<std::string>> Props;
-  std::map<std::string, Inner> Records;
+  codec::List<std::string> List;
+  codec::List<std::string> Tags;
+  codec::List<std::string> Keys;
+  codec::Map<std::optional<std::string>> Props;
+  codec::Map<Inner> Records;
   Json Any;
 
   static constexpr auto Codec() {
@@ -107,6 +107,53 @@ TEST(JsonCodecTest, IndentedOutputWithoutHtmlEscaping) {
             "}");
 }
 
+// Lists and maps never left out, one with entries that may be null.
+struct Containers {
+  List<std::string> Names;
+  Map<int> Counts;
+  List<std::optional<Inner>> Entries;
+
+  static constexpr auto Codec() {
+    return Record("test.Containers", Field("names", &Containers::Names), Field("counts", &Containers::Counts),
+                  Field("entries", &Containers::Entries));
+  }
+};
+
+TEST(JsonCodecTest, ListsAndMapsKeepAbsentApartFromEmpty) {
+  constexpr std::string_view kAbsent = R"({"names":null,"counts":null,"entries":null})";
+  const struct {
+    const char* name;
+    std::string_view json;
+    std::string_view written;
+  } cases[] = {
+      {"missing keys are absent", "{}", kAbsent},
+      {"null is absent", kAbsent, kAbsent},
+      {"empty ones stay empty", R"({"names":[],"counts":{},"entries":[]})", R"({"names":[],"counts":{},"entries":[]})"},
+      {"null entries stay null", R"({"names":["a"],"counts":{"a":1},"entries":[null,{"name":"x","score":1},null]})",
+       R"({"names":["a"],"counts":{"a":1},"entries":[null,{"name":"x","score":1},null]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decoded = DecodeJson<Containers>(c.json);
+    ASSERT_TRUE(decoded) << decoded.error().message();
+    EXPECT_EQ(EncodeJson(*decoded).value_or(""), c.written);
+  }
+
+  // Null makes a present list absent again; a map keeps its entries and
+  // becomes present when the document has one, even an empty one.
+  Containers filled;
+  filled.Names = {"kept?"};
+  filled.Counts = {{"kept", 1}};
+  ASSERT_TRUE(DecodeJsonInto(R"({"names":null,"counts":{}})", filled));
+  EXPECT_EQ(EncodeJson(filled).value_or(""), R"({"names":null,"counts":{"kept":1},"entries":null})");
+
+  // YAML reads presence the same way, and writes an absent list or map as an empty one.
+  auto yaml = DecodeYaml<Containers>("names: []\ncounts:\nentries:\n  - null\n  - name: y\n");
+  ASSERT_TRUE(yaml) << yaml.error().message();
+  EXPECT_EQ(EncodeJson(*yaml).value_or(""), R"({"names":[],"counts":null,"entries":[null,{"name":"y","score":0}]})");
+  EXPECT_EQ(EncodeYaml(Containers{}).value_or(""), "names: []\ncounts: {}\nentries: []\n");
+}
+
 TEST(JsonCodecTest, NonFiniteFloatsCannotBeWritten) {
   Sample s;
   s.Ratio = std::numeric_limits<double>::quiet_NaN();
@@ -137,8 +184,8 @@ TEST(JsonCodecTest, RoundTripKeepsEveryValue) {
   EXPECT_EQ(back->When.FormatRFC3339Nano(), "1969-12-31T18:30:00.000000001-05:30");
   EXPECT_EQ(back->Updated, s.Updated);
   EXPECT_EQ(back->Child, s.Child);
-  ASSERT_TRUE(back->Keys.has_value());
-  EXPECT_TRUE(back->Keys->empty());
+  EXPECT_TRUE(back->Keys.present());
+  EXPECT_TRUE(back->Keys.empty());
   EXPECT_EQ(back->Props, s.Props);
   EXPECT_EQ(back->Any, s.Any);
   EXPECT_EQ(ToText(*back), ToText(s));

@@ -7,8 +7,8 @@ namespace {
 
 struct Item {
   std::string Name;
-  std::map<std::string, std::string> Labels;
-  std::vector<std::vector<std::string>> Grid;
+  codec::Map<std::string> Labels;
+  codec::List<codec::List<std::string>> Grid;
 
   static constexpr auto Codec() {
     return Record("test.Item", Field("name", &Item::Name), Field("labels", &Item::Labels).OmitEmpty(),
@@ -29,10 +29,10 @@ struct Doc {
   std::optional<std::string> Size;
   std::optional<Item> Child;
   Item Extra;
-  std::vector<Item> Items;
-  std::vector<std::string> Empty;
-  std::map<std::string, double> Numbers;
-  std::map<std::string, std::string> Props;
+  codec::List<Item> Items;
+  codec::List<std::string> Empty;
+  codec::Map<double> Numbers;
+  codec::Map<std::string> Props;
 
   static constexpr auto Codec() {
     return Record(
@@ -53,7 +53,8 @@ Doc Filled() {
   d.Enabled = true;
   d.Rate = 1e6;
   d.Created = core::Time::FromUnix(1709280000, 250000000, -7 * 3600);
-  d.Items = {Item{"a", {{"x10", "1"}, {"x9", "2"}}, {{"p", "q"}, {}}}, Item{"b: c", {}, {}}};
+  // An empty list inside a list is written as [] and reads back present.
+  d.Items = {Item{"a", {{"x10", "1"}, {"x9", "2"}}, {{"p", "q"}, List<std::string>::Empty()}}, Item{"b: c", {}, {}}};
   d.Numbers = {{"_total", 0.5}, {"big", 1e21}, {"small", 1e-7}};
   return d;
 }

@@ -32,8 +32,8 @@ using ::testing::Not;
 struct Thing {
   std::string Id;
   std::string Name;
-  std::map<std::string, std::string> Properties;
-  std::vector<std::string> Tags;
+  codec::Map<std::string> Properties;
+  codec::List<std::string> Tags;
 
   static constexpr auto Codec() {
     return codec::Record("test.Thing", codec::Field("id", &Thing::Id), codec::Field("name", &Thing::Name),
@@ -44,8 +44,8 @@ struct Thing {
 // A create request has no id of its own.
 struct CreateThingRequest {
   std::string Name;
-  std::map<std::string, std::string> Properties;
-  std::vector<std::string> Tags;
+  codec::Map<std::string> Properties;
+  codec::List<std::string> Tags;
 
   static constexpr auto Codec() {
     return codec::Record("test.CreateThingRequest", codec::Field("name", &CreateThingRequest::Name),

@@ -36,7 +36,7 @@ using service::v1alpha2::schema::MetadataField;
 using service::v1alpha2::schema::PhysicalField;
 using service::v1alpha2::schema::SchemaV2;
 using service::v1alpha2::schema::Watermark;
-using Watermarks = std::vector<Watermark>;
+using Watermarks = codec::List<std::optional<Watermark>>;
 
 struct CreateRequest {
   std::string Name;
@@ -126,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                    WithWatermarks({{.Name = "ts", .Expression = "ts - INTERVAL '5' SECOND"}})},
         SchemaCase{{"--watermark", "ts=a=b", "--watermark", "u=c"},
                    WithWatermarks({{.Name = "ts", .Expression = "a=b"}, {.Name = "u", .Expression = "c"}})},
-        SchemaCase{{"--watermark", ""}, WithWatermarks({})},
-        SchemaCase{{"--watermark", "ts=x", "--watermark="}, WithWatermarks({})},
+        SchemaCase{{"--watermark", ""}, WithWatermarks(Watermarks::Empty())},
+        SchemaCase{{"--watermark", "ts=x", "--watermark="}, WithWatermarks(Watermarks::Empty())},
         SchemaCase{{"--watermark", "", "--watermark", "ts=x"}, WithWatermarks({{.Name = "ts", .Expression = "x"}})},
         SchemaCase{{"--primary-key", "a,b", "--primary-key", "c"}, WithPrimaryKey({"a", "b", "c"})},
         SchemaCase{{"--primary-key", ""}, WithPrimaryKey({})},

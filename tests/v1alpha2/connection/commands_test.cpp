@@ -212,7 +212,7 @@ TEST(DeactivateCommand, PassesIdAndForce) {
   }
 }
 
-// A bad argument or page size ends the run before the configuration is read.
+// A bad argument ends the run before the configuration is read.
 TEST(ConnectionCommands, ChecksComeBeforeTheConfiguration) {
   CountingConfig config;
   auto client = *NewClient("acme");
@@ -224,12 +224,24 @@ TEST(ConnectionCommands, ChecksComeBeforeTheConfiguration) {
   auto noId = get({"get"});
   ASSERT_FALSE(noId);
   EXPECT_EQ(noId.error().message(), "no resource id given");
-
-  Harness list(NewListCommand(ListConnections, util::fs::NewOsFs(), config.Factory(), Fixed(client)));
-  auto huge = list({"list", "--size", "4294967296"});
-  ASSERT_FALSE(huge);
-  EXPECT_EQ(huge.error().message(), "page size 4294967296 is out of range");
   EXPECT_EQ(config.calls, 0);
+}
+
+// The page size is the platform's 64-bit integer: any value reaches the listing as given.
+TEST(ListCommand, PassesThePageSizeOnUnchanged) {
+  for (const std::int64_t size : {std::int64_t{2147483648}, std::int64_t{9223372036854775807}}) {
+    CountingConfig config;
+    std::optional<std::int64_t> seen;
+    Harness list(NewListCommand(
+        [&seen](std::ostream&, formats::OutputFormat&, const appconfig::ClientPtr&, std::int64_t pageSize) {
+          seen = pageSize;
+          return core::Ok();
+        },
+        util::fs::NewOsFs(), config.Factory(), Fixed(*NewClient("acme"))));
+    const auto done = list({"list", "--size", std::to_string(size)});
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_EQ(seen, size);
+  }
 }
 
 TEST(DeleteCommand, ConfirmsTheIdFromTheResourceFile) {

@@ -25,13 +25,13 @@ Connection FullConnection() {
   c.Connector = "postgres-cdc";
   c.Type = "source";
   c.StreamID = "orders";
-  c.StreamMappings = std::vector<StreamMapping>{{.StreamID = "hidden", .ExternalResourceSpecifier = {{"t", "x"}}}};
+  c.StreamMappings = {{.StreamID = "hidden", .ExternalResourceSpecifier = {{"t", "x"}}}};
   c.SchemaV2 = api::schema::SchemaV2{
       .Fields = {api::schema::PhysicalField{.Name = "id", .Type = "BIGINT"},
                  api::schema::ComputedField{.Name = "total", .Expression = "price * qty"},
                  api::schema::MetadataField{.Name = "ts", .Type = "TIMESTAMP_LTZ(3)", .Key = "timestamp"}},
       .Constraints = api::schema::Constraints{.PrimaryKey = {"id"}},
-      .Watermarks = std::nullopt};
+      .Watermarks = {}};
   c.Properties = {{"database.port", "5432"}, {"database.hostname", "db.internal"}};
   c.TargetState = api::TargetObjectStateRunning;
   c.ActualState = api::ActualObjectStateRetrying;
@@ -132,51 +132,67 @@ TEST_P(StreamAndSchemaBlocks, Shows) {
   EXPECT_EQ(text.substr(begin + typeLine.size(), end - begin - typeLine.size()), GetParam().middle);
 }
 
-const std::vector<StreamMapping> kTwoMappings = {
+const codec::List<std::optional<StreamMapping>> kTwoMappings = {
     {.StreamID = "s1", .ExternalResourceSpecifier = {{"table", "t1"}, {"database", "d"}}},
     {.StreamID = "s2", .ExternalResourceSpecifier = {{"table", "t2"}}}};
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, StreamAndSchemaBlocks,
-    ::testing::Values(MiddleCase{"NoStreamNoMappings", [](Connection&) {}, "  schema\n"},
-                      MiddleCase{"EmptyMappingsStillShown", [](Connection& c) { c.StreamMappings.emplace(); },
-                                 "  stream mappings\n  schema\n"},
-                      MiddleCase{"Mappings", [](Connection& c) { c.StreamMappings = kTwoMappings; },
-                                 "  stream mappings\n"
-                                 "    stream id              s1\n"
-                                 "    external resource specifier\n"
-                                 "      database             d\n"
-                                 "      table                t1\n"
-                                 "\n"
-                                 "    stream id              s2\n"
-                                 "    external resource specifier\n"
-                                 "      table                t2\n"
-                                 "  schema\n"},
-                      MiddleCase{"StreamIdHidesMappings",
-                                 [](Connection& c) {
-                                   c.StreamID = "s0";
-                                   c.StreamMappings = kTwoMappings;
-                                 },
-                                 "  stream id                s0\n  schema\n"},
-                      MiddleCase{"FlatSchema",
-                                 [](Connection& c) {
-                                   c.Schema = {{.Name = "a", .Type = "STRING"}, {.Name = "b", .Type = "INT"}};
-                                 },
-                                 "  schema\n    0  a                   STRING\n    1  b                   INT\n"},
-                      MiddleCase{"V2WithoutConstraints",
-                                 [](Connection& c) {
-                                   c.Schema = {{.Name = "flat", .Type = "STRING"}};
-                                   c.SchemaV2 = api::schema::SchemaV2{};
-                                   c.SchemaV2->Fields.push_back(
-                                       api::schema::PhysicalField{.Name = "id", .Type = "BIGINT"});
-                                 },
-                                 "  fields\n    0  id                  BIGINT\n  primary key fields       -\n"},
-                      MiddleCase{"V2WithEmptyPrimaryKey",
-                                 [](Connection& c) {
-                                   c.SchemaV2 = api::schema::SchemaV2{};
-                                   c.SchemaV2->Constraints.emplace();
-                                 },
-                                 "  fields\n  primary key fields       -\n"}),
+    ::testing::Values(
+        MiddleCase{"NoStreamNoMappings", [](Connection&) {}, "  schema\n"},
+        MiddleCase{"EmptyMappingsStillShown", [](Connection& c) { c.StreamMappings.MarkPresent(); },
+                   "  stream mappings\n  schema\n"},
+        MiddleCase{"Mappings", [](Connection& c) { c.StreamMappings = kTwoMappings; },
+                   "  stream mappings\n"
+                   "    stream id              s1\n"
+                   "    external resource specifier\n"
+                   "      database             d\n"
+                   "      table                t1\n"
+                   "\n"
+                   "    stream id              s2\n"
+                   "    external resource specifier\n"
+                   "      table                t2\n"
+                   "  schema\n"},
+        MiddleCase{"StreamIdHidesMappings",
+                   [](Connection& c) {
+                     c.StreamID = "s0";
+                     c.StreamMappings = kTwoMappings;
+                   },
+                   "  stream id                s0\n  schema\n"},
+        MiddleCase{
+            "NullMappingPrintsNothingButCounts",
+            [](Connection& c) {
+              c.StreamMappings = {std::nullopt, StreamMapping{.StreamID = "s2", .ExternalResourceSpecifier = {}}};
+            },
+            "  stream mappings\n"
+            "\n"
+            "    stream id              s2\n"
+            "    external resource specifier\n"
+            "  schema\n"},
+        MiddleCase{"NullFlatFieldPrintsNothingButCounts",
+                   [](Connection& c) {
+                     c.Schema = {api::schema::FlatField{.Name = "a", .Type = "STRING"}, std::nullopt,
+                                 api::schema::FlatField{.Name = "c", .Type = "INT"}};
+                   },
+                   "  schema\n    0  a                   STRING\n    2  c                   INT\n"},
+        MiddleCase{"FlatSchema",
+                   [](Connection& c) {
+                     c.Schema = {{.Name = "a", .Type = "STRING"}, {.Name = "b", .Type = "INT"}};
+                   },
+                   "  schema\n    0  a                   STRING\n    1  b                   INT\n"},
+        MiddleCase{"V2WithoutConstraints",
+                   [](Connection& c) {
+                     c.Schema = {{.Name = "flat", .Type = "STRING"}};
+                     c.SchemaV2 = api::schema::SchemaV2{};
+                     c.SchemaV2->Fields.push_back(api::schema::PhysicalField{.Name = "id", .Type = "BIGINT"});
+                   },
+                   "  fields\n    0  id                  BIGINT\n  primary key fields       -\n"},
+        MiddleCase{"V2WithEmptyPrimaryKey",
+                   [](Connection& c) {
+                     c.SchemaV2 = api::schema::SchemaV2{};
+                     c.SchemaV2->Constraints.emplace();
+                   },
+                   "  fields\n  primary key fields       -\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PlainConnectionGetFormat, EmptyTaskSizeIsADash) {

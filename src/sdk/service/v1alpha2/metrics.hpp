@@ -39,9 +39,9 @@ struct SinkMetrics {
 };
 
 struct Metrics {
-  std::map<std::string, SourceMetrics> Sources;
-  std::map<std::string, SinkMetrics> Sinks;
-  std::map<std::string, double> Additional;
+  codec::Map<SourceMetrics> Sources;
+  codec::Map<SinkMetrics> Sinks;
+  codec::Map<double> Additional;
   core::Time UpdateTime;
 
   static constexpr auto Codec() {

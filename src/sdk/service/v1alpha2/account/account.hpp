@@ -16,7 +16,7 @@ namespace velquarin::service::v1alpha2::account {
 
 struct Subscription {
   std::string PlanId;
-  std::vector<std::string> Capabilities;
+  codec::List<std::string> Capabilities;
 
   static constexpr auto Codec() {
     return codec::Record("account.Subscription", codec::Field("plan_id", &Subscription::PlanId),

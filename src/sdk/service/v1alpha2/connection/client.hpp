@@ -39,7 +39,7 @@ struct ControlPlaneClient {
   [[nodiscard]] core::Status Delete(const std::string& id) const;
 
   // One page; an empty token asks for the first.
-  [[nodiscard]] core::Result<ListConnectionsResponse> List(int pageSize, const std::string& pageToken) const;
+  [[nodiscard]] core::Result<ListConnectionsResponse> List(std::int64_t pageSize, const std::string& pageToken) const;
 
   // Without a request record the body is the JSON null.
   [[nodiscard]] core::Result<Connection> ActivateWithOptions(const std::string& id, bool force,

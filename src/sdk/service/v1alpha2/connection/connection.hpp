@@ -22,7 +22,7 @@ namespace velquarin::service::v1alpha2::connection {
 struct StreamMapping {
   std::string StreamID;
   // The keys that name one resource of the outside system.
-  std::map<std::string, std::string> ExternalResourceSpecifier;
+  codec::Map<std::string> ExternalResourceSpecifier;
 
   static constexpr auto Codec() {
     return codec::Record("connection.StreamMapping", codec::Field("stream_id", &StreamMapping::StreamID),
@@ -39,9 +39,9 @@ struct Connection {
   std::string Type;  // source or sink
   std::string StreamID;
   // Absent and present-but-empty differ: the detail view shows an empty list.
-  std::optional<std::vector<StreamMapping>> StreamMappings;
-  std::map<std::string, std::string> Properties;
-  std::vector<schema::FlatField> Schema;
+  codec::List<std::optional<StreamMapping>> StreamMappings;
+  codec::Map<std::string> Properties;
+  codec::List<std::optional<schema::FlatField>> Schema;
   std::optional<schema::SchemaV2> SchemaV2;
   TargetObjectState TargetState = TargetObjectStateUnknown;
   ActualObjectState ActualState = ActualObjectStateUnknown;
@@ -84,10 +84,10 @@ struct CreateConnectionRequest {
   std::string Connector;
   std::string Type;
   std::string StreamID;
-  std::map<std::string, std::string> Properties;
-  std::vector<schema::FlatField> Schema;
+  codec::Map<std::string> Properties;
+  codec::List<std::optional<schema::FlatField>> Schema;
   std::optional<schema::SchemaV2> SchemaV2;
-  std::vector<StreamMapping> StreamMappings;
+  codec::List<std::optional<StreamMapping>> StreamMappings;
 
   static constexpr auto Codec() {
     return codec::Record("connection.CreateConnectionRequest", codec::Field("name", &CreateConnectionRequest::Name),
@@ -111,10 +111,10 @@ struct UpdateConnectionRequest {
   std::string Connector;
   std::string Type;
   std::string StreamID;
-  std::map<std::string, std::optional<std::string>> Properties;
-  std::vector<schema::FlatField> Schema;
+  codec::Map<std::optional<std::string>> Properties;
+  codec::List<std::optional<schema::FlatField>> Schema;
   std::optional<schema::SchemaV2> SchemaV2;
-  std::vector<StreamMapping> StreamMappings;
+  codec::List<std::optional<StreamMapping>> StreamMappings;
 
   static constexpr auto Codec() {
     return codec::Record("connection.UpdateConnectionRequest", codec::Field("id", &UpdateConnectionRequest::Id),
@@ -133,7 +133,7 @@ struct UpdateConnectionRequest {
 // One page of a listing; the last page has no next page token.
 struct ListConnectionsResponse {
   std::string NextPageToken;
-  std::vector<Connection> Items;
+  codec::List<Connection> Items;
 
   static constexpr std::array<std::string_view, 1> kNonNullItems = {"items"};
   static constexpr auto Codec() {

@@ -57,7 +57,8 @@ core::Status ControlPlaneClient::Delete(const std::string& id) const {
   return CallNoContent(OpDelete, *BaseClient, 200, WithId(id));
 }
 
-core::Result<ListConnectionsResponse> ControlPlaneClient::List(int pageSize, const std::string& pageToken) const {
+core::Result<ListConnectionsResponse> ControlPlaneClient::List(std::int64_t pageSize,
+                                                               const std::string& pageToken) const {
   return Call<ListConnectionsResponse>(OpList, *BaseClient, 200, [&](OperationExecutor& executor) {
     executor.AddQueryParam("page_size", pageSize).AddQueryParam("page_token", pageToken);
   });

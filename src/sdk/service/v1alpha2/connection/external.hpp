@@ -29,7 +29,7 @@ struct ExternalField {
 };
 
 struct ExternalResourceConfiguration {
-  std::vector<std::string> PrimaryKey;
+  codec::List<std::string> PrimaryKey;
 
   static constexpr auto Codec() {
     return codec::Record("connection.ExternalResourceConfiguration",
@@ -40,8 +40,8 @@ struct ExternalResourceConfiguration {
 
 // One resource of an outside system.
 struct ExternalResource {
-  std::map<std::string, std::string> Specifier;
-  std::vector<ExternalField> SchemaFields;
+  codec::Map<std::string> Specifier;
+  codec::List<ExternalField> SchemaFields;
   std::optional<ExternalResourceConfiguration> Configuration;
 
   static constexpr auto Codec() {
@@ -54,8 +54,8 @@ struct ExternalResource {
 
 struct ScanExternalResourcesRequest {
   std::string Connector;
-  std::map<std::string, std::string> Properties;
-  std::map<std::string, std::string> Options;
+  codec::Map<std::string> Properties;
+  codec::Map<std::string> Options;
 
   static constexpr auto Codec() {
     return codec::Record("connection.ScanExternalResourcesRequest",
@@ -66,7 +66,7 @@ struct ScanExternalResourcesRequest {
 };
 
 struct ScanExternalResourcesResponse {
-  std::vector<ExternalResource> ExternalResources;
+  codec::List<ExternalResource> ExternalResources;
 
   static constexpr std::array<std::string_view, 1> kNonNullItems = {"external_resources"};
   static constexpr auto Codec() {
@@ -77,9 +77,9 @@ struct ScanExternalResourcesResponse {
 
 struct CreateExternalResourcesRequest {
   std::string Connector;
-  std::map<std::string, std::string> Properties;
-  std::map<std::string, std::string> Options;
-  std::vector<ExternalResource> ExternalResources;
+  codec::Map<std::string> Properties;
+  codec::Map<std::string> Options;
+  codec::List<ExternalResource> ExternalResources;
 
   static constexpr auto Codec() {
     return codec::Record("connection.CreateExternalResourcesRequest",
@@ -95,7 +95,7 @@ struct CreateExternalResourcesRequest {
 using CreateExternalResourceResultValue = std::string;
 
 struct CreateExternalResourceResult {
-  std::map<std::string, std::string> Specifier;
+  codec::Map<std::string> Specifier;
   CreateExternalResourceResultValue Result;
   std::string Message;
 
@@ -109,7 +109,7 @@ struct CreateExternalResourceResult {
 };
 
 struct CreateExternalResourcesResponse {
-  std::vector<CreateExternalResourceResult> Results;
+  codec::List<CreateExternalResourceResult> Results;
 
   static constexpr std::array<std::string_view, 1> kNonNullItems = {"results"};
   static constexpr auto Codec() {
@@ -120,7 +120,7 @@ struct CreateExternalResourcesResponse {
 
 struct TranslateExternalTypesRequest {
   std::string Connector;
-  std::vector<ExternalType> Types;
+  codec::List<ExternalType> Types;
 
   static constexpr auto Codec() {
     return codec::Record("connection.TranslateExternalTypesRequest",
@@ -130,7 +130,7 @@ struct TranslateExternalTypesRequest {
 };
 
 struct TranslateExternalTypesResponse {
-  std::vector<schema::Type> Types;
+  codec::List<schema::Type> Types;
 
   static constexpr auto Codec() {
     return codec::Record("connection.TranslateExternalTypesResponse",
@@ -140,7 +140,7 @@ struct TranslateExternalTypesResponse {
 
 struct TranslateInternalTypesRequest {
   std::string Connector;
-  std::vector<schema::Type> Types;
+  codec::List<schema::Type> Types;
 
   static constexpr auto Codec() {
     return codec::Record("connection.TranslateInternalTypesRequest",
@@ -150,7 +150,7 @@ struct TranslateInternalTypesRequest {
 };
 
 struct TranslateInternalTypesResponse {
-  std::vector<ExternalType> Types;
+  codec::List<ExternalType> Types;
 
   static constexpr auto Codec() {
     return codec::Record("connection.TranslateInternalTypesResponse",

@@ -204,7 +204,7 @@ struct ActivateDeactivatePipelineResponse {
 
 struct ListPipelinesResponse {
   std::string NextPageToken;  // empty on the last page
-  std::vector<Pipeline> Items;
+  codec::List<Pipeline> Items;
 
   static constexpr std::array<std::string_view, 1> kNonNullItems = {"items"};
   static constexpr auto Codec() {

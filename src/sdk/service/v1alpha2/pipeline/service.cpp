@@ -40,7 +40,8 @@ core::Status ControlPlaneClient::Delete(const std::string& id) const {
   return CallNoContent(OpDelete, *BaseClient, 200, WithId(id));
 }
 
-core::Result<ListPipelinesResponse> ControlPlaneClient::List(int pageSize, const std::string& pageToken) const {
+core::Result<ListPipelinesResponse> ControlPlaneClient::List(std::int64_t pageSize,
+                                                             const std::string& pageToken) const {
   return Call<ListPipelinesResponse>(OpList, *BaseClient, 200, [&](OperationExecutor& executor) {
     executor.AddQueryParam("page_size", pageSize).AddQueryParam("page_token", pageToken);
   });

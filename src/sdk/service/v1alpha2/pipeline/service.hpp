@@ -59,7 +59,7 @@ struct ControlPlaneClient {
   // Id and UseNewJobFile go into the path and query, never into the body.
   [[nodiscard]] core::Result<Pipeline> UpdateCustom(const UpdateCustomPipelineRequest& request) const;
   [[nodiscard]] core::Status Delete(const std::string& id) const;
-  [[nodiscard]] core::Result<ListPipelinesResponse> List(int pageSize, const std::string& pageToken) const;
+  [[nodiscard]] core::Result<ListPipelinesResponse> List(std::int64_t pageSize, const std::string& pageToken) const;
   // Without a request the body is the JSON null.
   [[nodiscard]] core::Result<ActivateDeactivatePipelineResponse> Activate(
       const std::string& id, const std::string& version, bool force, std::optional<std::uint32_t> tasks,

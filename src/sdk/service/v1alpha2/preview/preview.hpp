@@ -59,7 +59,7 @@ struct DataPlanePreviewRequestAndTokens {
 // integers keep every digit they were sent with.
 struct Preview {
   std::string Id;
-  std::vector<std::map<std::string, codec::ExactJson>> Results;
+  codec::List<codec::Map<codec::ExactJson>> Results;
   std::string NextToken;  // empty when no page follows
 
   static constexpr std::array<std::string_view, 1> kNonNullItems = {"results"};

@@ -18,9 +18,9 @@ struct fieldDiscriminator {
 
 // The first step of reading a schema: the fields stay undecoded documents.
 struct jsonUnmarshalIR {
-  std::vector<codec::RawJson> Fields;
+  codec::List<codec::RawJson> Fields;
   std::optional<schema::Constraints> Constraints;
-  std::optional<std::vector<Watermark>> Watermarks;
+  codec::List<std::optional<Watermark>> Watermarks;
 
   static constexpr auto Codec() {
     return codec::Record("schema.jsonUnmarshalIR",
@@ -90,7 +90,7 @@ core::Result<codec::Json> SchemaV2::MarshalYAML() const { return schema::Marshal
 
 core::Status SchemaV2::UnmarshalYAML(const YAML::Node& node) { return schema::UnmarshalYAML(*this, node); }
 
-core::Result<Version> ValidateAtMostOneSchemaProvided(const std::vector<FlatField>& schema,
+core::Result<Version> ValidateAtMostOneSchemaProvided(const codec::List<std::optional<FlatField>>& schema,
                                                       const std::optional<SchemaV2>& schema_v2) {
   if (!schema.empty() && schema_v2) return core::Fail("Only one of Schema or SchemaV2 may be provided.");
   if (schema_v2) return Version(VersionV2);
@@ -98,7 +98,7 @@ core::Result<Version> ValidateAtMostOneSchemaProvided(const std::vector<FlatFiel
   return Version();
 }
 
-core::Result<Version> ValidateExactlyOneSchemaProvided(const std::vector<FlatField>& schema,
+core::Result<Version> ValidateExactlyOneSchemaProvided(const codec::List<std::optional<FlatField>>& schema,
                                                        const std::optional<SchemaV2>& schema_v2) {
   if (schema.empty() && !schema_v2) return core::Fail("One of Schema or SchemaV2 must be provided.");
   return ValidateAtMostOneSchemaProvided(schema, schema_v2);

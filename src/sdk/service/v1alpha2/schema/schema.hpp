@@ -73,7 +73,7 @@ core::Result<std::string> MarshalJSON(const ComputedField& field);
 core::Result<std::string> MarshalJSON(const MetadataField& field);
 
 struct Constraints {
-  std::vector<std::string> PrimaryKey;
+  codec::List<std::string> PrimaryKey;
 
   static constexpr auto Codec() {
     return codec::Record("schema.Constraints", codec::Field("primary_key", &Constraints::PrimaryKey).OmitEmpty());
@@ -93,10 +93,10 @@ struct Watermark {
 };
 
 struct SchemaV2 {
-  std::vector<FieldV2> Fields;
+  codec::List<FieldV2> Fields;
   std::optional<schema::Constraints> Constraints;
   // Absent and present-but-empty differ when an update merges schemas.
-  std::optional<std::vector<Watermark>> Watermarks;
+  codec::List<std::optional<Watermark>> Watermarks;
 
   static constexpr auto Codec() {
     return codec::Record("schema.SchemaV2", codec::Field("fields", &SchemaV2::Fields),
@@ -133,10 +133,10 @@ struct FlatField {
 
 // "v2" when a SchemaV2 is given, "v1alpha2" for a non-empty flat schema, ""
 // for neither; both is an error.
-core::Result<Version> ValidateAtMostOneSchemaProvided(const std::vector<FlatField>& schema,
+core::Result<Version> ValidateAtMostOneSchemaProvided(const codec::List<std::optional<FlatField>>& schema,
                                                       const std::optional<SchemaV2>& schema_v2);
 // As above, and neither is an error too.
-core::Result<Version> ValidateExactlyOneSchemaProvided(const std::vector<FlatField>& schema,
+core::Result<Version> ValidateExactlyOneSchemaProvided(const codec::List<std::optional<FlatField>>& schema,
                                                        const std::optional<SchemaV2>& schema_v2);
 
 }  // namespace velquarin::service::v1alpha2::schema

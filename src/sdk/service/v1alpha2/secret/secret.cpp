@@ -28,7 +28,7 @@ core::Status ControlPlaneClient::Delete(const std::string& id) const {
   return CallNoContent(OpDelete, *BaseClient, 204, WithId(id));
 }
 
-core::Result<ListSecretsResponse> ControlPlaneClient::List(int pageSize, const std::string& pageToken) const {
+core::Result<ListSecretsResponse> ControlPlaneClient::List(std::int64_t pageSize, const std::string& pageToken) const {
   return Call<ListSecretsResponse>(OpList, *BaseClient, 200, [&](OperationExecutor& executor) {
     executor.AddQueryParam("page_size", pageSize).AddQueryParam("page_token", pageToken);
   });

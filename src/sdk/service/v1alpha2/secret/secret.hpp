@@ -4,6 +4,7 @@
 // the data plane with a control-plane grant.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,7 +65,7 @@ struct UpdateSecretRequest {
 
 struct ListSecretsResponse {
   std::string NextPageToken;  // empty on the last page
-  std::vector<Secret> Items;
+  codec::List<Secret> Items;
 
   static constexpr std::array<std::string_view, 1> kNonNullItems = {"items"};
   static constexpr auto Codec() {
@@ -98,7 +99,7 @@ struct ControlPlaneClient {
   // The whole request, id included, is the body.
   [[nodiscard]] core::Result<Secret> Update(const UpdateSecretRequest& request) const;
   [[nodiscard]] core::Status Delete(const std::string& id) const;
-  [[nodiscard]] core::Result<ListSecretsResponse> List(int pageSize, const std::string& pageToken) const;
+  [[nodiscard]] core::Result<ListSecretsResponse> List(std::int64_t pageSize, const std::string& pageToken) const;
   [[nodiscard]] core::Result<common::DataPlaneRequestAndToken> GetWriteSecretRequestAndToken(
       const std::string& id) const;
 };

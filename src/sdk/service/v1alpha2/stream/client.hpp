@@ -2,6 +2,7 @@
 // The stream service: streams on the control plane, and clearing and
 // previewing a stream on the data plane.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -37,7 +38,7 @@ struct ControlPlaneClient {
   [[nodiscard]] core::Status Delete(const std::string& id) const;
 
   // One page; every parameter is sent, empty ones as empty values.
-  [[nodiscard]] core::Result<ListStreamsResponse> List(int pageSize, const std::string& pageToken,
+  [[nodiscard]] core::Result<ListStreamsResponse> List(std::int64_t pageSize, const std::string& pageToken,
                                                        const ResourceView& view,
                                                        const schema::Version& responseSchemaVersion) const;
 

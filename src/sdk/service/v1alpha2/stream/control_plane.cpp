@@ -72,7 +72,7 @@ core::Status ControlPlaneClient::Delete(const std::string& id) const {
   return CallNoContent(OpDelete, *BaseClient, 200, WithId(id));
 }
 
-core::Result<ListStreamsResponse> ControlPlaneClient::List(int pageSize, const std::string& pageToken,
+core::Result<ListStreamsResponse> ControlPlaneClient::List(std::int64_t pageSize, const std::string& pageToken,
                                                            const ResourceView& view,
                                                            const schema::Version& responseSchemaVersion) const {
   return Call<ListStreamsResponse>(OpList, *BaseClient, 200, [&](OperationExecutor& executor) {

@@ -25,12 +25,12 @@ struct Stream {
   std::string Id;
   std::string Name;
   std::string Description;
-  std::vector<schema::FlatField> Schema;
+  codec::List<std::optional<schema::FlatField>> Schema;
   std::optional<schema::SchemaV2> SchemaV2;
   std::string Type;
-  std::vector<std::string> PartitionKey;
+  codec::List<std::string> PartitionKey;
   std::string Watermark;
-  std::map<std::string, std::string> Properties;
+  codec::Map<std::string> Properties;
   core::Time CreateTime;
   core::Time UpdateTime;
 
@@ -50,11 +50,11 @@ struct Stream {
 struct CreateStreamRequest {
   std::string Name;
   std::string Description;
-  std::vector<schema::FlatField> Schema;
+  codec::List<std::optional<schema::FlatField>> Schema;
   std::optional<schema::SchemaV2> SchemaV2;
-  std::vector<std::string> PartitionKey;
+  codec::List<std::string> PartitionKey;
   std::string Watermark;
-  std::map<std::string, std::string> Properties;
+  codec::Map<std::string> Properties;
 
   static constexpr auto Codec() {
     return codec::Record("stream.CreateStreamRequest", codec::Field("name", &CreateStreamRequest::Name),
@@ -73,11 +73,11 @@ struct UpdateStreamRequest {
   std::string Id;
   std::string Name;
   std::string Description;
-  std::vector<schema::FlatField> Schema;
+  codec::List<std::optional<schema::FlatField>> Schema;
   std::optional<schema::SchemaV2> SchemaV2;
-  std::optional<std::vector<std::string>> PartitionKey;
+  codec::List<std::string> PartitionKey;
   std::string Watermark;
-  std::map<std::string, std::optional<std::string>> Properties;
+  codec::Map<std::optional<std::string>> Properties;
 
   static constexpr auto Codec() {
     return codec::Record("stream.UpdateStreamRequest", codec::Field("id", &UpdateStreamRequest::Id),
@@ -100,7 +100,7 @@ struct EnsureStreamResponse {
 // One page of a listing; the last page has no next page token.
 struct ListStreamsResponse {
   std::string NextPageToken;
-  std::vector<stream::Stream> Items;
+  codec::List<stream::Stream> Items;
 
   static constexpr std::array<std::string_view, 1> kNonNullItems = {"items"};
   static constexpr auto Codec() {
@@ -125,7 +125,7 @@ struct StreamPreviewResult {
 };
 
 struct StreamPreview {
-  std::vector<StreamPreviewResult> Results;
+  codec::List<StreamPreviewResult> Results;
 
   static constexpr std::array<std::string_view, 1> kNonNullItems = {"results"};
   static constexpr auto Codec() {

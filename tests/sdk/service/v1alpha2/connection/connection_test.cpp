@@ -153,6 +153,10 @@ std::vector<OperationCase> OperationCases() {
        Answer(200, kJson, R"({"items":[]})"),
        [](const Clients& c) { return Done(c.cp->List(100, "t/2 x")); },
        {"GET", service, {"page_size=100", "page_token=t%2F2+x"}, kJson, "", "", ""}},
+      {"page size beyond 32 bits",
+       Answer(200, kJson, R"({"items":[]})"),
+       [](const Clients& c) { return Done(c.cp->List(2147483648, "")); },
+       {"GET", service, {"page_size=2147483648", "page_token="}, kJson, "", "", ""}},
       {"activate with nothing given",
        Answer(200, kJson, conn),
        [](const Clients& c) { return Done(c.cp->ActivateWithOptions("c1", false, std::nullopt, std::nullopt, {})); },
@@ -374,8 +378,9 @@ TEST(ConnectionService, DecodesTheAnswer) {
   EXPECT_EQ(got->RequestedTasks, 3u);
   EXPECT_EQ(got->RequestedTaskSize, "small");
   EXPECT_EQ(got->ActualTaskSize, std::nullopt);
-  EXPECT_EQ(got->StreamMappings,
-            (std::vector<StreamMapping>{{.StreamID = "s1", .ExternalResourceSpecifier = {{"table", "t"}}}}));
+  EXPECT_EQ(
+      got->StreamMappings,
+      (codec::List<std::optional<StreamMapping>>{{.StreamID = "s1", .ExternalResourceSpecifier = {{"table", "t"}}}}));
   ASSERT_TRUE(got->SchemaV2);
   EXPECT_EQ(got->SchemaV2->Fields.at(0), schema::FieldV2(schema::ComputedField{.Name = "c", .Expression = "a>b"}));
   ASSERT_TRUE(got->Metrics);
@@ -419,6 +424,33 @@ TEST(ConnectionRecords, JsonAndYamlForms) {
     ASSERT_TRUE(back) << back.error().message();
     EXPECT_EQ(*codec::EncodeJson(*back), *codec::EncodeJson(c));
   }
+}
+
+// A connection goes back out as the platform wrote it: empty lists and maps
+// as [] and {}, absent ones as null, null entries of a list as null.
+TEST(ConnectionRecords, WrittenBackAsThePlatformWroteThem) {
+  const std::string asSent =
+      R"({"id":"c1","name":"pg","connector":"postgres","type":"source",)"
+      R"("stream_mappings":[null,{"stream_id":"s1","external_resource_specifier":{}}],)"
+      R"("schema":[{"name":"a","type":"INT"},null],"target_state":"RUNNING","actual_state":"RUNNING",)"
+      R"("create_time":"2024-05-01T10:00:00Z","update_time":"0001-01-01T00:00:00Z","requested_tasks":0,)"
+      R"("actual_tasks":0,"requested_task_size":null,"actual_task_size":null,)"
+      R"("last_activated_time":"0001-01-01T00:00:00Z","last_runtime_error":{"message":"",)"
+      R"("timestamp":"0001-01-01T00:00:00Z"},"metrics":{"sources":{},"sinks":null,"additional":{},)"
+      R"("update_time":"0001-01-01T00:00:00Z"}})";
+  auto decoded = codec::DecodeJson<Connection>(asSent);
+  ASSERT_TRUE(decoded) << decoded.error().message();
+  EXPECT_EQ(codec::EncodeJson(*decoded).value_or(""), asSent);
+  ASSERT_EQ(decoded->Schema.size(), 2u);
+  EXPECT_FALSE(decoded->Schema[1].has_value());
+
+  // YAML keeps presence too, and writes an absent map as an empty one.
+  auto fromYaml = codec::DecodeYaml<Metrics>("sources: {}\nsinks:\n");
+  ASSERT_TRUE(fromYaml) << fromYaml.error().message();
+  EXPECT_EQ(codec::EncodeJson(*fromYaml).value_or(""),
+            R"({"sources":{},"sinks":null,"additional":null,"update_time":"0001-01-01T00:00:00Z"})");
+  EXPECT_EQ(codec::EncodeYaml(*fromYaml).value_or(""),
+            "sources: {}\nsinks: {}\nadditional: {}\nupdate_time: 0001-01-01T00:00:00Z\n");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ SchemaV2 AllKinds() {
   s.Fields = {PhysicalField{"id", "BIGINT"}, ComputedField{"big", "id > 10 && id < 20"},
               MetadataField{"ts", "TIMESTAMP(3)", "kafka-ts"}, MetadataField{"part", "INT", ""}};
   s.Constraints = schema::Constraints{{"id"}};
-  s.Watermarks = std::vector<Watermark>{{"ts", "ts - INTERVAL '5' SECOND > 0"}};
+  s.Watermarks = {{"ts", "ts - INTERVAL '5' SECOND > 0"}};
   return s;
 }
 
@@ -155,14 +155,14 @@ TEST(SchemaV2Test, DecodingAppendsFieldsAndReplacesTheRest) {
   ASSERT_TRUE(s.UnmarshalJSON(R"({"fields":[]})"));
   EXPECT_EQ(s.Fields.size(), 4u);
   EXPECT_FALSE(s.Constraints.has_value());
-  EXPECT_FALSE(s.Watermarks.has_value());
+  EXPECT_FALSE(s.Watermarks.present());
 
   ASSERT_TRUE(s.UnmarshalJSON(R"({"fields":[{"kind":"physical","name":"extra","type":"STRING","unknown":1}],)"
                               R"("watermarks":[]})"));
   ASSERT_EQ(s.Fields.size(), 5u);
   EXPECT_EQ(std::get<PhysicalField>(s.Fields.back()), (PhysicalField{"extra", "STRING"}));
-  ASSERT_TRUE(s.Watermarks.has_value());  // present and empty, unlike absent
-  EXPECT_TRUE(s.Watermarks->empty());
+  EXPECT_TRUE(s.Watermarks.present());  // present and empty, unlike absent
+  EXPECT_TRUE(s.Watermarks.empty());
   EXPECT_EQ(codec::EncodeJson(s).value().find("watermarks"), std::string::npos);
 
   // A failing field keeps what came before it.
@@ -193,10 +193,10 @@ TEST(SchemaV2Test, YamlScalarsKeepTheirTypesOnTheWayToJson) {
 }
 
 TEST(SchemaV2Test, OneSchemaValidators) {
-  const std::vector<FlatField> flat = {{"a", "INT"}};
+  const codec::List<std::optional<FlatField>> flat = {{"a", "INT"}};
   const std::optional<SchemaV2> empty_v2 = SchemaV2{};
   struct Case {
-    std::vector<FlatField> flat;
+    codec::List<std::optional<FlatField>> flat;
     std::optional<SchemaV2> v2;
     std::string at_most;  // version or error text
     std::string exactly;
