@@ -2,7 +2,7 @@
 
 namespace velquarin::v1alpha2::schema {
 
-core::Status ValidateV1ForCreate(const std::vector<FlatField>& fields) {
+core::Status ValidateV1ForCreate(const codec::List<std::optional<FlatField>>& fields) {
   if (fields.empty()) return core::Fail(ErrNoFieldDefined);
   return core::Ok();
 }
@@ -16,8 +16,8 @@ SchemaV2 MergeChanges(const std::optional<SchemaV2>& stored, const std::optional
   SchemaV2 merged = given.value_or(SchemaV2{});
   if (!stored) return merged;
   if (!merged.Constraints) merged.Constraints = stored->Constraints;
-  if (merged.Fields.empty()) merged.Fields = stored->Fields;
-  if (!merged.Watermarks) merged.Watermarks = stored->Watermarks;
+  if (!merged.Fields.present()) merged.Fields = stored->Fields;
+  if (!merged.Watermarks.present()) merged.Watermarks = stored->Watermarks;
   return merged;
 }
 

@@ -16,7 +16,7 @@ using service::v1alpha2::schema::SchemaV2;
 inline const core::Error ErrNoFieldDefined = core::Error::Sentinel("at least one field must be defined");
 
 // The flat field list of a create request must hold a field.
-core::Status ValidateV1ForCreate(const std::vector<FlatField>& fields);
+core::Status ValidateV1ForCreate(const codec::List<std::optional<FlatField>>& fields);
 // The v2 schema of a create request must be there and hold a field.
 core::Status ValidateForCreate(const std::optional<SchemaV2>& schema);
 

@@ -18,7 +18,7 @@ struct Connection {
   std::string Name{};
   std::string Description{};
   std::string Type{};  // chooses the property handler ("kafka", ...)
-  std::map<std::string, std::string> Properties{};
+  codec::Map<std::string> Properties{};
   core::Time CreateTime{};
   core::Time UpdateTime{};
 
@@ -36,7 +36,7 @@ struct CreateConnectionRequest {
   std::string Name{};
   std::string Description{};
   std::string Type{};
-  std::map<std::string, std::string> Properties{};
+  codec::Map<std::string> Properties{};
 
   static constexpr auto Codec() {
     return codec::Record("connection.CreateConnectionRequest", codec::Field("name", &CreateConnectionRequest::Name),
@@ -53,7 +53,7 @@ struct UpdateConnectionRequest {
   std::string Name{};
   std::string Description{};
   std::string Type{};
-  std::map<std::string, std::optional<std::string>> Properties{};
+  codec::Map<std::optional<std::string>> Properties{};
 
   static constexpr auto Codec() {
     return codec::Record("connection.UpdateConnectionRequest", codec::Field("id", &UpdateConnectionRequest::Id),
@@ -66,7 +66,7 @@ struct UpdateConnectionRequest {
 
 struct ListConnectionsResponse {
   std::string NextPageToken{};
-  std::vector<Connection> Connections{};
+  codec::List<Connection> Connections{};
 
   static constexpr std::array<std::string_view, 1> kNonNullItems = {"connections"};
   static constexpr auto Codec() {

@@ -62,7 +62,7 @@ struct UpdatePipelineRequest {
 
 struct ListPipelinesResponse {
   std::string NextPageToken{};
-  std::vector<Pipeline> Pipelines{};
+  codec::List<Pipeline> Pipelines{};
 
   static constexpr std::array<std::string_view, 1> kNonNullItems = {"pipelines"};
   static constexpr auto Codec() {

@@ -21,8 +21,8 @@ struct Stream {
   std::string ConnectionId{};
   std::string Type{};  // "internal", "external", ...
   // Absent and present-but-empty differ on the wire (null and []).
-  std::optional<std::vector<schema::Field>> Schema{};
-  std::map<std::string, std::string> Properties{};
+  codec::List<std::optional<schema::Field>> Schema{};
+  codec::Map<std::string> Properties{};
   core::Time CreateTime{};
   core::Time UpdateTime{};
 
@@ -41,8 +41,8 @@ struct CreateStreamRequest {
   std::string Description{};
   std::string ConnectionId{};
   std::string Type{};
-  std::optional<std::vector<schema::Field>> Schema{};
-  std::map<std::string, std::string> Properties{};
+  codec::List<std::optional<schema::Field>> Schema{};
+  codec::Map<std::string> Properties{};
 
   static constexpr auto Codec() {
     return codec::Record("stream.CreateStreamRequest", codec::Field("name", &CreateStreamRequest::Name),
@@ -61,8 +61,8 @@ struct UpdateStreamRequest {
   std::string Description{};
   std::string ConnectionId{};
   std::string Type{};
-  std::vector<schema::Field> Schema{};
-  std::map<std::string, std::optional<std::string>> Properties{};
+  codec::List<std::optional<schema::Field>> Schema{};
+  codec::Map<std::optional<std::string>> Properties{};
 
   static constexpr auto Codec() {
     return codec::Record("stream.UpdateStreamRequest", codec::Field("id", &UpdateStreamRequest::Id),
@@ -77,7 +77,7 @@ struct UpdateStreamRequest {
 
 struct ListStreamsResponse {
   std::string NextPageToken{};
-  std::vector<Stream> Streams{};
+  codec::List<Stream> Streams{};
 
   static constexpr std::array<std::string_view, 1> kNonNullItems = {"streams"};
   static constexpr auto Codec() {
