@@ -42,10 +42,10 @@ core::Status PlainStreamFormat::Format(std::ostream& w, const formats::AnyRecord
   LabelLine(p, "type", s->Type);
   LabelLine(p, "connection id", s->ConnectionId);
   p.Printf("  schema\n");
-  if (s->Schema) {
+  if (s->Schema.present()) {
     std::size_t position = 0;
     // "    %-02d %-21s %s\n": the position is filled with blanks, never zeros.
-    for (const auto& field : *s->Schema) {
+    for (const auto& field : s->Schema) {
       p.Printf("    {} {} {}\n", PlainPrinter::Pad(std::to_string(position++), 2), PlainPrinter::Pad(field.Name, 21),
                EscapeControls(field.Type));
     }

@@ -21,7 +21,7 @@ struct Stream {
   std::string ConnectionId{};
   std::string Type{};  // "internal", "external", ...
   // Absent and present-but-empty differ on the wire (null and []).
-  codec::List<std::optional<schema::Field>> Schema{};
+  codec::List<schema::Field> Schema{};
   codec::Map<std::string> Properties{};
   core::Time CreateTime{};
   core::Time UpdateTime{};
@@ -41,7 +41,7 @@ struct CreateStreamRequest {
   std::string Description{};
   std::string ConnectionId{};
   std::string Type{};
-  codec::List<std::optional<schema::Field>> Schema{};
+  codec::List<schema::Field> Schema{};
   codec::Map<std::string> Properties{};
 
   static constexpr auto Codec() {
@@ -61,7 +61,7 @@ struct UpdateStreamRequest {
   std::string Description{};
   std::string ConnectionId{};
   std::string Type{};
-  codec::List<std::optional<schema::Field>> Schema{};
+  codec::List<schema::Field> Schema{};
   codec::Map<std::optional<std::string>> Properties{};
 
   static constexpr auto Codec() {
