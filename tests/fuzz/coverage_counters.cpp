@@ -25,3 +25,8 @@ extern "C" __attribute__((no_sanitize_coverage, no_sanitize_address)) void __san
   std::uint8_t& counter = counters[(pc ^ (pc >> 18)) & (kCounters - 1)];
   if (counter != 0xFF) ++counter;
 }
+
+// g++ also reports comparisons of floating-point values, which libFuzzer has
+// no use for.
+extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_cmpf(float, float) {}
+extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_cmpd(double, double) {}
