@@ -555,6 +555,9 @@ TEST(DeprecationInterceptorTest, OnlyTheFirstResponseCounts) {
       {"second response only", {{}, {"second"}, {"third"}}, ""},
       {"first value of several", {{"one", "two"}}, "one\n"},
       {"empty first value", {{"", "two"}, {"later"}}, ""},
+      {"escape sequences shown, not obeyed",
+       {{"\x1b]0;owned\x07 v1 ends\x1b[2K"}},
+       "\\x1b]0;owned\\x07 v1 ends\\x1b[2K\n"},
   };
   for (const Case& c : cases) {
     std::ostringstream out;
