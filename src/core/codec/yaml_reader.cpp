@@ -19,8 +19,8 @@ struct Refusal {
   std::string message;
 };
 
-// Sees every event of the text and counts, per document, the nodes that a
-// walk of the tree meets through aliases.
+// Sees every event of the text and counts the nodes that a walk of its
+// documents meets through aliases; anchors belong to their document.
 class Guard final : public YAML::EventHandler {
  public:
   void OnDocumentStart(const YAML::Mark& mark) override {
@@ -30,7 +30,6 @@ class Guard final : public YAML::EventHandler {
     sizes_.clear();
     names_.clear();
     open_.clear();
-    aliased_ = 0;
   }
   void OnDocumentEnd() override {}
 

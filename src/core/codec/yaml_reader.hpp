@@ -7,8 +7,8 @@
 // of nodes once the tree is walked. The text is therefore first run through
 // the parser's events, one document at a time: a document that starts where
 // the previous one started ends the read, and so does an alias that would
-// bring more than kMaxAliasNodes nodes into a document or refer to a node
-// that contains it. Only a text that passes is built into nodes.
+// bring the text's aliases to more than kMaxAliasNodes nodes or refer to a
+// node that contains it. Only a text that passes is built into nodes.
 
 #include <cstddef>
 #include <optional>
@@ -21,8 +21,8 @@
 
 namespace velquarin::codec {
 
-// The number of nodes that aliases may add to one document, counted as a walk
-// of its tree meets them.
+// The number of nodes that aliases may add to the documents of one text,
+// counted as a walk of their trees meets them.
 inline constexpr std::size_t kMaxAliasNodes = 100'000;
 
 // Every document of a YAML text (none for an empty text or one of only

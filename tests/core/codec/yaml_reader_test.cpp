@@ -70,10 +70,13 @@ TEST(YamlReaderTest, AliasesWithinTheBoundAreExpanded) {
   ASSERT_TRUE(many->has_value());
   EXPECT_EQ((**many)["many"].size(), kMaxAliasNodes);
 
-  // Anchors count per document: each document may use the whole bound.
-  auto twice = LoadYamlDocuments(Aliases(kMaxAliasNodes) + "---\n" + Aliases(kMaxAliasNodes));
-  ASSERT_TRUE(twice.has_value()) << twice.error().message();
-  EXPECT_EQ(twice->size(), 2u);
+  // The bound holds for the whole text, whatever the documents.
+  auto halves = LoadYamlDocuments(Aliases(kMaxAliasNodes / 2) + "---\n" + Aliases(kMaxAliasNodes / 2));
+  ASSERT_TRUE(halves.has_value()) << halves.error().message();
+  EXPECT_EQ(halves->size(), 2u);
+  auto beyond = LoadYamlDocuments(Aliases(kMaxAliasNodes) + "---\n" + Aliases(1));
+  ASSERT_FALSE(beyond.has_value());
+  EXPECT_EQ(beyond.error().message(), "yaml: line 5: document contains excessive aliasing");
 
   using Nested = std::map<std::string, std::map<std::string, std::string>>;
   auto merged = DecodeYaml<Nested>("base: &b {x: \"1\", y: \"2\"}\ncopy: *b\n");
