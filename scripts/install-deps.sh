@@ -7,6 +7,7 @@ packages=(
   libcli11-dev libyaml-cpp-dev nlohmann-json3-dev libcurl4-openssl-dev
   libcpp-httplib-dev libre2-dev libfmt-dev libssl-dev libhowardhinnant-date-dev
   libgtest-dev libgmock-dev curl clang-format strace
+  bash zsh fish
 )
 # Extra packages named on the command line (the benchmark's tools).
 packages+=("$@")

@@ -1,11 +1,15 @@
 #pragma once
-// The hook through which shell completion asks a command for candidates of
-// its positional arguments.
+// Shell completion: the hook through which a command offers candidates for
+// its positional arguments, the hidden request the scripts call, and the
+// scripts themselves.
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/error.hpp"
 
 namespace velquarin::cli {
 
@@ -37,5 +41,24 @@ struct Completions {
 // Given the command, the arguments typed so far and the word being completed.
 using CompletionFunc =
     std::function<Completions(Command& command, const std::vector<std::string>& args, std::string_view toComplete)>;
+
+// The hidden command through which the scripts ask the program for
+// candidates: "<program> __complete <words typed> <word being completed>".
+// It is answered before the command line is parsed, and answers one
+// candidate a line ("name" or "name<TAB>description"), then ":" and the
+// directive as a decimal number. It reads no file and sends nothing.
+inline constexpr std::string_view kCompleteRequest = "__complete";
+
+// The candidates for the last of words (the words after the program's name;
+// the last one is the word being completed, possibly empty). root must have
+// been readied for running (Execute does that).
+Completions Complete(Command& root, std::vector<std::string> words);
+
+// The scripts, for the tree of root. They ask the program back through
+// kCompleteRequest for every word, so they stay right for the tree of the
+// program that answers. zsh and fish show descriptions, bash does not.
+core::Status GenBashCompletion(const Command& root, std::ostream& out);
+core::Status GenZshCompletion(const Command& root, std::ostream& out);
+core::Status GenFishCompletion(const Command& root, std::ostream& out);
 
 }  // namespace velquarin::cli

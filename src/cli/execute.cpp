@@ -214,8 +214,17 @@ core::Status Engine::Fail(const Command& command, core::Error error) const {
   return std::unexpected(std::move(error));
 }
 
+core::Status AnswerCompletion(Command& root, const std::vector<std::string>& args) {
+  const Completions completions = Complete(root, std::vector<std::string>(args.begin() + 1, args.end()));
+  std::ostream& out = root.OutOrStdout();
+  for (const std::string& candidate : completions.Candidates) out << candidate << "\n";
+  out << ":" << static_cast<unsigned>(completions.Directive) << "\n";
+  return FlushChecked(out);
+}
+
 core::Status Engine::Execute(const std::vector<std::string>& args) {
   if (auto prepared = Prepare(root_); !prepared) return prepared;
+  if (!args.empty() && args.front() == kCompleteRequest) return AnswerCompletion(root_, args);
   try {
     Build(root_, *app_);
   } catch (const CLI::Error& e) {

@@ -2,6 +2,7 @@
 
 #include "config/config.hpp"
 #include "login/login.hpp"
+#include "v1alpha2/completion/completion.hpp"
 #include "v1alpha2/connection/connection.hpp"
 #include "v1alpha2/secret/secret.hpp"
 
@@ -12,8 +13,9 @@ std::vector<std::unique_ptr<cli::Command>> Commands(const util::fs::FileSystemPt
   commands.push_back(config::NewConfigCommand(fs));
   commands.push_back(connection::NewConnectionCommand(fs));
   commands.push_back(login::NewBrowserLoginCommand(fs));
-  // pipeline and stream come before secret, completion after it.
+  // pipeline and stream come before secret.
   commands.push_back(secret::NewSecretCommand(fs));
+  commands.push_back(completion::NewCompletionCommand());
   return commands;
 }
 

@@ -61,36 +61,48 @@ TEST(ProgramE2E, FailedVersionWriteFailsTheRun) {
   EXPECT_TRUE(outcome.err.starts_with("Error: write /dev/stdout: no space left on device\nUsage:\n")) << outcome.err;
 }
 
-// Asking for the version reads no file and maps no TLS or HTTP library: the
+// Runs that send nothing read no file and map no TLS or HTTP library: the
 // only files opened are the shared libraries the loader maps, and libcurl,
 // libssl and the HTTP/2 library are not among them (they come with the first
 // request). The dependency step installs strace, so this never skips there.
-TEST(ProgramE2E, VersionOpensNoFileAndNoHttpLibrary) {
+TEST(ProgramE2E, RunsThatSendNothingOpenNoFileAndNoHttpLibrary) {
   ASSERT_EQ(std::system("strace -V > /dev/null 2>&1"), 0) << "strace is not installed (make deps installs it)";
-  ScratchFiles scratch;
-  const std::string trace = scratch.Path("trace");
-  const Outcome outcome =
-      RunProgram({.args = {"--version"},
-                  .environment = {{"ASAN_OPTIONS", "detect_leaks=0"}},
-                  .wrapper = {"strace", "-f", "-qq", "-e", "trace=open,openat,openat2", "-o", trace}});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
-  ASSERT_EQ(outcome.out, kVersionLine);
-  std::istringstream lines(ReadWhole(trace));
-  std::string line;
-  int opened = 0;
-  for (; std::getline(lines, line); ++opened) {
-    const auto open = line.find('"');
-    const auto close = line.find('"', open + 1);
-    if (open == std::string::npos || close == std::string::npos) continue;
-    const std::string path = line.substr(open + 1, close - open - 1);
-    const bool library = path.find(".so") != std::string::npos;
-    const bool ownProcess = path.starts_with("/proc/self/");  // the sanitizers read their own maps
-    EXPECT_TRUE(library || ownProcess) << "opened " << path;
-    for (const char* late : {"libcurl", "libssl", "libnghttp2"}) {
-      EXPECT_EQ(path.find(late), std::string::npos) << "mapped " << path;
+  const std::vector<std::vector<std::string>> runs = {{"--version"},
+                                                      {"completion", "bash"},
+                                                      {"completion", "zsh"},
+                                                      {"completion", "fish"},
+                                                      {"__complete", "connection", "get", "--"},
+                                                      {"__complete", "completion", ""}};
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args.front() + " " + args.back());
+    ScratchFiles scratch;
+    const std::string trace = scratch.Path("trace");
+    const Outcome outcome =
+        RunProgram({.args = args,
+                    .environment = {{"ASAN_OPTIONS", "detect_leaks=0"}},
+                    .wrapper = {"strace", "-f", "-qq", "-e", "trace=open,openat,openat2", "-o", trace}});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_NE(outcome.out, "");
+    if (args.front() == "--version") {
+      EXPECT_EQ(outcome.out, kVersionLine);
     }
+    std::istringstream lines(ReadWhole(trace));
+    std::string line;
+    int opened = 0;
+    for (; std::getline(lines, line); ++opened) {
+      const auto open = line.find('"');
+      const auto close = line.find('"', open + 1);
+      if (open == std::string::npos || close == std::string::npos) continue;
+      const std::string path = line.substr(open + 1, close - open - 1);
+      const bool library = path.find(".so") != std::string::npos;
+      const bool ownProcess = path.starts_with("/proc/self/");  // the sanitizers read their own maps
+      EXPECT_TRUE(library || ownProcess) << "opened " << path;
+      for (const char* late : {"libcurl", "libssl", "libnghttp2"}) {
+        EXPECT_EQ(path.find(late), std::string::npos) << "mapped " << path;
+      }
+    }
+    EXPECT_GT(opened, 0) << "the trace recorded nothing";
   }
-  EXPECT_GT(opened, 0) << "the trace recorded nothing";
 }
 
 }  // namespace

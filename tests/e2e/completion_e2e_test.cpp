@@ -1,0 +1,278 @@
+// The completion command of the built program, and its scripts loaded by the
+// real shells from the places the help text names, completing against the
+// built program.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "run_program.hpp"
+
+namespace velquarin::e2e {
+namespace {
+
+using ::testing::IsSupersetOf;
+using ::testing::UnorderedElementsAreArray;
+
+const std::string kUsage =
+    "Usage:\n"
+    "  velquarin completion [bash|zsh|fish]\n"
+    "\n"
+    "Flags:\n"
+    "  -h, --help   help for completion\n";
+
+TEST(CompletionE2E, HelpShowsTheLongTextAndAUseLineWithoutFlags) {
+  const Outcome outcome = RunProgram({.args = {"completion", "--help"}});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out, R"(To load completions:
+
+Bash:
+
+  1. If necessary, install bash-completion:
+
+    # MacOS
+    brew install bash-completion &&
+        echo '[ -f $(brew --prefix)/etc/bash_completion ] && . $(brew --prefix)/etc/bash_completion' >> ~/.bash_profile
+
+    # Linux (with 'apt' package manager)
+    sudo apt update &&
+        sudo apt install bash-completion &&
+        echo "source /etc/profile.d/bash_completion.sh" >> ~/.bashrc
+
+  2. Enable completions for all future shell sessions:
+
+    # MacOS
+    velquarin completion bash > $(brew --prefix)/etc/bash_completion.d/velquarin
+
+    # Linux
+    velquarin completion bash > /etc/bash_completion.d/velquarin
+
+  3. Start a new shell for this setup to take effect.
+
+Zsh:
+
+  1. Generate shell completions:
+
+    mkdir -p ~/.velquarin/zsh &&
+        velquarin completion zsh > ~/.velquarin/zsh/_velquarin
+
+  2. Enable completions for all future shell sessions:
+
+    echo 'fpath=(~/.velquarin/zsh $fpath)' >> ~/.zshrc
+
+    # You may skip this if it's in your .zshrc already.
+    # Just make sure the fpath update happens first!
+    echo "autoload -U compinit; compinit" >> ~/.zshrc
+
+  3. Start a new shell for this setup to take effect.
+
+Fish:
+
+  1.  Enable completions for the current & future shell sessions:
+
+    velquarin completion fish > ~/.config/fish/completions/velquarin.fish
+
+)" + kUsage);
+}
+
+TEST(CompletionE2E, TakesExactlyOneArgument) {
+  for (const auto& [args, received] :
+       std::vector<std::pair<std::vector<std::string>, int>>{{{"completion"}, 0}, {{"completion", "bash", "zsh"}, 2}}) {
+    const Outcome outcome = RunProgram({.args = args});
+    const std::string error = "Error: accepts 1 arg(s), received " + std::to_string(received) + "\n";
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, error + kUsage + "\n");
+    EXPECT_EQ(outcome.out, error);
+  }
+}
+
+TEST(CompletionE2E, EachShellGetsItsScriptAndAnyOtherWordNothing) {
+  for (const auto& [shell, opening] :
+       std::vector<std::pair<std::string, std::string>>{{"bash", "# bash completion for velquarin\n"},
+                                                        {"zsh", "#compdef velquarin\n"},
+                                                        {"fish", "# fish completion for velquarin\n"},
+                                                        {"powershell", ""}}) {
+    const Outcome outcome = RunProgram({.args = {"completion", shell}});
+    EXPECT_EQ(outcome.status, 0) << shell;
+    EXPECT_EQ(outcome.err, "") << shell;
+    EXPECT_TRUE(outcome.out.starts_with(opening)) << shell << ":\n" << outcome.out;
+    EXPECT_EQ(outcome.out.empty(), opening.empty()) << shell;
+  }
+}
+
+TEST(CompletionE2E, FailedWriteEndsTheRunWithStatusOne) {
+  const Outcome outcome = RunProgram({.args = {"completion", "bash"}, .stdoutPath = "/dev/full"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("no space left on device"), std::string::npos) << outcome.err;
+}
+
+// The request the scripts send, answered by the whole program's tree.
+TEST(CompletionE2E, RequestAnswersFromTheProgramsTree) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> words;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"CompletionsOwnArgument", {"completion", ""}, "bash\nzsh\nfish\n:4\n"},
+      {"NothingAfterTheShell", {"completion", "bash", ""}, ":4\n"},
+      {"ResourceCommandArgumentsAreNoFiles", {"connection", "get", ""}, ":4\n"},
+      {"AliasOfACommandInAGroup", {"config", "profile", "ls"}, "ls\tList profiles\n:4\n"},
+      {"ValueOfTheFileFlagMayBeAFile", {"connection", "get", "--file", ""}, ":0\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"__complete"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    const Outcome outcome = RunProgram({.args = args});
+    EXPECT_EQ(outcome.status, 0) << c.name;
+    EXPECT_EQ(outcome.out, c.answer) << c.name;
+    EXPECT_EQ(outcome.err, "") << c.name;
+  }
+}
+
+// A home with the program on the search path under its own name, and a few
+// files in the working directory that completion must not offer where it
+// offers no file names.
+class ShellHome {
+ public:
+  ShellHome() {
+    mkdir(scratch_.Path("bin").c_str(), 0700);
+    EXPECT_EQ(symlink(VELQUARIN_BINARY, scratch_.Path("bin/velquarin").c_str()), 0);
+    mkdir(scratch_.Path("work").c_str(), 0700);
+    for (const char* file : {"work/bashrc", "work/zshrc", "work/notes.txt"}) {
+      std::ofstream(scratch_.Path(file)) << "x\n";
+    }
+  }
+
+  // Runs script in shell (its arguments before the script) in the working
+  // directory, and returns the candidates it prints, one a line.
+  std::vector<std::string> Candidates(const std::vector<std::string>& shell, const std::string& script) {
+    std::vector<std::string> wrapper = shell;
+    wrapper.push_back("cd '" + scratch_.Path("work") + "' && " + script);
+    const char* path = std::getenv("PATH");
+    const Outcome outcome = RunProgram({.environment = {{"PATH", scratch_.Path("bin") + ":" + (path ? path : "")},
+                                                        {"HOME", scratch_.Path("")},
+                                                        {"XDG_CONFIG_HOME", std::nullopt},
+                                                        {"XDG_DATA_HOME", std::nullopt},
+                                                        {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                        .wrapper = wrapper});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    std::vector<std::string> candidates;
+    std::istringstream lines(outcome.out);
+    for (std::string line; std::getline(lines, line);) {
+      line = line.substr(0, line.find('\t'));  // a description follows a tab
+      if (!line.empty() && std::find(candidates.begin(), candidates.end(), line) == candidates.end()) {
+        candidates.push_back(line);
+      }
+    }
+    return candidates;
+  }
+
+  [[nodiscard]] std::string Path(const std::string& name) const { return scratch_.Path(name); }
+
+ private:
+  ScratchFiles scratch_;
+};
+
+struct LineCase {
+  std::string name;
+  std::string line;  // as typed before the tab
+  std::vector<std::string> candidates;
+  bool exactly;  // else at least these (other commands may join the tree)
+};
+
+const std::vector<LineCase> kLines = {
+    {"TopLevelCommands", "velquarin ", {"completion", "config", "connection", "login", "secret"}, false},
+    {"GroupThroughItsAlias", "velquarin conn ", {"activate", "deactivate", "delete", "get", "list"}, false},
+    {"AliasOfASubcommand", "velquarin conf profile ls", {"ls"}, true},
+    {"FlagsOfACommand",
+     "velquarin connection get --",
+     {"--account", "--base-url", "--conf-file", "--help", "--output", "--profile"},
+     true},
+    {"CompletionsArgumentAndNoFileNames", "velquarin completion ", {"bash", "fish", "zsh"}, true},
+    {"NothingAfterTheShellName", "velquarin completion bash ", {}, true},
+};
+
+void ExpectCandidates(const LineCase& c, const std::vector<std::string>& got) {
+  if (c.exactly) {
+    EXPECT_THAT(got, UnorderedElementsAreArray(c.candidates)) << c.name;
+  } else {
+    EXPECT_THAT(got, IsSupersetOf(c.candidates)) << c.name;
+  }
+}
+
+// bash: the script sourced in a non-interactive shell, its registered
+// function driven the way bash's programmable completion calls it.
+TEST(CompletionShellsE2E, Bash) {
+  ShellHome home;
+  for (const LineCase& c : kLines) {
+    const std::string script = R"(
+source <(velquarin completion bash) || exit 1
+spec=$(complete -p velquarin) || exit 1
+fn=${spec#*-F }; fn=${fn%% *}
+read -ra COMP_WORDS <<<"$LINE"
+[[ $LINE == *" " ]] && COMP_WORDS+=("")
+COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+COMP_LINE=$LINE; COMP_POINT=${#LINE}
+COMPREPLY=()
+"$fn" velquarin "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+printf '%s\n' "${COMPREPLY[@]}")";
+    ExpectCandidates(c, home.Candidates({"bash", "--norc", "--noprofile", "-c"}, "LINE='" + c.line + "'\n" + script));
+  }
+}
+
+// zsh: the script installed where the help text says, found by compinit
+// through the function path, in an interactive zsh on a pseudo-terminal
+// (zpty) that gets the line and a tab; compadd is wrapped to record what
+// the completion system offers.
+TEST(CompletionShellsE2E, Zsh) {
+  ShellHome home;
+  const std::string driver = R"(
+mkdir -p ~/.velquarin/zsh && velquarin completion zsh > ~/.velquarin/zsh/_velquarin || exit 1
+zmodload zsh/zpty || exit 1
+out=$PWD/../offered
+: > $out
+zpty z zsh -f -i
+zpty -w z "fpath=(~/.velquarin/zsh \$fpath); autoload -U compinit; compinit -u -D"
+zpty -w z 'compadd() { local -a hits; builtin compadd -O hits "$@"; print -rl -- "${hits[@]}" >> '$out'; builtin compadd "$@"; }'
+zpty -w z "print -r -- ready >> $out"
+for i in {1..100}; do [[ -s $out ]] && break; sleep 0.1; done
+: > $out
+zpty -w -n z "$LINE"$'\t'
+# Done once the record stops growing (the program answers in well under a second).
+last=-1 same=0
+for i in {1..150}; do
+  sleep 0.1
+  size=$(wc -c < $out)
+  if (( size == last )); then (( ++same >= 8 )) && break; else same=0 last=$size; fi
+done
+zpty -d z
+cat $out)";
+  for (const LineCase& c : kLines) {
+    ExpectCandidates(c, home.Candidates({"zsh", "-f", "-c"}, "LINE='" + c.line + "'\n" + driver));
+  }
+}
+
+// fish: the script installed where the help text says, loaded by fish's own
+// autoloading, asked through `complete -C`.
+TEST(CompletionShellsE2E, Fish) {
+  ShellHome home;
+  for (const LineCase& c : kLines) {
+    const std::string script =
+        "mkdir -p ~/.config/fish/completions; and velquarin completion fish > "
+        "~/.config/fish/completions/velquarin.fish; or exit 1; complete -C '" +
+        c.line + "'";
+    ExpectCandidates(c, home.Candidates({"fish", "-c"}, script));
+  }
+}
+
+}  // namespace
+}  // namespace velquarin::e2e
