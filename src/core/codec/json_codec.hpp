@@ -22,7 +22,7 @@
 namespace velquarin::codec::detail {
 
 // Output of one encoding run. Indented output is written indented at once,
-// the way IndentJson would lay out the compact form.
+// the way AppendIndentedJson would lay out the compact form.
 struct JsonOut {
   std::string text;
   bool escape_html = true;

@@ -139,8 +139,14 @@ TEST(JsonTextTest, CompactDropsBlanksAndEscapesHtmlOnRequest) {
   EXPECT_EQ(status.error().message(), "invalid character '1' after object key");
 }
 
+std::string Indented(std::string_view compact, int depth = 0) {
+  std::string out;
+  AppendIndentedJson(out, compact, 4, depth);
+  return out;
+}
+
 TEST(JsonTextTest, IndentKeepsEmptyContainersAndStrings) {
-  EXPECT_EQ(IndentJson(R"({"a":[1,{}],"b":{"c":"x,{y}:"},"d":[]})", 4),
+  EXPECT_EQ(Indented(R"({"a":[1,{}],"b":{"c":"x,{y}:"},"d":[]})"),
             "{\n"
             "    \"a\": [\n"
             "        1,\n"
@@ -151,7 +157,9 @@ TEST(JsonTextTest, IndentKeepsEmptyContainersAndStrings) {
             "    },\n"
             "    \"d\": []\n"
             "}");
-  EXPECT_EQ(IndentJson(R"("a\"[")", 4), R"("a\"[")");
+  EXPECT_EQ(Indented(R"("a\"[")"), R"("a\"[")");
+  // Nested in a document, inner lines carry the enclosing depth.
+  EXPECT_EQ(Indented(R"({"k":[]})", 1), "{\n        \"k\": []\n    }");
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+#include "core/codec/json_repair.hpp"
+
+#include <string>
+
+#include "core/codec/json_scanner.hpp"
+#include "core/codec/json_syntax.hpp"
+#include "core/codec/messages.hpp"
+#include "core/utf8.hpp"
+
+namespace velquarin::codec {
+namespace {
+
+using detail::IsHex;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+// The code unit of the \uXXXX escape at s[i] ('\\'), or -1 when there is none.
+int EscapeUnit(std::string_view s, std::size_t i) {
+  if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return -1;
+  int v = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    if (!IsHex(static_cast<unsigned char>(s[k]))) return -1;
+    v = v * 16 + HexValue(s[k]);
+  }
+  return v;
+}
+
+// A syntactically valid document with every invalid UTF-8 byte and every
+// unpaired surrogate escape inside its strings replaced by U+FFFD, so that the
+// parser reads what the platform's decoder reads.
+std::string RepairStrings(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  bool in_string = false;
+  for (std::size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    if (!in_string) {
+      in_string = c == '"';
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      in_string = false;
+      out += c;
+      ++i;
+    } else if (c == '\\') {
+      const int unit = EscapeUnit(s, i);
+      if (unit >= 0xD800 && unit <= 0xDFFF) {
+        const int next = EscapeUnit(s, i + 6);
+        if (unit < 0xDC00 && next >= 0xDC00 && next <= 0xDFFF) {
+          out.append(s.substr(i, 12));
+          i += 12;
+        } else {
+          out += "\\ufffd";
+          i += 6;
+        }
+      } else {
+        out.append(s.substr(i, 2));
+        i += 2;
+      }
+    } else {
+      const core::Rune r = core::DecodeRune(s, i);
+      if (r.invalid()) {
+        core::AppendRune(out, core::kReplacementRune);
+      } else {
+        out.append(s.substr(i, r.size));
+      }
+      i += r.size;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+core::Result<Json> ParseJson(std::string_view text) {
+  if (auto checked = CheckJson(text); !checked) return core::Fail(checked.error());
+  try {
+    return Json::parse(RepairStrings(text));
+  } catch (const Json::out_of_range& e) {
+    // A number beyond the range of a double: "... number overflow parsing '1e400'".
+    const std::string what = e.what();
+    const auto open = what.find('\'');
+    const std::string literal = open == std::string::npos ? what : what.substr(open + 1, what.size() - open - 2);
+    return core::Fail(messages::JsonTypeError("number " + literal, "", "", "float64"));
+  } catch (const Json::exception& e) {
+    return core::Fail(e.what());
+  }
+}
+
+}  // namespace velquarin::codec

@@ -1,0 +1,17 @@
+#pragma once
+// Reading JSON text into generic values the way the platform's decoder reads
+// it: strings are repaired first, since the parser refuses what that decoder
+// replaces.
+
+#include <string_view>
+
+#include "core/codec/types.hpp"
+#include "core/error.hpp"
+
+namespace velquarin::codec {
+
+// One JSON document as a generic value. Integers stay exact (64-bit); invalid
+// UTF-8 and unpaired surrogate escapes in strings read as U+FFFD.
+core::Result<Json> ParseJson(std::string_view text);
+
+}  // namespace velquarin::codec
