@@ -19,6 +19,16 @@ core::Result<std::string> ResolveFileMagic(fs::FileSystem& fs, std::string_view 
   return content;
 }
 
+core::Status ResolveCertificateValue(fs::FileSystem& fs, std::optional<std::string>& value,
+                                     const core::Error& invalid) {
+  if (!value) return core::Ok();
+  auto resolved = ResolveFileMagic(fs, *value);
+  if (!resolved) return core::Fail(resolved.error());
+  if (!ValidateX509PemCert(*resolved)) return core::Fail(invalid);
+  value = std::move(*resolved);
+  return core::Ok();
+}
+
 namespace {
 
 struct BioFree {

@@ -3,6 +3,7 @@
 // value that begins with "@" names a file whose content is the value, and the
 // value must hold a PEM certificate.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,10 @@ core::Result<std::string> ResolveFileMagic(fs::FileSystem& fs, std::string_view 
 // headers, whose content is exactly one X.509 certificate. Other blocks and
 // the text around blocks are passed over.
 bool ValidateX509PemCert(std::string_view text);
+
+// One certificate property's value, resolved and checked in place: an absent
+// value (a requested removal) stays absent; a resolved text without a
+// certificate fails with `invalid`, the caller's own error value.
+core::Status ResolveCertificateValue(fs::FileSystem& fs, std::optional<std::string>& value, const core::Error& invalid);
 
 }  // namespace velquarin::util::certificate

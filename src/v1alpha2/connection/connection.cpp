@@ -15,9 +15,10 @@ std::unique_ptr<cli::Command> NewConnectionCommand(const util::fs::FileSystemPtr
   const appconfig::ControlPlaneClientFactory controlPlane = appconfig::NewControlPlaneClient;
   const appconfig::DataPlaneClientFactory dataPlane = appconfig::NewDataPlaneClient;
 
-  // create comes first, and update right after get.
+  group->AddCommand(NewCreateCommand(CreateConnection, fs, config, controlPlane, dataPlane));
   group->AddCommand(
       NewGetCommand(GetConnection, fs, config, controlPlane, dataPlane, std::make_shared<features::FeaturesFromEnv>()));
+  group->AddCommand(NewUpdateCommand(UpdateConnection, fs, config, controlPlane, dataPlane));
   group->AddCommand(NewDeleteCommand(DeleteConnection, fs, config, controlPlane));
   group->AddCommand(NewListCommand(ListConnections, fs, config, controlPlane));
   group->AddCommand(NewActivateCommand(ActivateConnection, fs, config, controlPlane));

@@ -24,6 +24,22 @@ void TableLine(const PlainPrinter& p, std::string_view id, std::string_view name
 
 }  // namespace
 
+core::Status PlainConnectionCreatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
+  const Connection* c = record.As<Connection>();
+  if (c == nullptr) return core::Fail(ErrWrongType);
+  const PlainPrinter p{w};
+  p.Printf("Created connection {} ({})\n", c->Name, c->Id);
+  return p.Status();
+}
+
+core::Status PlainConnectionUpdatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
+  const Connection* c = record.As<Connection>();
+  if (c == nullptr) return core::Fail(ErrWrongType);
+  const PlainPrinter p{w};
+  p.Printf("Updated connection \"{}\"\n", c->Id);
+  return p.Status();
+}
+
 core::Status PlainConnectionGetFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const Connection* c = record.As<Connection>();
   if (c == nullptr) return core::Fail(ErrWrongType);

@@ -1,6 +1,6 @@
 #pragma once
-// The plain layouts of a connection: the detail view (get, activate,
-// deactivate) and the list table.
+// The plain layouts of a connection: the created and updated lines, the
+// detail view (get, activate, deactivate, apply) and the list table.
 
 #include <ostream>
 
@@ -14,6 +14,18 @@ inline const core::Error ErrWrongType = core::Error::Sentinel("wrong type for co
 // Title, attributes, schema, properties, states, tasks, times, the last
 // runtime error and the metrics; "-" for what is empty or absent.
 class PlainConnectionGetFormat final : public formats::OutputFormat {
+ public:
+  core::Status Format(std::ostream& w, const formats::AnyRecord& record) override;
+};
+
+// "Created connection <name> (<id>)".
+class PlainConnectionCreatedFormat final : public formats::OutputFormat {
+ public:
+  core::Status Format(std::ostream& w, const formats::AnyRecord& record) override;
+};
+
+// "Updated connection "<id>"".
+class PlainConnectionUpdatedFormat final : public formats::OutputFormat {
  public:
   core::Status Format(std::ostream& w, const formats::AnyRecord& record) override;
 };

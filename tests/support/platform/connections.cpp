@@ -6,6 +6,9 @@ namespace velquarin::testing {
 namespace {
 
 constexpr const char* kMetricsPurpose = "metrics";
+// The check's path names no connection, so every check grant is for this one.
+constexpr const char* kConnectivityPurpose = "connectivity-check";
+constexpr const char* kConnectivitySubject = "connection";
 
 }  // namespace
 
@@ -25,6 +28,12 @@ void ConnectionService::Register(Router& router) {
   router.Add("POST", one + "/deactivate", Credential::kAccessToken, serve(&ConnectionService::Deactivate));
   router.Add("POST", one + "/metrics/token", Credential::kAccessToken, serve(&ConnectionService::MetricsToken));
   router.Add("POST", one + "/metrics", Credential::kDataPlaneGrant, serve(&ConnectionService::Metrics));
+  router.Add("POST", "/v1alpha2/connectivity-check/token", Credential::kAccessToken,
+             serve(&ConnectionService::CreateConnectivityToken));
+  router.Add("POST", one + "/connectivity-check/token", Credential::kAccessToken,
+             serve(&ConnectionService::UpdateConnectivityToken));
+  router.Add("POST", "/v1alpha2/connectivity-check", Credential::kDataPlaneGrant,
+             serve(&ConnectionService::ConnectivityCheck));
 }
 
 std::string ConnectionService::Insert(const Json& fields) {
@@ -186,6 +195,27 @@ Reply ConnectionService::Metrics(const Call& call) const {
   if (!found) return NotFound(id);
   if (const auto it = live_metrics_.find(id); it != live_metrics_.end()) return JsonReply(200, it->second);
   return JsonReply(200, LiveMetrics(*found, clock_()));
+}
+
+Reply ConnectionService::CreateConnectivityToken(const Call& call) {
+  const auto body = ParseJson(call.request.body);
+  if (!body || !body->is_object()) return BadRequest("request body must be a JSON object");
+  return JsonReply(200, grants_.Issue(kConnectivityPurpose, kConnectivitySubject));
+}
+
+Reply ConnectionService::UpdateConnectivityToken(const Call& call) {
+  const auto body = ParseJson(call.request.body);
+  if (!body || !body->is_object()) return BadRequest("request body must be a JSON object");
+  {
+    std::lock_guard lock(mutex_);
+    if (!store_.Find(call.params[0])) return NotFound(call.params[0]);
+  }
+  return JsonReply(200, grants_.Issue(kConnectivityPurpose, kConnectivitySubject));
+}
+
+Reply ConnectionService::ConnectivityCheck(const Call& call) const {
+  if (auto refusal = grants_.Check(call, kConnectivityPurpose, kConnectivitySubject, clock_())) return *refusal;
+  return EmptyReply(204);
 }
 
 }  // namespace velquarin::testing

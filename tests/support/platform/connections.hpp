@@ -1,7 +1,8 @@
 #pragma once
 // The connection service of the fake platform: create, read, update, delete,
-// list, activate and deactivate on the control plane, metrics tokens, and the
-// data plane's live metrics.
+// list, activate and deactivate on the control plane, metrics and
+// connectivity-check tokens, and the data plane's live metrics and
+// connectivity check (which passes unless a fault switch says otherwise).
 
 #include <map>
 #include <mutex>
@@ -44,6 +45,9 @@ class ConnectionService {
   Reply Deactivate(const Call& call);
   Reply MetricsToken(const Call& call);
   Reply Metrics(const Call& call) const;
+  Reply CreateConnectivityToken(const Call& call);
+  Reply UpdateConnectivityToken(const Call& call);
+  Reply ConnectivityCheck(const Call& call) const;
 
   Reply NotFound(const std::string& id) const;
   Reply BadRequest(const std::string& message) const;

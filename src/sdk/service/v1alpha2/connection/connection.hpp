@@ -116,6 +116,8 @@ struct UpdateConnectionRequest {
   std::optional<schema::SchemaV2> SchemaV2;
   codec::List<std::optional<StreamMapping>> StreamMappings;
 
+  bool operator==(const UpdateConnectionRequest&) const = default;
+
   static constexpr auto Codec() {
     return codec::Record("connection.UpdateConnectionRequest", codec::Field("id", &UpdateConnectionRequest::Id),
                          codec::Field("name", &UpdateConnectionRequest::Name).OmitEmpty(),

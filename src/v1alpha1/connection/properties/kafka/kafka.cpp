@@ -36,13 +36,8 @@ core::Result<Properties> PropertiesHandler::HandleUpdate(const Connection& store
 
 core::Status PropertiesHandler::ResolveCertificate(Properties& props, PropertyName name) {
   const auto entry = props.find(std::string(name));
-  // A requested removal stays a removal.
-  if (entry == props.end() || !entry->second) return core::Ok();
-  auto resolved = ResolveFileMagic(*fs, *entry->second);
-  if (!resolved) return core::Fail(resolved.error());
-  if (!ValidateX509PemCert(*resolved)) return core::Fail(ErrInvalidCert);
-  entry->second = std::move(*resolved);
-  return core::Ok();
+  if (entry == props.end()) return core::Ok();
+  return util::certificate::ResolveCertificateValue(*fs, entry->second, ErrInvalidCert);
 }
 
 core::Result<Properties> PropertiesHandler::Handle(const Connection* stored, Properties props) {
