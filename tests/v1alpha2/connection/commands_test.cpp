@@ -93,8 +93,31 @@ TEST(ConnectionGroup, SubcommandsInOrderWithTheirFlags) {
   EXPECT_EQ(group->Short, "Manage connections");
   EXPECT_FALSE(group->Runnable());
 
+  const std::vector<std::pair<std::string, std::string>> schemaAndCheck = {{"field", ""},
+                                                                           {"field-computed", ""},
+                                                                           {"field-metadata", ""},
+                                                                           {"primary-key", ""},
+                                                                           {"skip-connectivity-check", "false"},
+                                                                           {"data-plane-base-url", ""}};
+  auto withSchemaAndCheck = [&](std::vector<std::pair<std::string, std::string>> own) {
+    own.insert(own.end(), schemaAndCheck.begin(), schemaAndCheck.end());
+    return own;
+  };
   const std::vector<SubcommandShape> expected = {
+      {"create",
+       {"new"},
+       "Create a new connection",
+       true,
+       true,
+       withSchemaAndCheck(
+           {{"name", ""}, {"description", ""}, {"connector", ""}, {"type", ""}, {"stream-id", ""}, {"prop", ""}})},
       {"get <id>", {}, "Get a connection", true, true, {}},
+      {"update <id>",
+       {},
+       "Update an existing connection",
+       true,
+       true,
+       withSchemaAndCheck({{"name", ""}, {"description", ""}, {"stream-id", ""}, {"prop", ""}, {"delete-prop", ""}})},
       {"delete <id>", {"rm"}, "Delete a connection", false, true, {}},
       {"list", {"ls"}, "List connections", true, false, {{"size", "50"}}},
       {"activate <id>",
