@@ -195,7 +195,8 @@ const Json kStored = {
 
 TEST(ConnectionWriteE2E, NothingToUpdateReadsNoConfiguration) {
   Machine m;
-  testing::ScratchDir::Write(m.scratch.work + "/id.yaml", "id: conn-s\n");
+  // An empty property map in the file is as empty as the one the command starts with.
+  testing::ScratchDir::Write(m.scratch.work + "/id.yaml", "id: conn-s\nproperties: {}\n");
   // Not even a broken configuration is read.
   testing::ScratchDir::Write(m.scratch.home + "/.velquarin/config", "{", 0600);
   for (const auto& args : std::vector<std::vector<std::string>>{{"connection", "update", "conn-s"},

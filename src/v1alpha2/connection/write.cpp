@@ -89,7 +89,11 @@ core::Status UpdateConnection(const util::fs::FileSystemPtr& /*fs*/, std::ostrea
   return format.Format(out, *updated);
 }
 
-api::connection::UpdateConnectionRequest emptyUpdate() { return {}; }
+api::connection::UpdateConnectionRequest emptyUpdate() {
+  api::connection::UpdateConnectionRequest request;
+  request.Properties.MarkPresent();
+  return request;
+}
 
 bool isNop(const api::connection::UpdateConnectionRequest& request) {
   auto empty = emptyUpdate();
