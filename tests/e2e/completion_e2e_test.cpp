@@ -199,6 +199,7 @@ const std::vector<LineCase> kLines = {
      true},
     {"CompletionsArgumentAndNoFileNames", "velquarin completion ", {"bash", "fish", "zsh"}, true},
     {"NothingAfterTheShellName", "velquarin completion bash ", {}, true},
+    {"ValueOfTheFileFlagIsAFileName", "velquarin connection get --file ", {"bashrc", "notes.txt", "zshrc"}, true},
 };
 
 void ExpectCandidates(const LineCase& c, const std::vector<std::string>& got) {
@@ -227,12 +228,19 @@ COMPREPLY=()
 printf '%s\n' "${COMPREPLY[@]}")";
     ExpectCandidates(c, home.Candidates({"bash", "--norc", "--noprofile", "-c"}, "LINE='" + c.line + "'\n" + script));
   }
+  // bash splits "--file=no" into "--file", "=" and "no"; only "no" is replaced.
+  const std::string split = R"(
+source <(velquarin completion bash) || exit 1
+COMP_WORDS=(velquarin connection get --file = no); COMP_CWORD=5; COMPREPLY=()
+__velquarin_complete velquarin no =
+printf '%s\n' "${COMPREPLY[@]}")";
+  EXPECT_THAT(home.Candidates({"bash", "--norc", "--noprofile", "-c"}, split), ::testing::ElementsAre("notes.txt"));
 }
 
 // zsh: the script installed where the help text says, found by compinit
 // through the function path, in an interactive zsh on a pseudo-terminal
 // (zpty) that gets the line and a tab; compadd is wrapped to record what
-// the completion system offers.
+// the completion system offers, and the completion system to mark its end.
 TEST(CompletionShellsE2E, Zsh) {
   ShellHome home;
   const std::string driver = R"(
@@ -243,19 +251,17 @@ out=$PWD/../offered
 zpty z zsh -f -i
 zpty -w z "fpath=(~/.velquarin/zsh \$fpath); autoload -U compinit; compinit -u -D"
 zpty -w z 'compadd() { local -a hits; builtin compadd -O hits "$@"; print -rl -- "${hits[@]}" >> '$out'; builtin compadd "$@"; }'
-zpty -w z "print -r -- ready >> $out"
-for i in {1..100}; do [[ -s $out ]] && break; sleep 0.1; done
+# A mark once the completion system is done with the line.
+zpty -w z "autoload +X _main_complete; functions -c _main_complete _recorded_main_complete"
+zpty -w z '_main_complete() { _recorded_main_complete "$@"; local st=$?; print -r -- "<done>" >> '$out'; return st; }'
+zpty -w z "print -r -- '<ready>' >> $out"
+for i in {1..300}; do grep -q '^<ready>$' $out && break; sleep 0.1; done
 : > $out
 zpty -w -n z "$LINE"$'\t'
-# Done once the record stops growing (the program answers in well under a second).
-last=-1 same=0
-for i in {1..150}; do
-  sleep 0.1
-  size=$(wc -c < $out)
-  if (( size == last )); then (( ++same >= 8 )) && break; else same=0 last=$size; fi
-done
+for i in {1..300}; do grep -q '^<done>$' $out && break; sleep 0.1; done
+grep -q '^<done>$' $out || { print -u2 "zsh never finished completing"; exit 1; }
 zpty -d z
-cat $out)";
+grep -v '^<done>$' $out || true)";
   for (const LineCase& c : kLines) {
     ExpectCandidates(c, home.Candidates({"zsh", "-f", "-c"}, "LINE='" + c.line + "'\n" + driver));
   }
