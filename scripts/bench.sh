@@ -47,6 +47,10 @@ done
 
 echo "== idle preview: CPU time of a 30-second SQL preview that receives nothing"
 # Empty pages keep coming, one request every 300 ms; SIGINT ends it after 30 s.
+if ! "$bin" pipeline preview --help 2>/dev/null | grep -q "^Run a preview"; then
+  echo "skipped: this build has no pipeline preview command"
+  exit 0
+fi
 (cd "$work/cwd" && HOME="$work/home" /usr/bin/time -f "%e %U %S" -o "$work/idle.time" \
   timeout --preserve-status -s INT 30 "$bin" pipeline preview "SELECT * FROM idle" >/dev/null 2>"$work/idle.err")
 read -r wall user sys <"$work/idle.time"
