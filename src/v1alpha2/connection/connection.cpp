@@ -2,6 +2,7 @@
 
 #include "appconfig/clients.hpp"
 #include "appconfig/options.hpp"
+#include "diag/diag.hpp"
 #include "features/features.hpp"
 
 namespace velquarin::v1alpha2::connection {
@@ -23,9 +24,11 @@ std::unique_ptr<cli::Command> NewConnectionCommand(const util::fs::FileSystemPtr
   group->AddCommand(NewListCommand(ListConnections, fs, config, controlPlane));
   group->AddCommand(NewActivateCommand(ActivateConnection, fs, config, controlPlane));
   group->AddCommand(NewDeactivateCommand(DeactivateConnection, fs, config, controlPlane));
-  // scan and apply follow, in this order, in a prerelease build
-  // (diag::IsPrerelease) or with the feature msc-commands on
-  // (features::FromEnv, read once here).
+  // scan (and apply after it) only in a prerelease build or with the
+  // feature msc-commands on, read once here.
+  if (diag::IsPrerelease() || features::FromEnv(features::MscCommands)) {
+    group->AddCommand(NewScanCommand(ScanExternalResources, fs, config, controlPlane, dataPlane));
+  }
   return group;
 }
 

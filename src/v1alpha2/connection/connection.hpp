@@ -10,6 +10,7 @@
 #include "v1alpha2/connection/format.hpp"    // IWYU pragma: export
 #include "v1alpha2/connection/get.hpp"       // IWYU pragma: export
 #include "v1alpha2/connection/list.hpp"      // IWYU pragma: export
+#include "v1alpha2/connection/scan.hpp"      // IWYU pragma: export
 #include "v1alpha2/connection/write.hpp"     // IWYU pragma: export
 
 namespace velquarin::v1alpha2::connection {

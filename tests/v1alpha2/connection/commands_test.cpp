@@ -127,6 +127,21 @@ TEST(ConnectionGroup, SubcommandsInOrderWithTheirFlags) {
        true,
        {{"force", "false"}, {"tasks", "0"}, {"task-size", ""}, {"start-position-type", "TAG"}, {"start-position", ""}}},
       {"deactivate <id>", {}, "Deactivate a connection", true, true, {{"force", "false"}}},
+      // This build's version is a prerelease.
+      {"scan",
+       {},
+       "Scan external resources",
+       true,
+       false,
+       {{"connector", ""},
+        {"prop", ""},
+        {"opt", ""},
+        {"type", ""},
+        {"name", ""},
+        {"description", ""},
+        {"stream-prefix", ""},
+        {"stream-name-template", ""},
+        {"data-plane-base-url", ""}}},
   };
   ASSERT_EQ(group->Commands().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
