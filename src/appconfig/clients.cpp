@@ -5,13 +5,11 @@
 
 #include <atomic>
 #include <cctype>
-#include <iostream>
 
 #include "appconfig/auth.hpp"
 #include "diag/diag.hpp"
 #include "sdk/hosts.hpp"
 #include "sdk/service/v1alpha2/account/account.hpp"
-#include "util/fs/os_fs.hpp"
 #include "util/terminal.hpp"
 
 namespace velquarin::appconfig {
@@ -19,18 +17,24 @@ namespace {
 
 std::string WebAppRedirect(std::string_view host) { return fmt::format("https://{}/callback/cli/auth", host); }
 
+// A new HTTP client of default settings, over the configuration's transport.
+HttpClientPtr DefaultHttpClient(const Config& config) {
+  return std::make_shared<http::HttpClient>(config.NewTransport ? config.NewTransport() : http::Transport());
+}
+
 core::Result<ClientPtr> newClient(Config& config, HttpClientPtr httpClient, const std::string& baseUrl,
                                   std::vector<velquarin::ConfigOption> extra) {
   auto profile = config.GetSessionProfile();
   if (!profile) return core::Fail(profile.error());
+  if (config.Err == nullptr) return core::Fail("the configuration has no error writer for the clients");
   std::vector<velquarin::ConfigOption> options;
   if (!baseUrl.empty()) options.push_back(WithServerOverride(baseUrl));
-  if (httpClient) options.push_back(WithHttpClient(std::move(httpClient)));
+  options.push_back(WithHttpClient(httpClient ? std::move(httpClient) : DefaultHttpClient(config)));
   options.push_back(AddRequestInterceptor([agent = UserAgent()](http::Request& request) {
     request.header.Set("User-Agent", agent);
     return core::Ok();
   }));
-  options.push_back(AddResponseInterceptor(DeprecationInterceptor(std::cerr)));
+  options.push_back(AddResponseInterceptor(DeprecationInterceptor(*config.Err)));
   for (auto& option : extra) options.push_back(std::move(option));
   return NewClient((*profile)->Account, options);
 }
@@ -38,27 +42,29 @@ core::Result<ClientPtr> newClient(Config& config, HttpClientPtr httpClient, cons
 // The stored token set takes the new access token and expiry, and the new
 // refresh and id tokens only when the answer has them; then the whole record
 // is written back.
-service::auth::OnTokenUpdated TokenUpdateCallback(AuthPtr record, TokenSetPtr stored) {
-  return [record = std::move(record), stored = std::move(stored)](service::auth::TokenSet update) -> core::Status {
+service::auth::OnTokenUpdated TokenUpdateCallback(util::fs::FileSystemPtr fs, AuthPtr record, TokenSetPtr stored) {
+  return [fs = std::move(fs), record = std::move(record),
+          stored = std::move(stored)](service::auth::TokenSet update) -> core::Status {
     stored->AccessToken = update.AccessToken;
     stored->Expiry = update.Expiry;
     if (!update.RefreshToken.empty()) stored->RefreshToken = update.RefreshToken;
     if (!update.IdToken.empty()) stored->IdToken = update.IdToken;
-    auto fs = util::fs::NewOsFs();
     return WriteAuth(*record, *fs);
   };
 }
 
+// The auth file is read, and written after a refresh, through the file system
+// the configuration was read with.
 core::Result<velquarin::ConfigOption> getAuthOption(Config& config, const std::string& baseUrl) {
-  auto fs = util::fs::NewOsFs();
-  auto record = NewAuth({WithAuthFileSupport(fs, /*allow_missing=*/true)});
+  if (!config.Fs) return core::Fail("the configuration has no file system for the auth file");
+  auto record = NewAuth({WithAuthFileSupport(config.Fs, /*allow_missing=*/true)});
   if (!record) return core::Fail(record.error());
   TokenSetPtr& stored = (*record)->Tokens[config.GetSessionProfileName()];
   if (!stored) stored = std::make_shared<service::auth::TokenSet>();
   auto profile = config.GetSessionProfile();
   if (!profile) return core::Fail(profile.error());
-  auto context = NewAuthContext((*profile)->Account, service::auth::WallClock, std::make_shared<http::HttpClient>(),
-                                MustNewRandSource(), TokenUpdateCallback(*record, stored), baseUrl);
+  auto context = NewAuthContext((*profile)->Account, service::auth::WallClock, DefaultHttpClient(config),
+                                MustNewRandSource(), TokenUpdateCallback(config.Fs, *record, stored), baseUrl);
   if (!context) return core::Fail(context.error());
   (*context)->SetToken(*stored);
   return WithAuthContext(*context);

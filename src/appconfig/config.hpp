@@ -4,6 +4,7 @@
 // which the override flags act without touching the file.
 
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "appconfig/profile.hpp"
 #include "core/error.hpp"
+#include "sdk/http/transport.hpp"
+#include "util/fs/fs.hpp"
 
 namespace velquarin::appconfig {
 
@@ -42,6 +45,13 @@ struct Config {
   std::string FilePath;
   std::vector<std::string> Args;
   std::map<std::string, std::string> Flags;  // long name -> value text, only flags given
+  // What the client factories reach the outside through: the file system of
+  // the configuration file (the auth file is read and written through it), the
+  // running command's error writer (deprecation warnings) and the maker of
+  // every transport they build (none: libcurl, set up from the process environment).
+  util::fs::FileSystemPtr Fs;
+  std::ostream* Err = nullptr;
+  http::TransportFactory NewTransport;
 
   // SessionProfileName when set, else ProfileName.
   [[nodiscard]] const std::string& GetSessionProfileName() const;

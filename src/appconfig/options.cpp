@@ -8,6 +8,7 @@ namespace velquarin::appconfig {
 
 ConfigOption WithConfFileSupport(util::fs::FileSystemPtr fs) {
   return [fs](Config& config) -> core::Status {
+    config.Fs = fs;
     if (auto given = config.Flags.find("conf-file"); given != config.Flags.end()) {
       return WithYamlFile(fs, given->second)(config);
     }
@@ -16,6 +17,13 @@ ConfigOption WithConfFileSupport(util::fs::FileSystemPtr fs) {
     auto found = FirstRegularFile(*fs, {"config", *home});
     if (!found) return core::Fail(ErrNoConfigFile);
     return WithYamlFile(fs, *found)(config);
+  };
+}
+
+ConfigOption WithErrWriter(std::ostream& err) {
+  return [&err](Config& config) {
+    config.Err = &err;
+    return core::Ok();
   };
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <istream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ namespace velquarin::appconfig {
 ConfigOption WithConfFileSupport(util::fs::FileSystemPtr fs);
 // Reads and decodes the file; FilePath is set only when that succeeded.
 ConfigOption WithYamlFile(util::fs::FileSystemPtr fs, std::string path);
+// The running command's error writer, for the client factories.
+ConfigOption WithErrWriter(std::ostream& err);
 // Reads the stream to its end and decodes it; the stream must outlive the build.
 ConfigOption WithYamlReader(std::istream& reader);
 

@@ -14,6 +14,7 @@ cli::RunFunc NewRunFunc(Skeleton skeleton, ActionFunc action) {
     }
     std::vector<appconfig::ConfigOption> extra;
     if (skeleton.DataPlaneBaseUrl) extra.push_back(appconfig::DataPlaneBaseUrlConfigOption());
+    extra.push_back(appconfig::WithErrWriter(command.ErrOrStderr()));
     auto config = skeleton.NewConfig(skeleton.Fs, command.Flags(), extra);
     if (!config) return core::Fail(config.error());
 

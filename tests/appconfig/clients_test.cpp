@@ -16,7 +16,9 @@
 #include "sdk/hosts.hpp"
 #include "sdk/http/url.hpp"
 #include "support/platform/stateful_platform.hpp"
+#include "support/platform_tls.hpp"
 #include "support/recording_transport.hpp"
+#include "util/fs/fault_fs.hpp"
 #include "util/fs/os_fs.hpp"
 #include "util/fs/scratch_dir.hpp"
 
@@ -27,6 +29,7 @@ using testing::ParsedCommand;
 using velquarin::testing::kFakeAccessToken;
 using velquarin::testing::kFakeRefreshToken;
 using velquarin::testing::PlatformOptions;
+using velquarin::testing::PlatformTls;
 using velquarin::testing::RecordedRequest;
 using velquarin::testing::RecordingTransport;
 using velquarin::testing::RefreshTokenPolicy;
@@ -37,55 +40,6 @@ constexpr const char* kUserAgent = "velquarin-cli/" VELQUARIN_VERSION;
 constexpr const char* kDevClientId = "Pw3XkM7vNq9BtR2hLz6JsF4cDy8GeA5m";
 constexpr const char* kProdClientId = "Tn5WqK8xRm2ZbV7cJp4LsH9dGf3YaE6u";
 constexpr const char* kAccountPath = "/v1alpha2/accounts/acme";
-
-// Sends requests for the fixed authorization hosts to a stand-in and every
-// other request to libcurl, while it lives. Clients built meanwhile keep the
-// routing transport, so they must not outlive it.
-class AuthHostRoute {
- public:
-  explicit AuthHostRoute(http::Transport authority) : saved_(http::NewDefaultTransport) {
-    auto seen = seen_;
-    http::NewDefaultTransport = [authority = std::move(authority), seen]() -> http::Transport {
-      return [authority, seen, curl = http::NewCurlTransport()](http::Request& request) mutable {
-        auto url = http::Url::Parse(request.url);
-        const bool to_authority = url && (url->host == hosts::kProdAuthHost || url->host == hosts::kDevAuthHost);
-        if (!to_authority) return curl(request);
-        {
-          std::lock_guard lock(seen->mutex);
-          seen->urls.push_back(request.url);
-        }
-        return authority(request);
-      };
-    };
-  }
-  ~AuthHostRoute() { http::NewDefaultTransport = saved_; }
-  AuthHostRoute(const AuthHostRoute&) = delete;
-  AuthHostRoute& operator=(const AuthHostRoute&) = delete;
-
-  // The URLs of the requests sent to the authorization hosts.
-  [[nodiscard]] std::vector<std::string> AuthorityUrls() const {
-    std::lock_guard lock(seen_->mutex);
-    return seen_->urls;
-  }
-
- private:
-  struct Seen {
-    std::mutex mutex;
-    std::vector<std::string> urls;
-  };
-  std::function<http::Transport()> saved_;
-  std::shared_ptr<Seen> seen_ = std::make_shared<Seen>();
-};
-
-// The fake platform's token endpoint in place of the authorization server.
-http::Transport ToPlatform(const StatefulPlatform& platform) {
-  return [base = platform.Url(), curl = http::NewCurlTransport()](http::Request& request) mutable {
-    http::Request copy = request;
-    auto url = http::Url::Parse(request.url);
-    copy.url = base + (url ? url->path : std::string());
-    return curl(copy);
-  };
-}
 
 std::string ConfigFile(const StatefulPlatform& platform, const std::string& extra_profile_lines = "") {
   return "version: 1.0.0\n"
@@ -109,28 +63,72 @@ std::string AuthFile(const std::string& access, const std::string& refresh, cons
 std::string ExpiredAuthFile() { return AuthFile("stale-access", kFakeRefreshToken, "2001-02-03T04:05:06Z"); }
 std::string ValidAuthFile() { return AuthFile(kFakeAccessToken, "unused-refresh", "2099-01-01T00:00:00Z"); }
 
-// The configuration a data-plane command gets from its command line, read
-// from the scratch directory's files.
-ConfigPtr BuildConfig(const std::vector<std::string>& args = {}) {
-  ParsedCommand parsed;
-  core::Result<ConfigPtr> config = core::Fail("not run");
-  auto ran = parsed.Run(args, [&](cli::Command& c) {
-    config = StandardConfigFactory(util::fs::NewOsFs(), c.Flags(), {DataPlaneBaseUrlConfigOption()});
-    return core::Ok();
-  });
-  EXPECT_TRUE(ran) << ran.error().message();
-  EXPECT_TRUE(config) << config.error().message();
-  return config ? *config : nullptr;
-}
-
-std::vector<RecordedRequest> RequestsTo(const StatefulPlatform& platform, const std::string& method,
-                                        const std::string& path) {
-  std::vector<RecordedRequest> found;
-  for (const auto& request : platform.Requests()) {
-    if (request.method == method && request.path == path) found.push_back(request);
+// One factory test's world: a scratch working directory and home, the fake
+// platform the profile points at, reached directly, with its token endpoint
+// behind the fixed authorization host over TLS and a proxy, as a user behind
+// an inspecting proxy reaches it; and the error writer the clients warn on.
+class FactoryFixture {
+ public:
+  explicit FactoryFixture(PlatformOptions options = {}) : platform(std::move(options)) {
+    auto started = PlatformTls::Start(platform.Server(), scratch.root);
+    EXPECT_TRUE(started) << started.error().message();
+    if (started) tls = std::move(*started);
   }
-  return found;
-}
+
+  // Token requests go to `authority` instead of the platform.
+  void AnswerTokenRequestsWith(http::Transport authority) { authority_ = std::move(authority); }
+
+  // The configuration a data-plane command gets from its command line, read
+  // from the scratch directory's files, with this fixture's error writer and
+  // transports.
+  ConfigPtr BuildConfig(const std::vector<std::string>& args = {}) {
+    ParsedCommand parsed;
+    core::Result<ConfigPtr> config = core::Fail("not run");
+    auto ran = parsed.Run(args, [&](cli::Command& c) {
+      config =
+          StandardConfigFactory(util::fs::NewOsFs(), c.Flags(), {DataPlaneBaseUrlConfigOption(), WithErrWriter(err)});
+      return core::Ok();
+    });
+    EXPECT_TRUE(ran) << ran.error().message();
+    EXPECT_TRUE(config) << config.error().message();
+    if (!config) return nullptr;
+    (*config)->NewTransport = [this] { return Transport(); };
+    return *config;
+  }
+
+  [[nodiscard]] std::vector<RecordedRequest> RequestsTo(const std::string& method, const std::string& path) const {
+    std::vector<RecordedRequest> found;
+    for (const auto& request : platform.Requests()) {
+      if (request.method == method && request.path == path) found.push_back(request);
+    }
+    return found;
+  }
+
+  // What went through the proxy: the token requests' tunnels.
+  [[nodiscard]] std::vector<std::string> Tunnels() const {
+    return tls ? tls->ProxyRequestLines() : std::vector<std::string>{};
+  }
+
+  ScratchDir scratch;
+  StatefulPlatform platform;
+  std::unique_ptr<PlatformTls> tls;
+  std::ostringstream err;
+
+ private:
+  http::Transport Transport() {
+    auto curl = http::NewCurlTransport(tls ? tls->TransportSettings() : http::CurlSettings{});
+    if (!authority_) return curl;
+    return [curl, authority = authority_](http::Request& request) mutable {
+      auto url = http::Url::Parse(request.url);
+      const bool to_authority = url && (url->host == hosts::kProdAuthHost || url->host == hosts::kDevAuthHost);
+      return to_authority ? authority(request) : curl(request);
+    };
+  }
+
+  http::Transport authority_;
+};
+
+const std::string kProdTunnel = fmt::format("CONNECT {}:443 HTTP/1.1", hosts::kProdAuthHost);
 
 // A GET of a path below the client's base URL, as the services send it.
 core::Result<http::Response> GetBelowBase(const ClientPtr& client, const std::string& path) {
@@ -142,10 +140,10 @@ core::Result<http::Response> GetBelowBase(const ClientPtr& client, const std::st
 YAML::Node StoredTokens(const std::string& path) { return YAML::LoadFile(path)["tokens"]["p"]; }
 
 TEST(ClientFactoryTest, NoActiveProfileBuildsNoClient) {
-  ScratchDir scratch;
+  FactoryFixture f;
   ScratchDir::Write("config", "profiles:\n    p:\n        account: acme\n");
   ScratchDir::Write("auth", ValidAuthFile());
-  auto config = BuildConfig();
+  auto config = f.BuildConfig();
   ASSERT_TRUE(config);
 
   auto control = NewControlPlaneClient(*config);
@@ -158,14 +156,12 @@ TEST(ClientFactoryTest, NoActiveProfileBuildsNoClient) {
 }
 
 TEST(ControlPlaneClientTest, SendsUserAgentAndStoredBearerToken) {
-  ScratchDir scratch;
-  StatefulPlatform platform;
-  AuthHostRoute route(ToPlatform(platform));
-  ScratchDir::Write("config", ConfigFile(platform));
-  const std::string auth_path = ScratchDir::Write(scratch.home + "/.velquarin/auth", ValidAuthFile());
+  FactoryFixture f;
+  ScratchDir::Write("config", ConfigFile(f.platform));
+  const std::string auth_path = ScratchDir::Write(f.scratch.home + "/.velquarin/auth", ValidAuthFile());
   const std::string before = ScratchDir::Read(auth_path);
 
-  auto config = BuildConfig();
+  auto config = f.BuildConfig();
   ASSERT_TRUE(config);
   auto client = NewControlPlaneClient(*config);
   ASSERT_TRUE(client) << client.error().message();
@@ -173,42 +169,38 @@ TEST(ControlPlaneClientTest, SendsUserAgentAndStoredBearerToken) {
   ASSERT_TRUE(response) << response.error().message();
   EXPECT_EQ(response->status, 200);
 
-  auto sent = RequestsTo(platform, "GET", kAccountPath);
+  auto sent = f.RequestsTo("GET", kAccountPath);
   ASSERT_EQ(sent.size(), 1U);
   EXPECT_EQ(sent[0].header.Values("User-Agent"), std::vector<std::string>{kUserAgent});
   EXPECT_EQ(sent[0].header.Get("Authorization"), std::string("Bearer ") + kFakeAccessToken);
-  EXPECT_TRUE(route.AuthorityUrls().empty());
+  EXPECT_TRUE(f.Tunnels().empty());
   EXPECT_EQ(ScratchDir::Read(auth_path), before);
 }
 
 TEST(ControlPlaneClientTest, NoAuthFileFailsTheFirstRequest) {
-  ScratchDir scratch;
-  StatefulPlatform platform;
-  AuthHostRoute route(ToPlatform(platform));
-  ScratchDir::Write("config", ConfigFile(platform));
+  FactoryFixture f;
+  ScratchDir::Write("config", ConfigFile(f.platform));
 
-  auto config = BuildConfig();
+  auto config = f.BuildConfig();
   ASSERT_TRUE(config);
   auto client = NewControlPlaneClient(*config);
   ASSERT_TRUE(client) << client.error().message();
   auto response = (*client)->Get(kAccountPath);
   ASSERT_FALSE(response);
   EXPECT_EQ(response.error().message(),
-            "Get \"" + platform.Url() + kAccountPath + "\": no refresh token available and token expired");
-  EXPECT_TRUE(platform.Requests().empty());
-  EXPECT_TRUE(route.AuthorityUrls().empty());
+            "Get \"" + f.platform.Url() + kAccountPath + "\": no refresh token available and token expired");
+  EXPECT_TRUE(f.platform.Requests().empty());
+  EXPECT_TRUE(f.Tunnels().empty());
   EXPECT_FALSE(std::filesystem::exists("auth"));
-  EXPECT_FALSE(std::filesystem::exists(scratch.home + "/.velquarin"));
+  EXPECT_FALSE(std::filesystem::exists(f.scratch.home + "/.velquarin"));
 }
 
 TEST(ControlPlaneClientTest, AuthFileWithoutTokensIsAnEmptyStore) {
-  ScratchDir scratch;
-  StatefulPlatform platform;
-  AuthHostRoute route(ToPlatform(platform));
-  ScratchDir::Write("config", ConfigFile(platform));
+  FactoryFixture f;
+  ScratchDir::Write("config", ConfigFile(f.platform));
   ScratchDir::Write("auth", "version: 1.0.0\n");
 
-  auto config = BuildConfig();
+  auto config = f.BuildConfig();
   ASSERT_TRUE(config);
   auto client = NewControlPlaneClient(*config);
   ASSERT_TRUE(client) << client.error().message();
@@ -220,12 +212,11 @@ TEST(ControlPlaneClientTest, AuthFileWithoutTokensIsAnEmptyStore) {
 }
 
 TEST(ControlPlaneClientTest, UnreadableAuthFileBuildsNoClient) {
-  ScratchDir scratch;
-  StatefulPlatform platform;
-  ScratchDir::Write("config", ConfigFile(platform));
+  FactoryFixture f;
+  ScratchDir::Write("config", ConfigFile(f.platform));
   ScratchDir::Write("auth", "version: 2.0.0\ntokens: {}\n");
 
-  auto config = BuildConfig();
+  auto config = f.BuildConfig();
   ASSERT_TRUE(config);
   auto client = NewControlPlaneClient(*config);
   ASSERT_FALSE(client);
@@ -249,20 +240,18 @@ TEST(ControlPlaneClientTest, RefreshRewritesTheFileItWasReadFrom) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir scratch;
     PlatformOptions options;
     options.access_tokens = {};
     options.oauth.refresh_policy = c.policy;
-    StatefulPlatform platform(options);
-    AuthHostRoute route(ToPlatform(platform));
-    ScratchDir::Write("config", ConfigFile(platform));
-    const std::string home_path = scratch.home + "/.velquarin/auth";
+    FactoryFixture f(options);
+    ScratchDir::Write("config", ConfigFile(f.platform));
+    const std::string home_path = f.scratch.home + "/.velquarin/auth";
     if (c.cwd_file) ScratchDir::Write("auth", ExpiredAuthFile(), 0644);
     if (c.home_file) ScratchDir::Write(home_path, ExpiredAuthFile(), 0644);
     const std::string home_before = ScratchDir::Read(home_path);
-    const std::string rewritten = c.cwd_file ? scratch.work + "/auth" : home_path;
+    const std::string rewritten = c.cwd_file ? f.scratch.work + "/auth" : home_path;
 
-    auto config = BuildConfig();
+    auto config = f.BuildConfig();
     ASSERT_TRUE(config);
     auto client = NewControlPlaneClient(*config);
     ASSERT_TRUE(client) << client.error().message();
@@ -273,13 +262,15 @@ TEST(ControlPlaneClientTest, RefreshRewritesTheFileItWasReadFrom) {
       EXPECT_EQ(response->status, 200);
     }
 
-    const auto refreshes = RequestsTo(platform, "POST", "/oauth/token");
+    const auto refreshes = f.RequestsTo("POST", "/oauth/token");
     ASSERT_EQ(refreshes.size(), 1U);
     EXPECT_EQ(refreshes[0].body, std::string("client_id=") + kProdClientId +
                                      "&grant_type=refresh_token&refresh_token=" + kFakeRefreshToken);
-    EXPECT_EQ(route.AuthorityUrls(),
-              std::vector<std::string>{fmt::format("https://{}/oauth/token", hosts::kProdAuthHost)});
-    for (const auto& sent : RequestsTo(platform, "GET", kAccountPath)) {
+    // Through the proxy to the fixed authorization host, over TLS.
+    EXPECT_EQ(f.Tunnels(), std::vector<std::string>{kProdTunnel});
+    EXPECT_TRUE(refreshes[0].tls);
+    EXPECT_EQ(refreshes[0].header.Get("Host"), hosts::kProdAuthHost);
+    for (const auto& sent : f.RequestsTo("GET", kAccountPath)) {
       EXPECT_EQ(sent.header.Get("Authorization"), "Bearer access-token-0001");
     }
 
@@ -301,14 +292,12 @@ TEST(ControlPlaneClientTest, RefreshRewritesTheFileItWasReadFrom) {
 }
 
 TEST(ControlPlaneClientTest, RefreshRecreatesAMissingDirectory) {
-  ScratchDir scratch;
-  StatefulPlatform platform;
-  AuthHostRoute route(ToPlatform(platform));
-  ScratchDir::Write("config", ConfigFile(platform));
-  const std::string dir = scratch.home + "/.velquarin";
+  FactoryFixture f;
+  ScratchDir::Write("config", ConfigFile(f.platform));
+  const std::string dir = f.scratch.home + "/.velquarin";
   ScratchDir::Write(dir + "/auth", ExpiredAuthFile());
 
-  auto config = BuildConfig();
+  auto config = f.BuildConfig();
   ASSERT_TRUE(config);
   auto client = NewControlPlaneClient(*config);
   ASSERT_TRUE(client) << client.error().message();
@@ -322,14 +311,12 @@ TEST(ControlPlaneClientTest, RefreshRecreatesAMissingDirectory) {
 }
 
 TEST(ControlPlaneClientTest, FailedAuthFileWriteFailsTheRequest) {
-  ScratchDir scratch;
-  StatefulPlatform platform;
-  AuthHostRoute route(ToPlatform(platform));
-  ScratchDir::Write("config", ConfigFile(platform));
-  const std::string dir = scratch.home + "/.velquarin";
+  FactoryFixture f;
+  ScratchDir::Write("config", ConfigFile(f.platform));
+  const std::string dir = f.scratch.home + "/.velquarin";
   ScratchDir::Write(dir + "/auth", ExpiredAuthFile());
 
-  auto config = BuildConfig();
+  auto config = f.BuildConfig();
   ASSERT_TRUE(config);
   auto client = NewControlPlaneClient(*config);
   ASSERT_TRUE(client) << client.error().message();
@@ -340,25 +327,39 @@ TEST(ControlPlaneClientTest, FailedAuthFileWriteFailsTheRequest) {
   auto response = (*client)->Get(kAccountPath);
   ASSERT_FALSE(response);
   const std::string text = response.error().message();
-  EXPECT_TRUE(text.starts_with("Get \"" + platform.Url() + kAccountPath + "\": ")) << text;
+  EXPECT_TRUE(text.starts_with("Get \"" + f.platform.Url() + kAccountPath + "\": ")) << text;
   EXPECT_NE(text.find(dir), std::string::npos) << text;
-  EXPECT_EQ(RequestsTo(platform, "POST", "/oauth/token").size(), 1U);
-  EXPECT_TRUE(RequestsTo(platform, "GET", kAccountPath).empty());
+  EXPECT_EQ(f.RequestsTo("POST", "/oauth/token").size(), 1U);
+  EXPECT_TRUE(f.RequestsTo("GET", kAccountPath).empty());
   EXPECT_EQ(ScratchDir::Read(dir), "in the way\n");
+}
+
+TEST(ControlPlaneClientTest, TheAuthFileIsWrittenThroughTheConfigurationsFileSystem) {
+  FactoryFixture f;
+  ScratchDir::Write("config", ConfigFile(f.platform));
+  ScratchDir::Write("auth", ExpiredAuthFile());
+  auto config = f.BuildConfig();
+  ASSERT_TRUE(config);
+  config->Fs = std::make_shared<velquarin::testing::FaultFs>("rename");
+  auto client = NewControlPlaneClient(*config);
+  ASSERT_TRUE(client) << client.error().message();
+  auto response = (*client)->Get(kAccountPath);
+  ASSERT_FALSE(response);
+  EXPECT_NE(response.error().message().find("rename "), std::string::npos) << response.error().message();
+  EXPECT_EQ(ScratchDir::Read("auth"), ExpiredAuthFile());
 }
 
 TEST(ControlPlaneClientTest, TokenRequestGoesOutWithoutTheBearerToken) {
   // A scripted authorization server, so the token request is seen as sent;
   // its answer leaves out the refresh and id tokens.
-  ScratchDir scratch;
-  StatefulPlatform platform;
+  FactoryFixture f;
   RecordingTransport authority;
   authority.Push(RecordingTransport::Json(200, R"({"access_token":"fake-access-token","expires_in":60})"));
-  AuthHostRoute route(authority.AsTransport());
-  ScratchDir::Write("config", ConfigFile(platform));
+  f.AnswerTokenRequestsWith(authority.AsTransport());
+  ScratchDir::Write("config", ConfigFile(f.platform));
   ScratchDir::Write("auth", ExpiredAuthFile());
 
-  auto config = BuildConfig();
+  auto config = f.BuildConfig();
   ASSERT_TRUE(config);
   auto client = NewControlPlaneClient(*config);
   ASSERT_TRUE(client) << client.error().message();
@@ -387,32 +388,30 @@ TEST(DataPlaneClientTest, ConfiguredUrlNeedsNoAccountLookup) {
            {"from the flag", "", {"--data-plane-base-url", "{DP}"}},
        }) {
     SCOPED_TRACE(c.name);
-    ScratchDir scratch;
-    StatefulPlatform platform;
-    AuthHostRoute route(ToPlatform(platform));
-    const std::string dp = platform.Url() + "/dp";
+    FactoryFixture f;
+    const std::string dp = f.platform.Url() + "/dp";
     auto fill = [&](std::string text) {
       if (auto at = text.find("{DP}"); at != std::string::npos) text.replace(at, 4, dp);
       return text;
     };
-    ScratchDir::Write("config", ConfigFile(platform, fill(c.profile_lines)));
+    ScratchDir::Write("config", ConfigFile(f.platform, fill(c.profile_lines)));
     std::vector<std::string> args;
     for (const auto& arg : c.args) args.push_back(fill(arg));
-    platform.Server().Route("GET", "/dp/probe", velquarin::testing::Reply{200, "application/json", "{}", {}});
+    f.platform.Server().Route("GET", "/dp/probe", velquarin::testing::Reply{200, "application/json", "{}", {}});
 
-    auto config = BuildConfig(args);
+    auto config = f.BuildConfig(args);
     ASSERT_TRUE(config);
     auto control = NewControlPlaneClient(*config);
     ASSERT_TRUE(control) << control.error().message();
     auto data = NewDataPlaneClient(*config, nullptr, *control);
     ASSERT_TRUE(data) << data.error().message();
-    EXPECT_TRUE(platform.Requests().empty());
+    EXPECT_TRUE(f.platform.Requests().empty());
     EXPECT_EQ((*data)->baseUrl.String(), dp);
 
     // No bearer token on the data plane: its calls carry their own grants.
     auto response = GetBelowBase(*data, "/probe");
     ASSERT_TRUE(response) << response.error().message();
-    const auto sent = platform.Requests();
+    const auto sent = f.platform.Requests();
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent[0].path, "/dp/probe");
     EXPECT_EQ(sent[0].header.Values("User-Agent"), std::vector<std::string>{kUserAgent});
@@ -436,22 +435,20 @@ TEST(DataPlaneClientTest, LooksUpTheHostOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hostname);
-    ScratchDir scratch;
     PlatformOptions options;
     options.account.data_plane_hostname = c.hostname;
-    StatefulPlatform platform(options);
-    AuthHostRoute route(ToPlatform(platform));
-    ScratchDir::Write("config", ConfigFile(platform));
+    FactoryFixture f(options);
+    ScratchDir::Write("config", ConfigFile(f.platform));
     ScratchDir::Write("auth", ValidAuthFile());
 
-    auto config = BuildConfig();
+    auto config = f.BuildConfig();
     ASSERT_TRUE(config);
     auto control = NewControlPlaneClient(*config);
     ASSERT_TRUE(control) << control.error().message();
     auto data = NewDataPlaneClient(*config, nullptr, *control);
     ASSERT_TRUE(data) << data.error().message();
     EXPECT_EQ((*data)->baseUrl.String(), c.want_url);
-    const auto sent = platform.Requests();
+    const auto sent = f.platform.Requests();
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent[0].method, "GET");
     EXPECT_EQ(sent[0].path, kAccountPath);
@@ -460,15 +457,13 @@ TEST(DataPlaneClientTest, LooksUpTheHostOnce) {
 }
 
 TEST(DataPlaneClientTest, FailedLookupBuildsNoClient) {
-  ScratchDir scratch;
   PlatformOptions options;
   options.account.name = "someone-else";
-  StatefulPlatform platform(options);
-  AuthHostRoute route(ToPlatform(platform));
-  ScratchDir::Write("config", ConfigFile(platform));
+  FactoryFixture f(options);
+  ScratchDir::Write("config", ConfigFile(f.platform));
   ScratchDir::Write("auth", ValidAuthFile());
 
-  auto config = BuildConfig();
+  auto config = f.BuildConfig();
   ASSERT_TRUE(config);
   auto control = NewControlPlaneClient(*config);
   ASSERT_TRUE(control) << control.error().message();
@@ -584,32 +579,15 @@ TEST(DeprecationInterceptorTest, WriteErrorFailsThatResponseOnly) {
   EXPECT_TRUE(interceptor(WithWarning({"warning"})));
 }
 
-// Standard error goes to a string while it lives.
-class CapturedStderr {
- public:
-  CapturedStderr() : saved_(std::cerr.rdbuf(text_.rdbuf())) {}
-  ~CapturedStderr() { std::cerr.rdbuf(saved_); }
-  CapturedStderr(const CapturedStderr&) = delete;
-  CapturedStderr& operator=(const CapturedStderr&) = delete;
-  [[nodiscard]] std::string Text() const { return text_.str(); }
-
- private:
-  std::ostringstream text_;
-  std::streambuf* saved_;
-};
-
-TEST(DeprecationInterceptorTest, EachClientWarnsOnceOnStandardError) {
-  ScratchDir scratch;
-  StatefulPlatform platform;
-  AuthHostRoute route(ToPlatform(platform));
-  ScratchDir::Write("config", ConfigFile(platform, "        data-plane-base-url: " + platform.Url() + "/dp\n"));
+TEST(DeprecationInterceptorTest, EachClientWarnsOnceOnTheCommandsErrorWriter) {
+  FactoryFixture f;
+  ScratchDir::Write("config", ConfigFile(f.platform, "        data-plane-base-url: " + f.platform.Url() + "/dp\n"));
   ScratchDir::Write("auth", ValidAuthFile());
   const velquarin::testing::Reply warns{200, "application/json", "{}", {{"Deprecation-Warning", "old API"}}};
-  platform.Server().Route("GET", "/cp", warns);
-  platform.Server().Route("GET", "/dp/probe", warns);
+  f.platform.Server().Route("GET", "/cp", warns);
+  f.platform.Server().Route("GET", "/dp/probe", warns);
 
-  CapturedStderr err;
-  auto config = BuildConfig();
+  auto config = f.BuildConfig();
   ASSERT_TRUE(config);
   auto control = NewControlPlaneClient(*config);
   ASSERT_TRUE(control) << control.error().message();
@@ -619,7 +597,7 @@ TEST(DeprecationInterceptorTest, EachClientWarnsOnceOnStandardError) {
     EXPECT_TRUE(GetBelowBase(*control, "/cp"));
     EXPECT_TRUE(GetBelowBase(*data, "/probe"));
   }
-  EXPECT_EQ(err.Text(), "old API\nold API\n");
+  EXPECT_EQ(f.err.str(), "old API\nold API\n");
 }
 
 }  // namespace

@@ -31,10 +31,8 @@ core::Status CheckTarget(std::string_view url) {
 
 }  // namespace
 
-std::function<Transport()> NewDefaultTransport = [] { return NewCurlTransport(); };
-
 core::Result<Response> HttpClient::Do(Request request) {
-  if (!transport) transport = NewDefaultTransport();
+  if (!transport) transport = NewCurlTransport();
   const auto origin = Url::Parse(request.url);
   const std::string origin_host = origin ? origin->host : std::string();
   const std::string origin_scheme = origin ? origin->scheme : std::string();

@@ -44,10 +44,6 @@ Transport NewCurlTransport(CurlSettings settings);
 // With the settings of the process environment, read now.
 Transport NewCurlTransport();
 
-// Makes the transport of every HTTP client that was given none. It is the
-// libcurl transport; tests may route requests elsewhere by replacing it.
-extern std::function<Transport()> NewDefaultTransport;
-
 // Closes the idle connections that libcurl transports keep for reuse.
 void CloseIdleConnections();
 
