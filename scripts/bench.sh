@@ -38,11 +38,13 @@ hyperfine -N --warmup 3 --runs 20 --export-csv "$work/list.csv" \
 awk -v a="$(median "$work/list.csv" 1)" -v b="$(median "$work/list.csv" 2)" \
   'BEGIN { printf "velquarin %.1f ms, curl %.1f ms, ratio %.2f (target: at most 1.3)\n", a*1000, b*1000, a/b }'
 
-echo "== peak resident memory of the listing"
-for size in 10 50 200; do
-  rss=$(in_session /usr/bin/time -v "$bin" connection list -o json --size "$size" 2>&1 >/dev/null |
-    sed -n 's/.*Maximum resident set size (kbytes): //p')
-  echo "page size $size ($((10000 / size)) pages): ${rss} kB (target: under 20 MB, flat in the number of pages)"
+for resource in connection stream; do
+  echo "== peak resident memory of the listing of 10000 ${resource}s"
+  for size in 10 50 200; do
+    rss=$(in_session /usr/bin/time -v "$bin" "$resource" list -o json --size "$size" 2>&1 >/dev/null |
+      sed -n 's/.*Maximum resident set size (kbytes): //p')
+    echo "page size $size ($((10000 / size)) pages): ${rss} kB (target: under 20 MB, flat in the number of pages)"
+  done
 done
 
 echo "== idle preview: CPU time of a 30-second SQL preview that receives nothing"

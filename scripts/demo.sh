@@ -17,6 +17,15 @@ run connection get "$first" -o yaml
 run connection activate "$first"
 run connection list -o json
 run connection get no-such-connection
+run stream create --name checkout --field id=BIGINT --field "amount=DECIMAL(10, 2)" --primary-key id \
+  --watermark "ts=ts - INTERVAL '5' SECOND" --partition-key id
+stream_id=$(in_session "$bin" stream list -o json | sed -n 's/^    "id": "\(.*\)",$/\1/p' | tail -n 1)
+run stream update "$stream_id" --watermark "ts=ts - INTERVAL '1' MINUTE"
+run stream get "$stream_id"
+run stream preview "$stream_id" --count 3
+run stream preview "$stream_id" -v
+run stream clear "$stream_id"
+run stream preview "$stream_id"
 run secret create --name orders-db --description "credentials of the orders database"
 secret_id=$(in_session "$bin" secret list -o json | sed -n 's/^    "id": "\(.*\)",$/\1/p' | head -n 1)
 run secret write "$secret_id" --value "s3cr3t+/="

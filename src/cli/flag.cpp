@@ -77,6 +77,12 @@ std::vector<std::string>& FlagSet::StringArray(std::string name, std::string sho
                                          std::move(shorthand), std::move(usage));
 }
 
+std::vector<std::string>& FlagSet::StringSlice(std::string name, std::string shorthand,
+                                               std::vector<std::string> defaultValue, std::string usage) {
+  return Owned<std::vector<std::string>>(std::move(defaultValue), NewStringSliceValue, std::move(name),
+                                         std::move(shorthand), std::move(usage));
+}
+
 std::map<std::string, std::string>& FlagSet::StringToString(std::string name, std::string shorthand,
                                                             std::map<std::string, std::string> defaultValue,
                                                             std::string usage) {

@@ -48,6 +48,9 @@ class FlagSet {
   std::uint64_t& Uint(std::string name, std::string shorthand, std::uint64_t defaultValue, std::string usage);
   std::vector<std::string>& StringArray(std::string name, std::string shorthand, std::vector<std::string> defaultValue,
                                         std::string usage);
+  // Each occurrence is one CSV record whose items are appended.
+  std::vector<std::string>& StringSlice(std::string name, std::string shorthand, std::vector<std::string> defaultValue,
+                                        std::string usage);
   std::map<std::string, std::string>& StringToString(std::string name, std::string shorthand,
                                                      std::map<std::string, std::string> defaultValue,
                                                      std::string usage);

@@ -39,6 +39,8 @@ FlagValuePtr NewUintValue(std::uint64_t& target);
 // list of texts ("stringArray"): one entry per occurrence; the first
 // occurrence replaces the default
 FlagValuePtr NewStringArrayValue(std::vector<std::string>& target);
+// Comma-separated items, appended occurrence by occurrence.
+FlagValuePtr NewStringSliceValue(std::vector<std::string>& target);
 // key=value map ("stringToString"): one pair per occurrence (its value may
 // hold commas), or a comma-separated list of pairs when the text has more
 // than one "="; the first occurrence replaces the default

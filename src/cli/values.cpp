@@ -112,6 +112,31 @@ class StringArrayValue final : public FlagValue {
   bool changed_ = false;
 };
 
+// Each occurrence is one CSV record of items; "" is no item.
+class StringSliceValue final : public FlagValue {
+ public:
+  explicit StringSliceValue(std::vector<std::string>& target) : target_(target) {}
+  core::Status Set(const std::string& text) override {
+    std::vector<std::string> items;
+    if (!text.empty()) {
+      auto record = util::ReadCSVRecord(text);
+      if (!record) return std::unexpected(record.error());
+      items = std::move(*record);
+    }
+    if (!changed_) target_.clear();
+    changed_ = true;
+    target_.insert(target_.end(), items.begin(), items.end());
+    return core::Ok();
+  }
+  [[nodiscard]] std::string String() const override { return Bracketed(target_); }
+  [[nodiscard]] std::string Type() const override { return "strings"; }
+  [[nodiscard]] bool IsZeroDefault(const std::string& defValue) const override { return defValue == "[]"; }
+
+ private:
+  std::vector<std::string>& target_;
+  bool changed_ = false;
+};
+
 class StringToStringValue final : public FlagValue {
  public:
   explicit StringToStringValue(std::map<std::string, std::string>& target) : target_(target) {}
@@ -161,6 +186,9 @@ FlagValuePtr NewIntValue(std::int64_t& target) { return std::make_shared<IntValu
 FlagValuePtr NewUintValue(std::uint64_t& target) { return std::make_shared<UintValue>(target); }
 FlagValuePtr NewStringArrayValue(std::vector<std::string>& target) {
   return std::make_shared<StringArrayValue>(target);
+}
+FlagValuePtr NewStringSliceValue(std::vector<std::string>& target) {
+  return std::make_shared<StringSliceValue>(target);
 }
 FlagValuePtr NewStringToStringValue(std::map<std::string, std::string>& target) {
   return std::make_shared<StringToStringValue>(target);

@@ -5,6 +5,7 @@
 #include "v1alpha2/completion/completion.hpp"
 #include "v1alpha2/connection/connection.hpp"
 #include "v1alpha2/secret/secret.hpp"
+#include "v1alpha2/stream/stream.hpp"
 
 namespace velquarin::v1alpha2 {
 
@@ -13,7 +14,8 @@ std::vector<std::unique_ptr<cli::Command>> Commands(const util::fs::FileSystemPt
   commands.push_back(config::NewConfigCommand(fs));
   commands.push_back(connection::NewConnectionCommand(fs));
   commands.push_back(login::NewBrowserLoginCommand(fs));
-  // pipeline and stream come before secret.
+  // pipeline comes before stream.
+  commands.push_back(stream::NewStreamCommand(fs));
   commands.push_back(secret::NewSecretCommand(fs));
   commands.push_back(completion::NewCompletionCommand());
   return commands;

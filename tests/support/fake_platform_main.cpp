@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> tokens;
   std::vector<std::string> refresh_tokens;
   app.add_option("--port", port, "port to listen on (0 picks a free one)");
-  app.add_option("--seed", options.seed, "number of connections to create at start");
+  app.add_option("--seed", options.seed, "number of connections, and of streams, to create at start");
   app.add_option("--seed-secrets", options.seed_secrets, "number of secrets to create at start");
   app.add_option("--token", tokens, "accepted access token (repeatable)");
   app.add_option("--refresh-token", refresh_tokens, "accepted refresh token (repeatable)");

@@ -23,8 +23,7 @@ core::Status ValidateForCreate(const std::optional<SchemaV2>& schema);
 // The schema an update sends: each part the given schema has (field list,
 // constraints, watermark list) replaces the stored one as a whole, each part
 // it lacks is kept from the stored schema. A present but empty part is there:
-// it clears the stored one. An empty field list counts as absent, as the
-// field list cannot tell the two apart.
+// it clears the stored one.
 SchemaV2 MergeChanges(const std::optional<SchemaV2>& stored, const std::optional<SchemaV2>& given);
 
 }  // namespace velquarin::v1alpha2::schema

@@ -14,48 +14,34 @@ const core::Time kZeroTime{};
 // Seeded connections are created an hour apart from here.
 const core::Time kSeedEpoch = core::Time::FromUnix(1709283600);  // 2024-03-01T09:00:00Z
 
-enum class OmitWhenEmpty { kNo, kYes };
-
-struct Key {
-  std::string_view name;
-  OmitWhenEmpty omit;
-};
-
 // The connection record's keys in order.
 constexpr std::array kConnectionKeys = {
-    Key{"id", OmitWhenEmpty::kNo},
-    Key{"name", OmitWhenEmpty::kNo},
-    Key{"description", OmitWhenEmpty::kYes},
-    Key{"connector", OmitWhenEmpty::kNo},
-    Key{"type", OmitWhenEmpty::kNo},
-    Key{"stream_id", OmitWhenEmpty::kYes},
-    Key{"stream_mappings", OmitWhenEmpty::kYes},
-    Key{"properties", OmitWhenEmpty::kYes},
-    Key{"schema", OmitWhenEmpty::kYes},
-    Key{"schema_v2", OmitWhenEmpty::kYes},
-    Key{"target_state", OmitWhenEmpty::kNo},
-    Key{"actual_state", OmitWhenEmpty::kNo},
-    Key{"create_time", OmitWhenEmpty::kNo},
-    Key{"update_time", OmitWhenEmpty::kNo},
-    Key{"requested_tasks", OmitWhenEmpty::kNo},
-    Key{"actual_tasks", OmitWhenEmpty::kNo},
-    Key{"requested_task_size", OmitWhenEmpty::kNo},
-    Key{"actual_task_size", OmitWhenEmpty::kNo},
-    Key{"last_activated_time", OmitWhenEmpty::kNo},
-    Key{"last_runtime_error", OmitWhenEmpty::kNo},
-    Key{"metrics", OmitWhenEmpty::kNo},
+    RecordKey{"id", false},
+    RecordKey{"name", false},
+    RecordKey{"description", true},
+    RecordKey{"connector", false},
+    RecordKey{"type", false},
+    RecordKey{"stream_id", true},
+    RecordKey{"stream_mappings", true},
+    RecordKey{"properties", true},
+    RecordKey{"schema", true},
+    RecordKey{"schema_v2", true},
+    RecordKey{"target_state", false},
+    RecordKey{"actual_state", false},
+    RecordKey{"create_time", false},
+    RecordKey{"update_time", false},
+    RecordKey{"requested_tasks", false},
+    RecordKey{"actual_tasks", false},
+    RecordKey{"requested_task_size", false},
+    RecordKey{"actual_task_size", false},
+    RecordKey{"last_activated_time", false},
+    RecordKey{"last_runtime_error", false},
+    RecordKey{"metrics", false},
 };
 
 const std::set<std::string, std::less<>> kWritableKeys = {
     "name", "description", "connector", "type", "stream_id", "stream_mappings", "properties", "schema", "schema_v2",
 };
-
-bool IsEmpty(const Json& value) {
-  if (value.is_null()) return true;
-  if (value.is_string()) return value.get_ref<const std::string&>().empty();
-  if (value.is_array() || value.is_object()) return value.empty();
-  return false;
-}
 
 Json RuntimeError(const std::string& message, const core::Time& at) {
   Json error;
@@ -141,14 +127,7 @@ Json SeedSchema() {
 bool IsWritableConnectionKey(const std::string& key) { return kWritableKeys.contains(key); }
 
 Json CanonicalConnection(const Json& fields, const core::Time& now) {
-  Json connection = Json::object();
-  for (const auto& key : kConnectionKeys) {
-    const std::string name(key.name);
-    Json value = fields.contains(name) ? fields.at(name) : DefaultValue(key.name, now);
-    if (key.omit == OmitWhenEmpty::kYes && IsEmpty(value)) continue;
-    connection[name] = std::move(value);
-  }
-  return connection;
+  return CanonicalRecord(fields, kConnectionKeys, [&now](std::string_view key) { return DefaultValue(key, now); });
 }
 
 Json SeedConnection(int n, const std::string& id) {

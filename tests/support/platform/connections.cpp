@@ -143,24 +143,7 @@ Reply ConnectionService::Update(const Call& call) {
   std::lock_guard lock(mutex_);
   Json* found = store_.Find(id);
   if (!found) return NotFound(id);
-  Json merged = *found;
-  for (const auto& [key, value] : body->items()) {
-    if (!IsWritableConnectionKey(key)) continue;
-    if (key == "properties" && value.is_object()) {
-      // A property set to null is removed; the others are set.
-      Json& properties = merged["properties"];
-      if (!properties.is_object()) properties = Json::object();
-      for (const auto& [name, v] : value.items()) {
-        if (v.is_null()) {
-          properties.erase(name);
-        } else {
-          properties[name] = v;
-        }
-      }
-    } else {
-      merged[key] = value;
-    }
-  }
+  Json merged = PatchRecord(*found, *body, IsWritableConnectionKey);
   merged["update_time"] = clock_().FormatRFC3339();
   *found = CanonicalConnection(merged, clock_());
   return JsonReply(200, *found);

@@ -34,7 +34,7 @@ Json DataPlaneGrants::Issue(const std::string& purpose, const std::string& resou
 }
 
 std::optional<Reply> DataPlaneGrants::Check(const Call& call, const std::string& purpose,
-                                            const std::string& resource_id, const core::Time& now) const {
+                                            const std::string& resource_id, const core::Time& now, Body body) const {
   const auto token = BearerToken(call.request.header);
   std::lock_guard lock(mutex_);
   const auto it = token ? grants_.find(*token) : grants_.end();
@@ -43,7 +43,8 @@ std::optional<Reply> DataPlaneGrants::Check(const Call& call, const std::string&
   if (grant.purpose != purpose || grant.resource_id != resource_id) {
     return ErrorReply(403, "token does not grant " + purpose + " of " + resource_id, now);
   }
-  if (call.request.body != grant.request) return ErrorReply(400, "request does not match its token", now);
+  const std::string& expected = body == Body::kRequestText ? grant.request : std::string();
+  if (call.request.body != expected) return ErrorReply(400, "request does not match its token", now);
   return std::nullopt;
 }
 

@@ -31,10 +31,16 @@ class DataPlaneGrants {
   // {"data_plane_request": ..., "token": ...} of a token answer.
   Json Issue(const std::string& purpose, const std::string& resource_id);
 
+  // What a data-plane call sends besides the grant's token.
+  enum class Body {
+    kRequestText,  // the grant's request text, unchanged
+    kNone,         // nothing
+  };
+
   // nullopt when the call carries the token of a grant for this purpose and
-  // resource and sends the grant's request text unchanged; else the refusal.
+  // resource and sends the body it should; else the refusal.
   std::optional<Reply> Check(const Call& call, const std::string& purpose, const std::string& resource_id,
-                             const core::Time& now) const;
+                             const core::Time& now, Body body = Body::kRequestText) const;
 
  private:
   struct Grant {

@@ -26,6 +26,7 @@ StatefulPlatform::StatefulPlatform(PlatformOptions options, std::unique_ptr<Fake
       secrets_(clock_, grants_),
       legacy_(clock_),
       previews_(clock_),
+      streams_(clock_, grants_),
       oauth_(access_),
       router_(
           clock_, [this](const std::string& token) { return access_.Accepts(token); }, faults_),
@@ -38,12 +39,14 @@ StatefulPlatform::StatefulPlatform(PlatformOptions options, std::unique_ptr<Fake
   }
   connections_.Seed(options.seed);
   secrets_.Seed(options.seed_secrets);
+  streams_.Seed(options.seed);
 
   accounts_.Register(router_);
   connections_.Register(router_);
   secrets_.Register(router_);
   legacy_.Register(router_);
   previews_.Register(router_);
+  streams_.Register(router_);
   oauth_.Register(router_);
   server_->Fallback([this](const RecordedRequest& request) { return router_.Dispatch(request); });
 }

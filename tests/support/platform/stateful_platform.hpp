@@ -19,6 +19,7 @@
 #include "support/platform/previews.hpp"
 #include "support/platform/router.hpp"
 #include "support/platform/secrets.hpp"
+#include "support/platform/streams.hpp"
 
 namespace velquarin::testing {
 
@@ -34,7 +35,8 @@ struct PlatformOptions {
   // one form that clients reach over plain http.
   AccountInfo account;
   OAuthSettings oauth;
-  // Connections to seed ("connection-0001", ...).
+  // Connections and streams to seed, as many of each ("conn-0001" reads
+  // "stream-0001", ...).
   int seed = 0;
   // Secrets to seed ("secret-0001", ...).
   int seed_secrets = 0;
@@ -64,6 +66,7 @@ class StatefulPlatform {
   SecretService& Secrets() { return secrets_; }
   LegacyService& Legacy() { return legacy_; }
   PreviewService& Previews() { return previews_; }
+  StreamService& Streams() { return streams_; }
   AccessTokens& Access() { return access_; }
   OAuthServer& OAuth() { return oauth_; }
   FaultSwitches& Faults() { return faults_; }
@@ -80,6 +83,7 @@ class StatefulPlatform {
   SecretService secrets_;
   LegacyService legacy_;
   PreviewService previews_;
+  StreamService streams_;
   OAuthServer oauth_;
   Router router_;
   // Last, so that it stops serving before the state above goes away.

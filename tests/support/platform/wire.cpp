@@ -64,6 +64,44 @@ std::optional<Json> ParseJson(std::string_view body) {
   return parsed;
 }
 
+Json CanonicalRecord(const Json& fields, std::span<const RecordKey> keys,
+                     const std::function<Json(std::string_view key)>& default_value) {
+  const auto empty = [](const Json& value) {
+    if (value.is_null()) return true;
+    if (value.is_string()) return value.get_ref<const std::string&>().empty();
+    if (value.is_array() || value.is_object()) return value.empty();
+    return false;
+  };
+  Json record = Json::object();
+  for (const auto& key : keys) {
+    const std::string name(key.name);
+    Json value = fields.contains(name) ? fields.at(name) : default_value(key.name);
+    if (key.omit_empty && empty(value)) continue;
+    record[name] = std::move(value);
+  }
+  return record;
+}
+
+Json PatchRecord(Json stored, const Json& patch, const std::function<bool(const std::string&)>& writable) {
+  for (const auto& [key, value] : patch.items()) {
+    if (!writable(key)) continue;
+    if (key == "properties" && value.is_object()) {
+      Json& properties = stored["properties"];
+      if (!properties.is_object()) properties = Json::object();
+      for (const auto& [name, v] : value.items()) {
+        if (v.is_null()) {
+          properties.erase(name);
+        } else {
+          properties[name] = v;
+        }
+      }
+    } else {
+      stored[key] = value;
+    }
+  }
+  return stored;
+}
+
 std::string Numbered(std::string_view prefix, std::uint64_t n) { return fmt::format("{}{:04}", prefix, n); }
 
 }  // namespace velquarin::testing

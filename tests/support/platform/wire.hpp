@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,21 @@ std::optional<std::string> BearerToken(const http::Header& header);
 
 // The body as JSON; nullopt when it is not a JSON document.
 std::optional<Json> ParseJson(std::string_view body);
+
+// One key of a resource record, in the record's order.
+struct RecordKey {
+  std::string_view name;
+  bool omit_empty;  // left out when null, "", [] or {}
+};
+// The keys of `fields` in the record's order; a key it lacks takes
+// `default_value(key)`. Keys the record does not know are dropped.
+Json CanonicalRecord(const Json& fields, std::span<const RecordKey> keys,
+                     const std::function<Json(std::string_view key)>& default_value);
+
+// `stored` with the writable keys of an update body applied: each replaces
+// the stored value, except "properties", whose entries are set one by one
+// and removed when null.
+Json PatchRecord(Json stored, const Json& patch, const std::function<bool(const std::string&)>& writable);
 
 // Zero-padded numbers keep generated names aligned: Numbered("conn-", 7) is "conn-0007".
 std::string Numbered(std::string_view prefix, std::uint64_t n);

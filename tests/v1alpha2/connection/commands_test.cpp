@@ -74,7 +74,8 @@ std::vector<std::string> Names(const std::vector<std::unique_ptr<Command>>& comm
 
 TEST(Commands, TreeHoldsTheGroupsThatExist) {
   const auto commands = v1alpha2::Commands(util::fs::NewOsFs());
-  EXPECT_EQ(Names(commands), (std::vector<std::string>{"config", "connection", "login", "secret", "completion"}));
+  EXPECT_EQ(Names(commands),
+            (std::vector<std::string>{"config", "connection", "login", "stream", "secret", "completion"}));
 }
 
 struct SubcommandShape {

@@ -1,0 +1,78 @@
+#include "v1alpha2/stream/format.hpp"
+
+#include <fmt/format.h>
+
+#include <string_view>
+
+#include "formats/plain/printer.hpp"
+#include "sdk/service/v1alpha2/stream/stream.hpp"
+
+namespace velquarin::v1alpha2::stream {
+namespace {
+
+using service::v1alpha2::stream::Stream;
+
+using formats::plain::PlainPrinter;
+
+// "%-10s %-24s %-29s %s\n", padded by code points.
+void TableLine(const PlainPrinter& p, std::string_view id, std::string_view name, std::string_view createTime,
+               std::string_view updateTime) {
+  p.Printf("{} {} {} {}\n", PlainPrinter::Pad(id, 10), PlainPrinter::Pad(name, 24), PlainPrinter::Pad(createTime, 29),
+           updateTime);
+}
+
+}  // namespace
+
+core::Status PlainStreamCreatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
+  const Stream* s = record.As<Stream>();
+  if (s == nullptr) return core::Fail(ErrWrongType);
+  const PlainPrinter p{w};
+  p.Printf("Created stream {} ({})\n", s->Name, s->Id);
+  return p.Status();
+}
+
+core::Status PlainStreamUpdatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
+  const Stream* s = record.As<Stream>();
+  if (s == nullptr) return core::Fail(ErrWrongType);
+  const PlainPrinter p{w};
+  p.Printf("Updated stream \"{}\"\n", s->Id);
+  return p.Status();
+}
+
+core::Status PlainStreamGetFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
+  const Stream* s = record.As<Stream>();
+  if (s == nullptr) return core::Fail(ErrWrongType);
+  const PlainPrinter p{w};
+
+  p.Name(s->Name);
+  p.String("id", s->Id);
+  p.String("description", s->Description);
+  p.String("type", s->Type);
+  if (s->SchemaV2) {
+    p.SchemaV2Fields("fields", s->SchemaV2->Fields);
+    p.StringSlice("partition key fields", s->PartitionKey);
+    const auto& constraints = s->SchemaV2->Constraints;
+    p.StringSlice("primary key fields", constraints ? constraints->PrimaryKey : codec::List<std::string>{});
+    p.SchemaV2Watermarks("watermarks", s->SchemaV2->Watermarks);
+  } else {
+    p.Schema("schema", s->Schema);
+    p.StringSlice("partition key", s->PartitionKey);
+    p.String("watermark", s->Watermark);
+  }
+  p.Properties("properties", s->Properties);
+  p.Time("create time", s->CreateTime);
+  p.Time("update time", s->UpdateTime);
+  return p.Status();
+}
+
+core::Status PlainStreamListFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
+  const Stream* s = record.As<Stream>();
+  if (s == nullptr) return core::Fail(ErrWrongType);
+  const PlainPrinter p{w};
+  if (count == 0) TableLine(p, "id", "name", "create time", "update time");
+  ++count;
+  TableLine(p, s->Id, s->Name, s->CreateTime.FormatRFC3339(), s->UpdateTime.FormatRFC3339());
+  return p.Status();
+}
+
+}  // namespace velquarin::v1alpha2::stream

@@ -1,0 +1,63 @@
+#include "v1alpha2/stream/list.hpp"
+
+#include <limits>
+#include <string>
+
+#include "appconfig/options.hpp"
+#include "command/pages.hpp"
+#include "sdk/service/v1alpha2/stream/client.hpp"
+#include "util/strconv.hpp"
+#include "v1alpha2/skeleton.hpp"
+#include "v1alpha2/stream/format.hpp"
+
+namespace velquarin::v1alpha2::stream {
+
+List::List(std::ostream& out) : out(&out), format(std::make_shared<PlainStreamListFormat>()) {}
+
+std::shared_ptr<List> NewList(std::ostream& out) { return std::make_shared<List>(out); }
+
+core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
+  auto client = appconfig::NewControlPlaneClient(*config);
+  if (!client) return core::Fail(client.error());
+  Client = std::move(*client);
+  if (const auto given = config->Flags.find("size"); given != config->Flags.end()) {
+    auto size = util::Atoi(given->second);
+    if (!size) return core::Fail(size.error());
+    // The page size is sent as it was given, so one it cannot hold is refused.
+    if (*size < std::numeric_limits<int>::min() || *size > std::numeric_limits<int>::max()) {
+      return core::Failf("page size {} is out of range", *size);
+    }
+    Size = static_cast<int>(*size);
+  }
+  return core::Ok();
+}
+
+core::Status List::Run() {
+  const service::v1alpha2::stream::ControlPlaneClient streams{Client};
+  return command::ForEachPage([&](const std::string& pageToken) { return streams.List(Size, pageToken, "basic", ""); },
+                              [&](const auto& page) -> core::Status {
+                                for (const auto& stream : page.Items) {
+                                  if (auto formatted = format->Format(*out, stream); !formatted) return formatted;
+                                }
+                                return core::Ok();
+                              });
+}
+
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs) {
+  auto command = NewSubcommand("list", "List streams", {"ls"});
+  AddOverrideFlags(*command);
+  AddOutputFlag(*command, list->Format(), std::make_shared<PlainStreamListFormat>());
+  command->Flags().Int("size", "", List::kDefaultSize, "number of items to fetch at once");
+  auto run =
+      command::BindCommandRunner(list, {appconfig::WithConfFileSupport(std::move(fs)),
+                                        appconfig::BindFlags({{"profile", appconfig::ToConf("active-profile")}}),
+                                        appconfig::BindFlags({{"account", appconfig::ToSessionProfile("account")},
+                                                              {"base-url", appconfig::ToSessionProfile("base-url")}})});
+  command->RunE = [list, run = std::move(run)](cli::Command& cmd, const std::vector<std::string>& args) {
+    list->SetOut(cmd.OutOrStdout());
+    return run(cmd, args);
+  };
+  return command;
+}
+
+}  // namespace velquarin::v1alpha2::stream

@@ -1,0 +1,186 @@
+#include "support/platform/streams.hpp"
+
+#include "support/platform/stream_records.hpp"
+
+namespace velquarin::testing {
+namespace {
+
+constexpr const char* kClearPurpose = "clear";
+constexpr const char* kPreviewPurpose = "preview";
+
+// The schema form a create names in response_schema_v: "v2" for a v2
+// schema, "v1alpha2" for the flat one.
+std::optional<std::string> SchemaProblem(const Json& body, const Query& query) {
+  const bool flat = body.contains("schema") && body["schema"].is_array() && !body["schema"].empty();
+  const bool v2 = body.contains("schema_v2") && body["schema_v2"].is_object();
+  if (flat == v2) return "exactly one of schema and schema_v2 is required";
+  const std::string want = v2 ? "v2" : "v1alpha2";
+  if (QueryValue(query, "response_schema_v") != want) return "response_schema_v must be " + want;
+  return std::nullopt;
+}
+
+}  // namespace
+
+StreamService::StreamService(Clock clock, DataPlaneGrants& grants) : clock_(std::move(clock)), grants_(grants) {}
+
+void StreamService::Register(Router& router) {
+  const std::string base = kBasePath;
+  const std::string one = base + "/{id}";
+  auto serve = [this](auto method) { return [this, method](const Call& call) { return (this->*method)(call); }; };
+  router.Add("POST", base, Credential::kAccessToken, serve(&StreamService::Create));
+  router.Add("GET", base, Credential::kAccessToken, serve(&StreamService::List));
+  router.Add("GET", one, Credential::kAccessToken, serve(&StreamService::Read));
+  router.Add("PATCH", one, Credential::kAccessToken, serve(&StreamService::Update));
+  router.Add("DELETE", one, Credential::kAccessToken, serve(&StreamService::Delete));
+  router.Add("POST", one + "/clear/token", Credential::kAccessToken, serve(&StreamService::ClearToken));
+  router.Add("POST", one + "/clear", Credential::kDataPlaneGrant, serve(&StreamService::Clear));
+  router.Add("POST", one + "/preview/token", Credential::kAccessToken, serve(&StreamService::PreviewToken));
+  router.Add("GET", one + "/preview", Credential::kDataPlaneGrant, serve(&StreamService::Preview));
+}
+
+std::string StreamService::Insert(const Json& fields) {
+  std::lock_guard lock(mutex_);
+  Json stream = CanonicalStream(fields, clock_());
+  if (!fields.contains("id")) stream["id"] = store_.NextId();
+  std::string id = stream["id"].get<std::string>();
+  store_.Put(std::move(stream));
+  return id;
+}
+
+std::optional<Json> StreamService::Get(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  const Json* found = store_.Find(id);
+  return found ? std::optional<Json>(*found) : std::nullopt;
+}
+
+void StreamService::Seed(int count) {
+  std::lock_guard lock(mutex_);
+  for (int i = 0; i < count; ++i) store_.Put(SeedStream(++seeded_, store_.NextId()));
+}
+
+void StreamService::SetPreviewRecords(const std::string& id, std::string records) {
+  std::lock_guard lock(mutex_);
+  records_[id] = std::move(records);
+}
+
+int StreamService::Clears(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  const auto it = clears_.find(id);
+  return it == clears_.end() ? 0 : it->second;
+}
+
+std::string StreamService::FindByName(const std::string& name) const {
+  for (std::string token;;) {
+    auto page = store_.List(ResourceStore::kMaxPageSize, token);
+    if (!page) return "";
+    for (const Json& stream : page->items) {
+      if (stream.value("name", "") == name) return stream["id"].get<std::string>();
+    }
+    if (page->next_page_token.empty()) return "";
+    token = page->next_page_token;
+  }
+}
+
+Reply StreamService::NotFound(const std::string& id) const {
+  return ErrorReply(404, "stream " + id + " not found", clock_());
+}
+
+Reply StreamService::BadRequest(const std::string& message) const { return ErrorReply(400, message, clock_()); }
+
+Reply StreamService::Create(const Call& call) {
+  const auto body = ParseJson(call.request.body);
+  if (!body || !body->is_object()) return BadRequest("request body must be a JSON object");
+  const Json name = body->value("name", Json());
+  if (!name.is_string() || name.get_ref<const std::string&>().empty()) return BadRequest("name is required");
+  if (auto problem = SchemaProblem(*body, call.query)) return BadRequest(*problem);
+  Json fields = Json::object();
+  for (const auto& [key, value] : body->items()) {
+    if (IsWritableStreamKey(key)) fields[key] = value;
+  }
+  std::lock_guard lock(mutex_);
+  if (const std::string existing = FindByName(name.get<std::string>()); !existing.empty()) {
+    // An ensure accepts the stream already there; a plain create conflicts.
+    const bool ensure =
+        QueryValue(call.query, "allow_equivalent") == "true" || QueryValue(call.query, "allow_evolution") == "true";
+    if (ensure) return JsonReply(200, *store_.Find(existing));
+    return ErrorReply(409, "stream " + name.get<std::string>() + " already exists", clock_());
+  }
+  fields["id"] = store_.NextId();
+  Json stream = CanonicalStream(fields, clock_());
+  store_.Put(stream);
+  return JsonReply(201, stream);
+}
+
+Reply StreamService::Read(const Call& call) const {
+  std::lock_guard lock(mutex_);
+  const Json* found = store_.Find(call.params[0]);
+  return found ? JsonReply(200, *found) : NotFound(call.params[0]);
+}
+
+Reply StreamService::Update(const Call& call) {
+  const std::string& id = call.params[0];
+  const auto body = ParseJson(call.request.body);
+  if (!body || !body->is_object()) return BadRequest("request body must be a JSON object");
+  if (body->contains("id") && body->at("id") != id) return BadRequest("id in the body differs from the path");
+  std::lock_guard lock(mutex_);
+  Json* found = store_.Find(id);
+  if (!found) return NotFound(id);
+  Json merged = PatchRecord(*found, *body, IsWritableStreamKey);
+  merged["update_time"] = clock_().FormatRFC3339();
+  *found = CanonicalStream(merged, clock_());
+  return JsonReply(200, *found);
+}
+
+Reply StreamService::Delete(const Call& call) {
+  std::lock_guard lock(mutex_);
+  if (!store_.Erase(call.params[0])) return NotFound(call.params[0]);
+  records_.erase(call.params[0]);
+  return EmptyReply(200);
+}
+
+Reply StreamService::List(const Call& call) const {
+  std::lock_guard lock(mutex_);
+  auto body = store_.ListAnswer(call.query);
+  if (!body) return BadRequest(body.error().message());
+  return JsonReply(200, *body);
+}
+
+Reply StreamService::ClearToken(const Call& call) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!store_.Find(call.params[0])) return NotFound(call.params[0]);
+  }
+  return JsonReply(200, grants_.Issue(kClearPurpose, call.params[0]));
+}
+
+Reply StreamService::Clear(const Call& call) {
+  const std::string& id = call.params[0];
+  if (auto refusal = grants_.Check(call, kClearPurpose, id, clock_())) return *refusal;
+  std::lock_guard lock(mutex_);
+  if (!store_.Find(id)) return NotFound(id);
+  records_[id] = "[]";
+  ++clears_[id];
+  return EmptyReply(200);
+}
+
+Reply StreamService::PreviewToken(const Call& call) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!store_.Find(call.params[0])) return NotFound(call.params[0]);
+  }
+  return JsonReply(200, grants_.Issue(kPreviewPurpose, call.params[0]));
+}
+
+Reply StreamService::Preview(const Call& call) const {
+  const std::string& id = call.params[0];
+  if (auto refusal = grants_.Check(call, kPreviewPurpose, id, clock_(), DataPlaneGrants::Body::kNone)) {
+    return *refusal;
+  }
+  std::lock_guard lock(mutex_);
+  if (!store_.Find(id)) return NotFound(id);
+  const auto it = records_.find(id);
+  const std::string records = it == records_.end() ? DefaultPreviewRecords() : it->second;
+  return Reply{200, "application/json", R"({"results":)" + records + "}", {}};
+}
+
+}  // namespace velquarin::testing
