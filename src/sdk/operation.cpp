@@ -57,7 +57,11 @@ core::Status OperationExecutor::Execute() const {
     if (!op.Marshaller) return core::Fail("no marshaller configured");
     auto body = op.Marshaller(*Request);
     if (!body) return std::unexpected(body.error());
-    request.body = std::move(*body);
+    if (auto* bytes = std::get_if<std::string>(&*body)) {
+      request.body = std::move(*bytes);
+    } else {
+      request.body_stream = std::get<http::BodyStream>(std::move(*body));
+    }
   }
 
   auto url = http::Url::Parse(request.url);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "core/codec/codec.hpp"
@@ -33,7 +34,9 @@ struct RequestValue {
   std::function<core::Result<std::string>()> json;
 };
 
-using MarshalFunc = std::function<core::Result<std::string>(const RequestValue&)>;
+// A body as bytes, or read while it is sent (a job file).
+using RequestBody = std::variant<std::string, http::BodyStream>;
+using MarshalFunc = std::function<core::Result<RequestBody>(const RequestValue&)>;
 // Decodes a body into the target, a std::any holding a pointer to the caller's variable.
 using UnmarshalFunc = std::function<core::Status(std::string_view body, const std::any& target)>;
 

@@ -37,6 +37,7 @@ class RecordingTransport {
     return [this](http::Request& request) -> core::Result<http::Response> {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
+      if (auto drained = Drain(requests_.back()); !drained) return core::Fail(drained.error());
       if (answers_.empty()) return core::Fail("no scripted answer");
       auto answer = answers_.front();
       if (answers_.size() > 1) answers_.pop_front();
@@ -44,7 +45,31 @@ class RecordingTransport {
     };
   }
 
+  // The bytes of a streamed body, read in pieces of `piece` bytes as a
+  // transport would; a body shorter than it announced is an error.
+  static core::Result<std::string> ReadAll(const http::BodyStream& stream, std::size_t piece = 4096) {
+    std::string body;
+    std::string buffer(piece, '\0');
+    while (body.size() < stream.size) {
+      auto n = stream.read(body.size(), buffer);
+      if (!n) return core::Fail(n.error());
+      if (*n == 0) return core::Failf("body ended after {} of {} bytes", body.size(), stream.size);
+      body.append(buffer.data(), *n);
+    }
+    return body;
+  }
+
  private:
+  // A streamed body is recorded as the bytes it produces.
+  static core::Status Drain(http::Request& request) {
+    if (!request.body_stream) return core::Ok();
+    auto body = ReadAll(*request.body_stream);
+    if (!body) return core::Fail(body.error());
+    request.body = std::move(*body);
+    request.body_stream.reset();
+    return core::Ok();
+  }
+
   mutable std::mutex mutex_;
   std::deque<core::Result<http::Response>> answers_;
   std::vector<http::Request> requests_;

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,7 @@ struct Transfer {
   const Request* request = nullptr;
   std::size_t limit = 0;  // bytes of headers and body accepted
   std::size_t used = 0;
+  std::uint64_t sent = 0;  // of a streamed request body
   // Why a callback stopped the transfer. No exception may unwind through
   // libcurl's C frames, so the callbacks catch everything and report it here.
   std::optional<core::Error> failure;
@@ -95,6 +97,33 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
     transfer->failure = core::Error(fmt::format("reading the response: {}", e.what()));
   }
   return kAbort;
+}
+
+size_t OnRead(char* buffer, size_t size, size_t count, void* user) noexcept {
+  auto* transfer = static_cast<Transfer*>(user);
+  try {
+    auto n = transfer->request->body_stream->read(transfer->sent, std::span<char>(buffer, size * count));
+    if (!n) {
+      transfer->failure = n.error();
+      return CURL_READFUNC_ABORT;
+    }
+    transfer->sent += *n;
+    return *n;
+  } catch (const std::bad_alloc&) {
+    transfer->failure = core::Error("out of memory sending the request");
+  } catch (const std::exception& e) {
+    transfer->failure = core::Error(fmt::format("sending the request: {}", e.what()));
+  }
+  return CURL_READFUNC_ABORT;
+}
+
+// libcurl sends the body again from the start after a redirect or on a fresh
+// connection.
+int OnSeek(void* user, curl_off_t offset, int origin) noexcept {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
+  transfer->sent = static_cast<std::uint64_t>(offset);
+  return CURL_SEEKFUNC_OK;
 }
 
 // Makes room for a body of the announced length at once, rather than
@@ -207,7 +236,7 @@ class CurlTransport {
       options.Set(CURLOPT_CAPATH, "CURLOPT_CAPATH", settings_.CaDir.c_str());
       options.Set(CURLOPT_PROXY_CAPATH, "CURLOPT_PROXY_CAPATH", settings_.CaDir.c_str());
     }
-    SetMethod(request, options);
+    SetMethod(request, transfer, options);
     if (!options.status) return std::unexpected(options.status.error());
     // Without HTTP/2 in the library, HTTP/1.1 serves as well; the cache only saves time.
     curl.easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
@@ -265,11 +294,20 @@ class CurlTransport {
     return list;
   }
 
-  void SetMethod(const Request& request, Options& options) {
+  void SetMethod(const Request& request, Transfer& transfer, Options& options) {
     const bool has_body =
         !request.body.empty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
     if (request.method == "HEAD") {
       options.Set(CURLOPT_NOBODY, "CURLOPT_NOBODY", 1L);
+    } else if (request.body_stream) {
+      options.Set(CURLOPT_POST, "CURLOPT_POST", 1L);
+      options.Set(CURLOPT_POSTFIELDSIZE_LARGE, "CURLOPT_POSTFIELDSIZE_LARGE",
+                  static_cast<curl_off_t>(request.body_stream->size));
+      options.Set(CURLOPT_READFUNCTION, "CURLOPT_READFUNCTION", OnRead);
+      options.Set(CURLOPT_READDATA, "CURLOPT_READDATA", &transfer);
+      options.Set(CURLOPT_SEEKFUNCTION, "CURLOPT_SEEKFUNCTION", OnSeek);
+      options.Set(CURLOPT_SEEKDATA, "CURLOPT_SEEKDATA", &transfer);
+      if (request.method != "POST") options.Set(CURLOPT_CUSTOMREQUEST, "CURLOPT_CUSTOMREQUEST", request.method.c_str());
     } else if (has_body) {
       options.Set(CURLOPT_POSTFIELDSIZE_LARGE, "CURLOPT_POSTFIELDSIZE_LARGE",
                   static_cast<curl_off_t>(request.body.size()));

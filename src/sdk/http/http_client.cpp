@@ -58,6 +58,7 @@ core::Result<Response> HttpClient::Do(Request request) {
     if (response->status <= 303 && request.method != "HEAD") {
       request.method = "GET";
       request.body.clear();
+      request.body_stream.reset();
       request.header.Del("Content-Type");
       request.header.Del("Content-Length");
     }

@@ -1,8 +1,13 @@
 #pragma once
-// HTTP requests and responses as plain records; bodies are read whole.
+// HTTP requests and responses as plain records. Bodies are bytes, except a
+// request body too large to hold, which is read while it is sent.
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,11 +46,22 @@ core::Status CheckHeaders(const Header& header);
 // Set from another thread to abort a request in flight.
 using CancelFlag = std::shared_ptr<const std::atomic<bool>>;
 
+// A request body produced while it is sent. Reads are by position, so that a
+// body sent again (a redirect, a retried connection) starts over from 0.
+struct BodyStream {
+  std::uint64_t size = 0;
+  // Fills the buffer from the body's byte at offset; the count read (0 only
+  // at the end) or the error that ends the transfer.
+  std::function<core::Result<std::size_t>(std::uint64_t offset, std::span<char> buffer)> read;
+};
+
 struct Request {
   std::string method = "GET";
   std::string url;  // absolute when sent
   Header header;
   std::string body;
+  // When set, the body instead of `body`.
+  std::optional<BodyStream> body_stream;
   CancelFlag cancel;
   // Set on a redirect that leaves the original host: credentials stay behind.
   bool off_origin = false;

@@ -84,10 +84,20 @@ core::Result<v1alpha2::Metrics> DataPlaneClient::GetMetrics(const std::string& i
 
 core::Status DataPlaneClient::UploadFile(const common::DataPlaneRequestAndToken& grant, const std::string& id,
                                          const std::string& path) const {
+  return Upload(grant, id, FileUploadRequest{.Parameters = grant.DataPlaneRequest, .JobFile = path, .Opened = nullptr});
+}
+
+core::Status DataPlaneClient::UploadFile(const common::DataPlaneRequestAndToken& grant, const std::string& id,
+                                         JobFilePtr file) const {
+  std::string path = file->Path();
+  return Upload(grant, id,
+                FileUploadRequest{.Parameters = grant.DataPlaneRequest, .JobFile = std::move(path), .Opened = file});
+}
+
+core::Status DataPlaneClient::Upload(const common::DataPlaneRequestAndToken& grant, const std::string& id,
+                                     FileUploadRequest request) const {
   return CallNoContent(OpUploadFile, *BaseClient, 200, [&](OperationExecutor& executor) {
-    executor.AddBearerToken(grant.Token)
-        .AddPathParam(id)
-        .SetRequest(FileUploadRequest{.Parameters = grant.DataPlaneRequest, .JobFile = path});
+    executor.AddBearerToken(grant.Token).AddPathParam(id).SetRequest(std::move(request));
   });
 }
 

@@ -80,10 +80,18 @@ struct DataPlaneClient {
   // The version is not sent.
   [[nodiscard]] core::Result<v1alpha2::Metrics> GetMetrics(const std::string& id, const std::string& version,
                                                            const common::DataPlaneRequestAndToken& grant) const;
-  // Reads the whole job file and sends it with the grant's request text as one
-  // multipart body; a file that cannot be read sends nothing.
+  // Sends the job file with the grant's request text as one multipart body,
+  // reading the file while it is sent; a file that cannot be opened and
+  // checked (JobFile::Open) sends nothing.
   [[nodiscard]] core::Status UploadFile(const common::DataPlaneRequestAndToken& grant, const std::string& id,
                                         const std::string& path) const;
+  // As above, with a job file the caller opened before its first request.
+  [[nodiscard]] core::Status UploadFile(const common::DataPlaneRequestAndToken& grant, const std::string& id,
+                                        JobFilePtr file) const;
+
+ private:
+  [[nodiscard]] core::Status Upload(const common::DataPlaneRequestAndToken& grant, const std::string& id,
+                                    FileUploadRequest request) const;
 };
 
 std::shared_ptr<ControlPlaneClient> NewControlPlaneClient(std::shared_ptr<velquarin::Client> client);

@@ -1,10 +1,13 @@
 #include "sdk/service/v1alpha2/pipeline/upload.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "sdk/service/v1alpha2/pipeline/service.hpp"
 #include "support/recording_transport.hpp"
@@ -171,23 +174,94 @@ TEST(UploadMarshallerTest, RefusesAnythingButAnUploadRequest) {
 
 TEST(MultipartFormTest, LaysOutPartsAroundTheGivenBoundary) {
   const std::vector<formPart> parts = {
-      {"a", "form-data; name=\"a\"", "text/plain", "one"},
-      {"b", "form-data; name=\"b\"", "text/plain", "mid-line --XYZ is fine"},
+      {"a", "form-data; name=\"a\"", "text/plain", "one", nullptr},
+      {"b", "form-data; name=\"b\"", "text/plain", "mid-line --XYZ is fine", nullptr},
   };
   const auto body = buildMultipartForm(parts, "XYZ");
   ASSERT_TRUE(body) << body.error().message();
-  EXPECT_EQ(*body,
-            "--XYZ\r\nContent-Disposition: form-data; name=\"a\"\r\nContent-Type: text/plain\r\n\r\none\r\n"
-            "--XYZ\r\nContent-Disposition: form-data; name=\"b\"\r\nContent-Type: text/plain\r\n\r\n"
-            "mid-line --XYZ is fine\r\n--XYZ--\r\n");
+  const std::string expected =
+      "--XYZ\r\nContent-Disposition: form-data; name=\"a\"\r\nContent-Type: text/plain\r\n\r\none\r\n"
+      "--XYZ\r\nContent-Disposition: form-data; name=\"b\"\r\nContent-Type: text/plain\r\n\r\n"
+      "mid-line --XYZ is fine\r\n--XYZ--\r\n";
+  EXPECT_EQ(body->size, expected.size());
+  // Read in pieces that end inside every segment, and from a later offset.
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+    const auto read = RecordingTransport::ReadAll(*body, piece);
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ(*read, expected) << "pieces of " << piece;
+  }
+  std::string tail(10, '\0');
+  const auto n = body->read(expected.size() - 10, tail);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(tail.substr(0, *n), expected.substr(expected.size() - 10));
 }
 
 TEST(MultipartFormTest, RefusesContentHoldingADelimiterLine) {
   for (const std::string content : {"--XYZ--\r\n", "head\r\n--XYZ\r\ntail"}) {
-    const auto body = buildMultipartForm({{"job_file", "form-data", "application/octet-stream", content}}, "XYZ");
+    const auto body =
+        buildMultipartForm({{"job_file", "form-data", "application/octet-stream", content, nullptr}}, "XYZ");
     ASSERT_FALSE(body) << content;
     EXPECT_EQ(body.error().message(), "form part \"job_file\" holds the multipart boundary");
   }
+}
+
+// A job file is never read whole: the body reads it in the pieces the
+// transport asks for, and the boundary check reads it in pieces too, so a
+// delimiter split across two of them must still be found.
+TEST_F(UploadTest, LargeFilesAreReadInPieces) {
+  std::string content(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 131) % 251);
+  dir.Write("big.jar", content);
+  ASSERT_TRUE(dp.UploadFile(grant, "p1", "big.jar"));
+  EXPECT_EQ(rec.Requests().back().body, ExpectedBody("big.jar", content));
+
+  const std::string delimiter = "\r\n--" + kBoundary;
+  const std::size_t piece = std::size_t{1} << 20;  // the check's piece size
+  for (const std::size_t at : {std::size_t{0}, piece - 3, 2 * piece - delimiter.size(), content.size() - 40}) {
+    SCOPED_TRACE(at);
+    std::string spoiled = content;
+    spoiled.replace(at, delimiter.size(), delimiter);
+    dir.Write("spoiled.jar", spoiled);
+    const auto opened = JobFile::Open("spoiled.jar");
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().message(), "job file \"spoiled.jar\" holds the multipart boundary");
+  }
+  // A file that opens with the delimiter line itself, without the line end.
+  dir.Write("opens.jar", "--" + kBoundary + "--\r\n");
+  EXPECT_FALSE(JobFile::Open("opens.jar"));
+}
+
+TEST_F(UploadTest, AFileChangedAfterItWasOpenedIsNotSent) {
+  struct Case {
+    std::string name, replacement;
+  };
+  const Case cases[] = {
+      {"shorter", "abc"},
+      {"longer", "abcdefgh-and-more"},
+      {"same length", "ABCDEFGH"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("job.jar", "abcdefgh");
+    auto opened = JobFile::Open("job.jar");
+    ASSERT_TRUE(opened) << opened.error().message();
+    // A later modification time, as a rewrite some time after opening has.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    dir.Write("job.jar", c.replacement);
+    const auto status = dp.UploadFile(grant, "p1", *opened);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().message(),
+              "Post \"https://dp.example/v1alpha2/pipelines/custom/p1\": job file \"job.jar\" changed while it was "
+              "being sent");
+  }
+}
+
+TEST_F(UploadTest, OnlyRegularFilesAreSent) {
+  ASSERT_EQ(::mkfifo("pipe.jar", 0600), 0);
+  const auto status = dp.UploadFile(grant, "p1", "pipe.jar");
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message(), "job file \"pipe.jar\" is not a regular file");
+  EXPECT_TRUE(rec.Requests().empty());
 }
 
 }  // namespace
