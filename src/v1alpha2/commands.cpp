@@ -4,6 +4,7 @@
 #include "login/login.hpp"
 #include "v1alpha2/completion/completion.hpp"
 #include "v1alpha2/connection/connection.hpp"
+#include "v1alpha2/pipeline/pipeline.hpp"
 #include "v1alpha2/secret/secret.hpp"
 #include "v1alpha2/stream/stream.hpp"
 
@@ -14,7 +15,7 @@ std::vector<std::unique_ptr<cli::Command>> Commands(const util::fs::FileSystemPt
   commands.push_back(config::NewConfigCommand(fs));
   commands.push_back(connection::NewConnectionCommand(fs));
   commands.push_back(login::NewBrowserLoginCommand(fs));
-  // pipeline comes before stream.
+  commands.push_back(pipeline::NewPipelineCommand(fs));
   commands.push_back(stream::NewStreamCommand(fs));
   commands.push_back(secret::NewSecretCommand(fs));
   commands.push_back(completion::NewCompletionCommand());

@@ -48,7 +48,7 @@ core::Result<int> FakePlatform::ServeTls(ServerIdentity identity) {
 }
 
 void FakePlatform::Serve(httplib::Server& server, bool tls) {
-  auto handle = [this, tls](const httplib::Request& req, httplib::Response& res) {
+  auto head = [tls](const httplib::Request& req) {
     RecordedRequest recorded;
     recorded.method = req.method;
     recorded.tls = tls;
@@ -66,9 +66,10 @@ void FakePlatform::Serve(httplib::Server& server, bool tls) {
       if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
       recorded.header.Add(name, value);
     }
-    recorded.body = req.body;
     recorded.remote_port = req.remote_port;
-    const Reply reply = Dispatch(recorded);
+    return recorded;
+  };
+  auto answer = [](const Reply& reply, httplib::Response& res) {
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     if (!reply.content_type.empty()) {
@@ -77,9 +78,44 @@ void FakePlatform::Serve(httplib::Server& server, bool tls) {
       res.body = reply.body;
     }
   };
+  auto handle = [this, head, answer](const httplib::Request& req, httplib::Response& res) {
+    RecordedRequest recorded = head(req);
+    recorded.body = req.body;
+    answer(Dispatch(recorded), res);
+  };
+  // POST bodies arrive through a reader, so that a multipart one (a job file
+  // upload) can be checked as it arrives instead of being held.
+  auto handle_streamed = [this, head, answer](const httplib::Request& req, httplib::Response& res,
+                                              const httplib::ContentReader& reader) {
+    RecordedRequest recorded = head(req);
+    if (!req.is_multipart_form_data()) {
+      reader([&recorded](const char* data, std::size_t size) {
+        recorded.body.append(data, size);
+        return true;
+      });
+      return answer(Dispatch(recorded), res);
+    }
+    bool used = false;
+    recorded.multipart = [&reader, &used](const PartBegins& begins, const PartContent& content) {
+      if (used) return false;
+      used = true;
+      return reader(
+          [&begins](const httplib::MultipartFormData& part) {
+            return begins({part.name, part.filename, part.content_type});
+          },
+          [&content](const char* data, std::size_t size) { return content(std::string_view(data, size)); });
+    };
+    const Reply reply = Dispatch(recorded);
+    // What the route left unread is read and dropped: the connection goes on.
+    if (!used) {
+      recorded.multipart([](const MultipartHeader&) { return true; }, [](std::string_view) { return true; });
+    }
+    answer(reply, res);
+  };
   const std::string any = ".*";
   server.Get(any, handle);
   server.Post(any, handle);
+  server.Post(any, handle_streamed);
   server.Patch(any, handle);
   server.Put(any, handle);
   server.Delete(any, handle);
@@ -141,7 +177,10 @@ Reply FakePlatform::Dispatch(const RecordedRequest& request) {
   Handler handler;
   {
     std::lock_guard lock(mutex_);
-    if (recording_) requests_.push_back(request);
+    if (recording_) {
+      requests_.push_back(request);
+      requests_.back().multipart = nullptr;
+    }
     if (const auto it = routes_.find({request.method, request.path}); it != routes_.end()) {
       handler = it->second;
     } else {

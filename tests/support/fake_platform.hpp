@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,6 +22,19 @@ class Server;
 
 namespace velquarin::testing {
 
+// One part of a multipart body, as it begins.
+struct MultipartHeader {
+  std::string name;
+  std::string filename;
+  std::string content_type;
+};
+using PartBegins = std::function<bool(const MultipartHeader&)>;
+using PartContent = std::function<bool(std::string_view)>;
+// Reads a multipart body as it arrives, once: `begins` is called as each part
+// begins, `content` with each piece of its content; either returns false to
+// stop. The result tells whether the whole body was read and well formed.
+using MultipartReader = std::function<bool(const PartBegins& begins, const PartContent& content)>;
+
 struct RecordedRequest {
   std::string method;
   std::string path;   // raw, still escaped
@@ -30,6 +44,10 @@ struct RecordedRequest {
   int remote_port = 0;   // tells whether two requests shared a connection
   bool tls = false;      // came in on the TLS listener
   bool proxied = false;  // sent to a proxy in absolute form ("GET http://host/path")
+  // A multipart POST body is never kept whole (a job file may be huge): the
+  // route gets it as a reader, valid while the route runs; `body` stays empty
+  // and the recorded copy has no reader.
+  MultipartReader multipart;
 };
 
 struct Reply {

@@ -1,9 +1,6 @@
 #include "v1alpha2/connection/get.hpp"
 
-#include <fmt/format.h>
-
 #include "sdk/service/v1alpha2/connection/client.hpp"
-#include "util/terminal.hpp"
 #include "v1alpha2/connection/format.hpp"
 #include "v1alpha2/connection/target.hpp"
 #include "v1alpha2/metrics/metrics.hpp"
@@ -29,13 +26,7 @@ core::Status GetConnection(std::ostream& out, std::ostream& err, formats::Output
         .GetMetrics =
             [&](const metrics::DataPlaneRequestAndToken& grant) { return dataPlaneConnections->GetMetrics(id, grant); },
     };
-    auto fetched = fetcher.Fetch();
-    connection->Metrics = fetched ? std::move(*fetched) : std::nullopt;
-    if (!fetched) {
-      // The record is still worth showing; a failed warning is passed over.
-      err << util::WarningLine(fetched.error().message());
-      err.flush();
-    }
+    connection->Metrics = fetcher.FetchOrWarn(err);
   }
   return format.Format(out, *connection);
 }

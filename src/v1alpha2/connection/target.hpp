@@ -1,24 +1,19 @@
 #pragma once
 // What a connection subcommand that acts on an existing connection keeps for
-// one run: the record its argument or resource file fills (only the id is
-// used) and its current output format.
+// one run (v1alpha2/target.hpp).
 
 #include <memory>
 
-#include "cli/command.hpp"
-#include "formats/output_format.hpp"
 #include "sdk/service/v1alpha2/connection/connection.hpp"
-#include "util/fs/fs.hpp"
+#include "v1alpha2/target.hpp"
 
 namespace velquarin::v1alpha2::connection {
 
-struct ExistingConnection {
-  service::v1alpha2::connection::Connection Record;
-  formats::OutputFormatPtr Format;
-};
+using ExistingConnection = ExistingResource<service::v1alpha2::connection::Connection>;
 
-// Adds --file and installs the check that takes the id from the first
-// argument or the resource file. The state lives as long as the command.
-std::shared_ptr<ExistingConnection> AcceptExistingConnection(cli::Command& command, util::fs::FileSystemPtr fs);
+inline std::shared_ptr<ExistingConnection> AcceptExistingConnection(cli::Command& command,
+                                                                    util::fs::FileSystemPtr fs) {
+  return AcceptExisting<service::v1alpha2::connection::Connection>(command, std::move(fs));
+}
 
 }  // namespace velquarin::v1alpha2::connection

@@ -1,5 +1,7 @@
 #include "v1alpha2/metrics/metrics.hpp"
 
+#include "util/terminal.hpp"
+
 namespace velquarin::v1alpha2::metrics {
 
 bool IsEmpty(const std::optional<Metrics>& metrics) {
@@ -20,6 +22,14 @@ core::Result<std::optional<Metrics>> DataPlaneMetricsFetcher::RawFetch() const {
   auto metrics = GetMetrics(*grant);
   if (!metrics) return core::Fail(metrics.error().Wrap("error fetching metrics"));
   return std::optional<Metrics>(std::move(*metrics));
+}
+
+std::optional<Metrics> DataPlaneMetricsFetcher::FetchOrWarn(std::ostream& err) const {
+  auto fetched = Fetch();
+  if (fetched) return std::move(*fetched);
+  err << util::WarningLine(fetched.error().message());
+  err.flush();
+  return std::nullopt;
 }
 
 }  // namespace velquarin::v1alpha2::metrics

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 
 #include "core/error.hpp"
 #include "sdk/service/v1alpha2/common/data_plane.hpp"
@@ -34,6 +35,10 @@ struct DataPlaneMetricsFetcher {
   [[nodiscard]] core::Result<std::optional<Metrics>> Fetch() const;
   // One token request and one metrics request, whatever the state.
   [[nodiscard]] core::Result<std::optional<Metrics>> RawFetch() const;
+  // Fetch, for a get command: the metrics to show, absent after a failure,
+  // which is written to err as one "WARN: " line (a failed write is passed
+  // over: the record is still worth showing).
+  [[nodiscard]] std::optional<Metrics> FetchOrWarn(std::ostream& err) const;
 };
 
 }  // namespace velquarin::v1alpha2::metrics

@@ -61,16 +61,6 @@ Json DefaultValue(std::string_view key, const core::Time& now) {
   return "";
 }
 
-Json SourceOrSinkMetrics(std::string_view direction, double seconds, double bytes_per_second,
-                         double records_per_second) {
-  Json m;
-  m[fmt::format("bytes_{}_total", direction)] = bytes_per_second * seconds;
-  m[fmt::format("bytes_{}_per_second", direction)] = bytes_per_second;
-  m[fmt::format("records_{}_total", direction)] = records_per_second * seconds;
-  m[fmt::format("records_{}_per_second", direction)] = records_per_second;
-  return m;
-}
-
 // Metrics of one stream plus the "_total" entry, as sources or sinks by the connection's type.
 Json StreamMetrics(const Json& connection, double seconds, double bytes_per_second, double records_per_second,
                    const core::Time& at) {
@@ -123,6 +113,16 @@ Json SeedSchema() {
 }
 
 }  // namespace
+
+Json SourceOrSinkMetrics(std::string_view direction, double seconds, double bytes_per_second,
+                         double records_per_second) {
+  Json m;
+  m[fmt::format("bytes_{}_total", direction)] = bytes_per_second * seconds;
+  m[fmt::format("bytes_{}_per_second", direction)] = bytes_per_second;
+  m[fmt::format("records_{}_total", direction)] = records_per_second * seconds;
+  m[fmt::format("records_{}_per_second", direction)] = records_per_second;
+  return m;
+}
 
 bool IsWritableConnectionKey(const std::string& key) { return kWritableKeys.contains(key); }
 
@@ -180,15 +180,16 @@ Json EmptyMetrics(const core::Time& now) {
   return metrics;
 }
 
+double SecondsRunning(const Json& resource, const core::Time& now) {
+  const auto activated = core::Time::ParseRFC3339(resource.value("last_activated_time", ""));
+  if (!activated || activated->IsZero() || !activated->Before(now)) return 1;
+  return std::max(1.0,
+                  static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(now.Sub(*activated)).count()));
+}
+
 Json LiveMetrics(const Json& connection, const core::Time& now) {
   if (connection.value("actual_state", "") != "RUNNING") return EmptyMetrics(now);
-  const auto activated = core::Time::ParseRFC3339(connection.value("last_activated_time", ""));
-  double seconds = 1;
-  if (activated && !activated->IsZero() && activated->Before(now)) {
-    seconds = std::max(
-        1.0, static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(now.Sub(*activated)).count()));
-  }
-  return StreamMetrics(connection, seconds, 3200, 12.5, now);
+  return StreamMetrics(connection, SecondsRunning(connection, now), 3200, 12.5, now);
 }
 
 }  // namespace velquarin::testing

@@ -3,6 +3,7 @@
 // record's order, empty optional keys left out, times in RFC 3339.
 
 #include <string>
+#include <string_view>
 
 #include "core/time.hpp"
 #include "support/platform/wire.hpp"
@@ -20,8 +21,14 @@ Json CanonicalConnection(const Json& fields, const core::Time& now);
 // stored metrics vary with n; times are fixed.
 Json SeedConnection(int n, const std::string& id);
 
+// One source ("in") or sink ("out") entry: rates and the totals after `seconds`.
+Json SourceOrSinkMetrics(std::string_view direction, double seconds, double bytes_per_second,
+                         double records_per_second);
+
 // Metrics with no source and no sink.
 Json EmptyMetrics(const core::Time& now);
+// Whole seconds since the resource's last_activated_time, at least 1.
+double SecondsRunning(const Json& resource, const core::Time& now);
 // Metrics of a running connection that grow with its uptime; empty ones for
 // a connection that is not running.
 Json LiveMetrics(const Json& connection, const core::Time& now);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 
 #include "support/platform/router.hpp"
 #include "support/platform/wire.hpp"
@@ -29,7 +30,8 @@ class DataPlaneGrants {
  public:
   // A grant for one kind of call ("metrics", ...) on one resource: the body
   // {"data_plane_request": ..., "token": ...} of a token answer.
-  Json Issue(const std::string& purpose, const std::string& resource_id);
+  // `details` adds keys to the grant's request text.
+  Json Issue(const std::string& purpose, const std::string& resource_id, const Json& details = Json::object());
 
   // What a data-plane call sends besides the grant's token.
   enum class Body {
@@ -41,6 +43,10 @@ class DataPlaneGrants {
   // resource and sends the body it should; else the refusal.
   std::optional<Reply> Check(const Call& call, const std::string& purpose, const std::string& resource_id,
                              const core::Time& now, Body body = Body::kRequestText) const;
+  // As Check, for a call that carries the request text elsewhere than in its
+  // body: the grant's request text, or the refusal.
+  std::variant<std::string, Reply> Authorize(const Call& call, const std::string& purpose,
+                                             const std::string& resource_id, const core::Time& now) const;
 
  private:
   struct Grant {

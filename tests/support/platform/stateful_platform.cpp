@@ -27,6 +27,7 @@ StatefulPlatform::StatefulPlatform(PlatformOptions options, std::unique_ptr<Fake
       legacy_(clock_),
       previews_(clock_),
       streams_(clock_, grants_),
+      pipelines_(clock_, grants_),
       oauth_(access_),
       router_(
           clock_, [this](const std::string& token) { return access_.Accepts(token); }, faults_),
@@ -47,6 +48,7 @@ StatefulPlatform::StatefulPlatform(PlatformOptions options, std::unique_ptr<Fake
   legacy_.Register(router_);
   previews_.Register(router_);
   streams_.Register(router_);
+  pipelines_.Register(router_);
   oauth_.Register(router_);
   server_->Fallback([this](const RecordedRequest& request) { return router_.Dispatch(request); });
 }

@@ -17,6 +17,7 @@
 #include "support/platform/legacy.hpp"
 #include "support/platform/oauth.hpp"
 #include "support/platform/previews.hpp"
+#include "support/platform/pipelines.hpp"
 #include "support/platform/router.hpp"
 #include "support/platform/secrets.hpp"
 #include "support/platform/streams.hpp"
@@ -67,6 +68,7 @@ class StatefulPlatform {
   LegacyService& Legacy() { return legacy_; }
   PreviewService& Previews() { return previews_; }
   StreamService& Streams() { return streams_; }
+  PipelineService& Pipelines() { return pipelines_; }
   AccessTokens& Access() { return access_; }
   OAuthServer& OAuth() { return oauth_; }
   FaultSwitches& Faults() { return faults_; }
@@ -84,6 +86,7 @@ class StatefulPlatform {
   LegacyService legacy_;
   PreviewService previews_;
   StreamService streams_;
+  PipelineService pipelines_;
   OAuthServer oauth_;
   Router router_;
   // Last, so that it stops serving before the state above goes away.

@@ -1,0 +1,64 @@
+#include "v1alpha2/pipeline/list.hpp"
+
+#include <limits>
+#include <string>
+
+#include "appconfig/options.hpp"
+#include "sdk/service/v1alpha2/pipeline/service.hpp"
+#include "util/strconv.hpp"
+#include "v1alpha2/pipeline/format.hpp"
+#include "v1alpha2/skeleton.hpp"
+
+namespace velquarin::v1alpha2::pipeline {
+
+List::List(std::ostream& out) : out(out), format(std::make_shared<PlainPipelineListFormat>()) {}
+
+core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
+  auto client = appconfig::NewControlPlaneClient(*config);
+  if (!client) return core::Fail(client.error());
+  Client = std::move(*client);
+  Size = 50;
+  if (const auto given = config->Flags.find("size"); given != config->Flags.end()) {
+    auto size = util::Atoi(given->second);
+    if (!size) return core::Fail(size.error());
+    // The page size is sent as it was given, so one it cannot hold is refused.
+    if (*size < std::numeric_limits<int>::min() || *size > std::numeric_limits<int>::max()) {
+      return core::Failf("page size {} is out of range", *size);
+    }
+    Size = static_cast<int>(*size);
+  }
+  return core::Ok();
+}
+
+core::Status List::Run() {
+  const auto pipelines = service::v1alpha2::pipeline::NewControlPlaneClient(Client);
+  std::string pageToken;
+  do {
+    auto page = pipelines->List(Size, pageToken);
+    if (!page) return core::Fail(page.error());
+    for (const auto& pipeline : page->Items) {
+      if (auto formatted = format->Format(out, pipeline); !formatted) return formatted;
+    }
+    pageToken = page->NextPageToken;
+  } while (!pageToken.empty());
+  return core::Ok();
+}
+
+std::shared_ptr<List> NewList(std::ostream& out) { return std::make_shared<List>(out); }
+
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs) {
+  auto command = NewSubcommand("list", "List pipelines", {"ls"});
+  AddOverrideFlags(*command);
+  AddOutputFlag(*command, list->format, std::make_shared<PlainPipelineListFormat>());
+  command->Flags().Int("size", "", 50, "number of items to fetch at once");
+  command->RunE = command::BindCommandRunner(
+      list, {
+                appconfig::WithConfFileSupport(std::move(fs)),
+                appconfig::BindFlags({{"profile", appconfig::ToConf("active-profile")}}),
+                appconfig::BindFlags({{"account", appconfig::ToSessionProfile("account")},
+                                      {"base-url", appconfig::ToSessionProfile("base-url")}}),
+            });
+  return command;
+}
+
+}  // namespace velquarin::v1alpha2::pipeline

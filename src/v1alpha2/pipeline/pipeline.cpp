@@ -1,0 +1,33 @@
+#include "v1alpha2/pipeline/pipeline.hpp"
+
+#include <iostream>
+
+#include "appconfig/clients.hpp"
+#include "appconfig/options.hpp"
+#include "features/features.hpp"
+
+namespace velquarin::v1alpha2::pipeline {
+
+std::unique_ptr<cli::Command> NewPipelineCommand(const util::fs::FileSystemPtr& fs) {
+  auto group = std::make_unique<cli::Command>("pipeline");
+  group->Aliases = {"pl"};
+  group->Short = "Manage pipelines";
+
+  const appconfig::ConfigFactory config = appconfig::StandardConfigFactory;
+  const appconfig::ControlPlaneClientFactory controlPlane = appconfig::NewControlPlaneClient;
+  const appconfig::DataPlaneClientFactory dataPlane = appconfig::NewDataPlaneClient;
+
+  group->AddCommand(NewCreateCommand(CreatePipeline, fs, config, controlPlane, dataPlane));
+  group->AddCommand(
+      NewGetCommand(GetPipeline, fs, config, controlPlane, dataPlane, std::make_shared<features::FeaturesFromEnv>()));
+  group->AddCommand(NewDeleteCommand(DeletePipeline, fs, config, controlPlane));
+  // The listing writes to the process's standard output, not the command's writer.
+  group->AddCommand(NewListCommand(NewList(std::cout), fs));
+  group->AddCommand(NewUpdateCommand(UpdatePipeline, fs, config, controlPlane, dataPlane));
+  group->AddCommand(NewActivateCommand(ActivatePipeline, fs, config, controlPlane));
+  group->AddCommand(NewDeactivateCommand(DeactivatePipeline, fs, config, controlPlane));
+  // preview (SQL) comes last.
+  return group;
+}
+
+}  // namespace velquarin::v1alpha2::pipeline

@@ -1,0 +1,32 @@
+#pragma once
+// What a subcommand that acts on an existing resource keeps for one run: the
+// record its argument or resource file fills (only the id is used) and its
+// current output format.
+
+#include <memory>
+#include <string>
+
+#include "cli/command.hpp"
+#include "formats/output_format.hpp"
+#include "util/fs/fs.hpp"
+#include "v1alpha2/cobra_flags/resource_file.hpp"
+
+namespace velquarin::v1alpha2 {
+
+template <class T>
+struct ExistingResource {
+  T Record;
+  formats::OutputFormatPtr Format;
+};
+
+// Adds --file and installs the check that takes the id from the first
+// argument or the resource file. The state lives as long as the command.
+template <class T>
+std::shared_ptr<ExistingResource<T>> AcceptExisting(cli::Command& command, util::fs::FileSystemPtr fs) {
+  auto state = std::make_shared<ExistingResource<T>>();
+  command.Args = cobra_flags::AcceptExistingResource(command, std::move(fs), state->Record,
+                                                     [state](const std::string& id) { state->Record.Id = id; });
+  return state;
+}
+
+}  // namespace velquarin::v1alpha2
