@@ -11,8 +11,7 @@ namespace velquarin::v1alpha2::connection {
 
 using ExistingConnection = ExistingResource<service::v1alpha2::connection::Connection>;
 
-inline std::shared_ptr<ExistingConnection> AcceptExistingConnection(cli::Command& command,
-                                                                    util::fs::FileSystemPtr fs) {
+inline std::shared_ptr<ExistingConnection> AcceptExistingConnection(cli::Command& command, util::fs::FileSystemPtr fs) {
   return AcceptExisting<service::v1alpha2::connection::Connection>(command, std::move(fs));
 }
 

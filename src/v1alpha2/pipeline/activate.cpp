@@ -68,13 +68,13 @@ std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, util::fs::
          return core::Ok();
        }},
       [action = std::move(action), state, flags, &version, &force, &tasks, &taskSize](cli::Command& cmd,
-                                                                                       const RunContext& run) {
+                                                                                      const RunContext& run) {
         // Zero and empty values stand for "not given".
         const auto givenTasks = tasks == 0 ? std::nullopt : std::optional(static_cast<std::uint32_t>(tasks));
         const auto givenTaskSize = taskSize.empty() ? std::nullopt : std::optional(taskSize);
         const StartPositions positions = BuildStartPositions(flags->startPositionValues, flags->startPositionTypes);
-        return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Record.Id, version, force,
-                      givenTasks, givenTaskSize, positions);
+        return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Record.Id, version, force, givenTasks,
+                      givenTaskSize, positions);
       });
   return command;
 }
@@ -93,8 +93,7 @@ std::unique_ptr<cli::Command> NewDeactivateCommand(DeactivateImpl action, util::
                   .NewConfig = std::move(configFactory),
                   .NewControlPlaneClient = std::move(controlPlaneFactory)},
                  [action = std::move(action), state, &version, &force](cli::Command& cmd, const RunContext& run) {
-                   return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Record.Id, version,
-                                 force);
+                   return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Record.Id, version, force);
                  });
   return command;
 }

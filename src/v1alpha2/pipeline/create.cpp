@@ -13,9 +13,7 @@ namespace {
 namespace api = velquarin::service::v1alpha2::pipeline;
 
 bool isSqlPipeline(const CreatePipelineRequest& request) { return !request.Sql.empty() && request.JobFile.empty(); }
-bool isCustomPipeline(const CreatePipelineRequest& request) {
-  return request.Sql.empty() && !request.JobFile.empty();
-}
+bool isCustomPipeline(const CreatePipelineRequest& request) { return request.Sql.empty() && !request.JobFile.empty(); }
 
 }  // namespace
 
@@ -81,23 +79,24 @@ std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, util::fs::File
   flags.Var(cli::NewStringValue(state->Request.JobFile), "job-file", "", "path to custom job file");
   flags.Var(cli::NewStringValue(state->Request.JobArguments), "job-arguments", "",
             "arguments to pass to main() method of custom job file");
-  command->RunE = NewRunFunc(
-      {.Fs = std::move(fs),
-       .NewConfig = std::move(configFactory),
-       .NewControlPlaneClient = std::move(controlPlaneFactory),
-       .NewDataPlaneClient = std::move(dataPlaneFactory),
-       .Check = [state](const cli::Command& cmd, const std::vector<std::string>& args) -> core::Status {
-         if (auto taken = TakeSqlArgument(args, 0, cmd.InOrStdin(), state->Request.Sql); !taken) return taken;
-         if (auto valid = state->Request.Validate(); !valid) return valid;
-         auto jobFile = OpenJobFile(state->Request.JobFile);
-         if (!jobFile) return core::Fail(jobFile.error());
-         state->JobFile = std::move(*jobFile);
-         return core::Ok();
-       }},
-      [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
-        return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, run.DataPlane, state->Request,
-                      state->JobFile);
-      });
+  command->RunE =
+      NewRunFunc({.Fs = std::move(fs),
+                  .NewConfig = std::move(configFactory),
+                  .NewControlPlaneClient = std::move(controlPlaneFactory),
+                  .NewDataPlaneClient = std::move(dataPlaneFactory),
+                  .Check = [state](const cli::Command& cmd, const std::vector<std::string>& args) -> core::Status {
+                    if (auto taken = TakeSqlArgument(args, 0, cmd.InOrStdin(), state->Request.Sql); !taken)
+                      return taken;
+                    if (auto valid = state->Request.Validate(); !valid) return valid;
+                    auto jobFile = OpenJobFile(state->Request.JobFile);
+                    if (!jobFile) return core::Fail(jobFile.error());
+                    state->JobFile = std::move(*jobFile);
+                    return core::Ok();
+                  }},
+                 [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
+                   return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, run.DataPlane, state->Request,
+                                 state->JobFile);
+                 });
   return command;
 }
 

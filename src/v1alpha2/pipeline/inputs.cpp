@@ -28,8 +28,8 @@ core::Result<JobFilePtr> OpenJobFile(const std::string& path) {
 core::Status UploadJobFile(const appconfig::ClientPtr& controlPlane, const appconfig::ClientPtr& dataPlane,
                            const service::v1alpha2::pipeline::Pipeline& pipeline, const JobFilePtr& jobFile) {
   namespace api = velquarin::service::v1alpha2::pipeline;
-  auto grant = api::NewControlPlaneClient(controlPlane)
-                   ->GetFileUploadToken(pipeline.Id, std::to_string(pipeline.LatestVersion));
+  auto grant =
+      api::NewControlPlaneClient(controlPlane)->GetFileUploadToken(pipeline.Id, std::to_string(pipeline.LatestVersion));
   if (!grant) return core::Fail(grant.error());
   return api::NewDataPlaneClient(dataPlane)->UploadFile(*grant, pipeline.Id, jobFile);
 }

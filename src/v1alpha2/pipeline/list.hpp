@@ -26,7 +26,7 @@ class List final : public command::Command, public command::ConfigAware {
 
   appconfig::ClientPtr Client;
   int Size = 50;
-  std::ostream& out;               // the process's standard output
+  std::ostream& out;                // the process's standard output
   formats::OutputFormatPtr format;  // the plain list format until --output says otherwise
 };
 

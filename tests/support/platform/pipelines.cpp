@@ -59,8 +59,8 @@ constexpr std::array kPipelineKeys = {
 };
 
 // What one version holds; the rest belongs to the pipeline.
-const std::set<std::string, std::less<>> kVersionedKeys = {"name", "description", "type", "sql", "job_file_size",
-                                                           "job_arguments"};
+const std::set<std::string, std::less<>> kVersionedKeys = {"name", "description",   "type",
+                                                           "sql",  "job_file_size", "job_arguments"};
 
 bool IsEmpty(const Json& value) {
   if (value.is_null()) return true;
@@ -279,8 +279,7 @@ Reply PipelineService::Read(const Call& call) const {
   return pipeline ? JsonReply(200, *pipeline) : refusal;
 }
 
-Reply PipelineService::NewVersion(const std::string& id, const Json& body, const std::string& type,
-                                  bool new_job_file) {
+Reply PipelineService::NewVersion(const std::string& id, const Json& body, const std::string& type, bool new_job_file) {
   Json* found = store_.Find(id);
   if (!found) return NotFound(id);
   if (found->value("type", "") != type) return BadRequest(fmt::format("pipeline {} is not a {} pipeline", id, type));
