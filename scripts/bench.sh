@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Start-up time, listing time against curl, peak memory of a listing, and the
-# CPU time of an SQL preview that waits and receives nothing.
+# Start-up time, listing time against curl, peak memory of a listing, the
+# CPU time of an SQL preview that waits and receives nothing, and time and
+# peak memory of a 1 GB job-file upload against curl.
 set -euo pipefail
 source "$(dirname "$0")/fake_session.sh"
 bash "$(dirname "$0")/install-deps.sh" hyperfine time
@@ -59,3 +60,32 @@ read -r wall user sys <"$work/idle.time"
 awk -v w="$wall" -v u="$user" -v s="$sys" \
   'BEGIN { printf "%.1f s of wall time, CPU %.2f s user + %.2f s system = %.1f%% of one core (target: near zero)\n", w, u, s, (u+s)*100/w }'
 grep "Records received" "$work/idle.err"
+
+echo "== upload: a 1 GB job file, velquarin pipeline create --job-file against curl posting the same multipart body"
+boundary="2f0377ce-9343-4925-97e4-40b322de7e65"
+head -c $((1024 * 1024 * 1024)) /dev/urandom >"$work/cwd/big.jar"
+# curl sends the body velquarin builds, under a grant of its own for a pipeline of its own.
+id=$(curl -s -H "Authorization: Bearer $token" -H "Content-Type: application/json" \
+  -d '{"name":"curl-upload"}' "$fake_url/v1alpha2/pipelines/custom" | sed -n 's/^{"id":"\([^"]*\)".*/\1/p')
+grant=$(curl -s -X POST -H "Authorization: Bearer $token" "$fake_url/v1alpha2/pipelines/custom/$id/job-file-token?version=1")
+details=$(printf '%s' "$grant" | sed -n 's/.*"data_plane_request":"\(\([^"\\]\|\\.\)*\)".*/\1/p' | sed 's/\\"/"/g')
+grant_token=$(printf '%s' "$grant" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
+{
+  printf -- '--%s\r\nContent-Disposition: form-data; name="job_details"\r\nContent-Type: application/json\r\n\r\n%s\r\n' \
+    "$boundary" "$details"
+  printf -- '--%s\r\nContent-Disposition: form-data; name="job_file"; filename="big.jar"\r\n' "$boundary"
+  printf 'Content-Type: application/octet-stream\r\n\r\n'
+  cat "$work/cwd/big.jar"
+  printf -- '\r\n--%s--\r\n' "$boundary"
+} >"$work/body.bin"
+curl_upload="curl -s -o /dev/null -f -X POST -T $work/body.bin -H 'Expect:' -H 'Authorization: Bearer $grant_token' \
+-H 'Content-Type: multipart/form-data; boundary=\"$boundary\"' $fake_url/v1alpha2/pipelines/custom/$id"
+hyperfine -N --warmup 1 --runs 5 --export-csv "$work/upload.csv" \
+  "env HOME=$work/home $bin pipeline create --name big --job-file $work/cwd/big.jar" \
+  "$curl_upload" >/dev/null
+awk -v a="$(median "$work/upload.csv" 1)" -v b="$(median "$work/upload.csv" 2)" \
+  'BEGIN { printf "velquarin %.2f s, curl %.2f s, ratio %.2f (target: at most 1.3)\n", a, b, a/b }'
+rss=$(in_session /usr/bin/time -v "$bin" pipeline create --name big --job-file big.jar 2>&1 >/dev/null |
+  sed -n 's/.*Maximum resident set size (kbytes): //p')
+echo "peak resident memory of the upload: ${rss} kB (target: under 40 MB)"
+rm -f "$work/body.bin" "$work/cwd/big.jar"

@@ -32,6 +32,16 @@ run secret write "$secret_id" --value "s3cr3t+/="
 run secret get "$secret_id"
 run secret list
 run secret delete "$secret_id"
+run pipeline create --name orders-by-hour "SELECT window_start, COUNT(*) FROM orders GROUP BY window_start"
+head -c 200000 /dev/urandom >"$work/cwd/enricher.jar"
+run pipeline create --name enricher --job-file enricher.jar --job-arguments "--mode fast"
+run pipeline list
+sql_id=$(in_session "$bin" pipeline list -o json | sed -n 's/^    "id": "\(.*\)",$/\1/p' | head -n 1)
+run pipeline activate "$sql_id" --start-position orders=earliest --tasks 2
+run pipeline update "$sql_id" --description "hourly order counts"
+run pipeline get "$sql_id"
+run pipeline deactivate "$sql_id"
+run pipeline create --name broken --job-file missing.jar
 
 echo
 echo "The older API, chosen with VELQUARIN_API_VERSION=v1alpha1:"

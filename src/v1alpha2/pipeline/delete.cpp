@@ -14,8 +14,7 @@ core::Status DeletePipeline(std::ostream& out, const appconfig::ClientPtr& contr
     return deleted;
   }
   out << fmt::format("Deleted pipeline {}\n", id);
-  command::MustWrite(out);
-  return core::Ok();
+  return command::MustWrite(out);
 }
 
 std::unique_ptr<cli::Command> NewDeleteCommand(DeleteImpl action, util::fs::FileSystemPtr fs,

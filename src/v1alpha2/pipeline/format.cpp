@@ -4,26 +4,18 @@
 
 #include <string_view>
 
-#include "command/must_write.hpp"
 #include "formats/plain/printer.hpp"
 #include "sdk/service/v1alpha2/pipeline/pipeline.hpp"
-#include "util/pad.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
 namespace {
 
 namespace api = velquarin::service::v1alpha2::pipeline;
+using formats::plain::PlainPrinter;
 
 // "%-10s %-24s %-29s\n", padded by code points.
-std::string TableLine(std::string_view id, std::string_view name, std::string_view createTime) {
-  return fmt::format("{} {} {}\n", util::PadRight(id, 10), util::PadRight(name, 24), util::PadRight(createTime, 29));
-}
-
-// Writes the text; a failed write ends the run.
-core::Status Write(std::ostream& w, std::string_view text) {
-  w << text;
-  command::MustWrite(w);
-  return core::Ok();
+void TableLine(const PlainPrinter& p, std::string_view id, std::string_view name, std::string_view createTime) {
+  p.Printf("{} {} {}\n", PlainPrinter::Pad(id, 10), PlainPrinter::Pad(name, 24), PlainPrinter::Pad(createTime, 29));
 }
 
 }  // namespace
@@ -31,7 +23,7 @@ core::Status Write(std::ostream& w, std::string_view text) {
 core::Status PlainPipelineGetFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const api::Pipeline* p = record.As<api::Pipeline>();
   if (p == nullptr) return core::Fail(ErrWrongType);
-  const formats::plain::PlainPrinter printer{w};
+  const PlainPrinter printer{w};
 
   printer.Name(p->Name);
   printer.String("id", p->Id);
@@ -57,35 +49,43 @@ core::Status PlainPipelineGetFormat::Format(std::ostream& w, const formats::AnyR
     printer.String("job arguments", p->JobArguments);
     printer.Int("job file size", p->JobFileSize);
   }
-  return core::Ok();
+  return printer.Status();
 }
 
 core::Status PlainPipelineListFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const api::Pipeline* p = record.As<api::Pipeline>();
   if (p == nullptr) return core::Fail(ErrWrongType);
-  if (count == 0) Write(w, TableLine("id", "name", "create time"));
+  const PlainPrinter printer{w};
+  if (count == 0) TableLine(printer, "id", "name", "create time");
   ++count;
-  return Write(w, TableLine(p->Id, p->Name, p->CreateTime.FormatRFC3339()));
+  TableLine(printer, p->Id, p->Name, p->CreateTime.FormatRFC3339());
+  return printer.Status();
 }
 
 core::Status PlainPipelineActivatedDeactivatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const auto* r = record.As<api::ActivateDeactivatePipelineResponse>();
   if (r == nullptr) return core::Fail(ErrWrongType);
-  return Write(w, fmt::format("{} {} {}\n{} {:<10} {}\n", util::PadRight("id", 10), util::PadRight("version", 10),
-                              util::PadRight("target state", 10), util::PadRight(r->Id, 10), r->Version,
-                              util::PadRight(service::v1alpha2::String(r->TargetState), 10)));
+  const PlainPrinter printer{w};
+  printer.Printf("{} {} {}\n{} {:<10} {}\n", PlainPrinter::Pad("id", 10), PlainPrinter::Pad("version", 10),
+                 PlainPrinter::Pad("target state", 10), PlainPrinter::Pad(r->Id, 10), r->Version,
+                 PlainPrinter::Pad(service::v1alpha2::String(r->TargetState), 10));
+  return printer.Status();
 }
 
 core::Status PlainPipelineCreatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const api::Pipeline* p = record.As<api::Pipeline>();
   if (p == nullptr) return core::Fail(ErrWrongType);
-  return Write(w, fmt::format("Created pipeline {} ({})\n", p->Name, p->Id));
+  const PlainPrinter printer{w};
+  printer.Printf("Created pipeline {} ({})\n", p->Name, p->Id);
+  return printer.Status();
 }
 
 core::Status PlainPipelineUpdatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
   const api::Pipeline* p = record.As<api::Pipeline>();
   if (p == nullptr) return core::Fail(ErrWrongType);
-  return Write(w, fmt::format("Updated pipeline \"{}\"\n", p->Id));
+  const PlainPrinter printer{w};
+  printer.Printf("Updated pipeline \"{}\"\n", p->Id);
+  return printer.Status();
 }
 
 }  // namespace velquarin::v1alpha2::pipeline

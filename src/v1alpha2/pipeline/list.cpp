@@ -4,6 +4,7 @@
 #include <string>
 
 #include "appconfig/options.hpp"
+#include "command/pages.hpp"
 #include "sdk/service/v1alpha2/pipeline/service.hpp"
 #include "util/strconv.hpp"
 #include "v1alpha2/pipeline/format.hpp"
@@ -32,16 +33,13 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 
 core::Status List::Run() {
   const auto pipelines = service::v1alpha2::pipeline::NewControlPlaneClient(Client);
-  std::string pageToken;
-  do {
-    auto page = pipelines->List(Size, pageToken);
-    if (!page) return core::Fail(page.error());
-    for (const auto& pipeline : page->Items) {
-      if (auto formatted = format->Format(out, pipeline); !formatted) return formatted;
-    }
-    pageToken = page->NextPageToken;
-  } while (!pageToken.empty());
-  return core::Ok();
+  return command::ForEachPage([&](const std::string& pageToken) { return pipelines->List(Size, pageToken); },
+                              [&](const auto& page) -> core::Status {
+                                for (const auto& pipeline : page.Items) {
+                                  if (auto formatted = format->Format(out, pipeline); !formatted) return formatted;
+                                }
+                                return core::Ok();
+                              });
 }
 
 std::shared_ptr<List> NewList(std::ostream& out) { return std::make_shared<List>(out); }

@@ -15,6 +15,7 @@
 #include "util/fs/os_fs.hpp"
 #include "v1alpha2/cobra_flags/memory_fs.hpp"
 #include "v1alpha2/connection/connection.hpp"
+#include "v1alpha2/group_shape.hpp"
 
 namespace velquarin::v1alpha2::connection {
 namespace {
@@ -75,17 +76,8 @@ std::vector<std::string> Names(const std::vector<std::unique_ptr<Command>>& comm
 TEST(Commands, TreeHoldsTheGroupsThatExist) {
   const auto commands = v1alpha2::Commands(util::fs::NewOsFs());
   EXPECT_EQ(Names(commands),
-            (std::vector<std::string>{"config", "connection", "login", "stream", "secret", "completion"}));
+            (std::vector<std::string>{"config", "connection", "login", "pipeline", "stream", "secret", "completion"}));
 }
-
-struct SubcommandShape {
-  std::string use;
-  std::vector<std::string> aliases;
-  std::string shortHelp;
-  bool output;
-  bool file;
-  std::vector<std::pair<std::string, std::string>> ownFlags;  // name, default text
-};
 
 TEST(ConnectionGroup, SubcommandsInOrderWithTheirFlags) {
   const auto group = NewConnectionCommand(util::fs::NewOsFs());
@@ -144,29 +136,7 @@ TEST(ConnectionGroup, SubcommandsInOrderWithTheirFlags) {
         {"stream-name-template", ""},
         {"data-plane-base-url", ""}}},
   };
-  ASSERT_EQ(group->Commands().size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const Command& sub = *group->Commands()[i];
-    const SubcommandShape& want = expected[i];
-    SCOPED_TRACE(want.use);
-    EXPECT_EQ(sub.Use, want.use);
-    EXPECT_EQ(sub.Aliases, want.aliases);
-    EXPECT_EQ(sub.Short, want.shortHelp);
-    EXPECT_TRUE(sub.ValidArgsFunction);
-    std::set<std::string> names;
-    for (const auto& flag : sub.Flags().Flags()) names.insert(flag->Name);
-    std::set<std::string> wantNames = {"conf-file", "account", "base-url", "profile"};
-    if (want.output) wantNames.insert("output");
-    if (want.file) wantNames.insert("file");
-    for (const auto& [name, def] : want.ownFlags) {
-      wantNames.insert(name);
-      const auto* flag = sub.Flags().Lookup(name);
-      ASSERT_NE(flag, nullptr) << name;
-      EXPECT_EQ(flag->DefValue, def) << name;
-      EXPECT_EQ(flag->Shorthand, "") << name;
-    }
-    EXPECT_EQ(names, wantNames);
-  }
+  ExpectSubcommands(*group, expected);
 }
 
 struct ActivateCase {
