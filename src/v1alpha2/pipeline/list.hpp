@@ -2,6 +2,7 @@
 // pipeline list: every pipeline, one page after another, as a command object
 // that takes its configuration before it runs.
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 
@@ -25,7 +26,7 @@ class List final : public command::Command, public command::ConfigAware {
   core::Status Run() override;
 
   appconfig::ClientPtr Client;
-  int Size = 50;
+  std::int64_t Size = 50;
   std::ostream& out;                // the process's standard output
   formats::OutputFormatPtr format;  // the plain list format until --output says otherwise
 };
