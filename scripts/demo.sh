@@ -42,6 +42,8 @@ run pipeline update "$sql_id" --description "hourly order counts"
 run pipeline get "$sql_id"
 run pipeline deactivate "$sql_id"
 run pipeline create --name broken --job-file missing.jar
+# Records arrive page by page; the preview stops after five of them.
+run pipeline preview "SELECT * FROM orders" --count 5
 
 echo
 echo "The older API, chosen with VELQUARIN_API_VERSION=v1alpha1:"

@@ -13,17 +13,21 @@
 
 namespace velquarin::v1alpha2 {
 
+struct FlagShape {
+  std::string name, defaultText, shorthand;
+};
+
 struct SubcommandShape {
   std::string use;
   std::vector<std::string> aliases;
   std::string shortHelp;
   bool output;
   bool file;
-  std::vector<std::pair<std::string, std::string>> ownFlags;  // name, default text
+  std::vector<FlagShape> ownFlags;
 };
 
 // Each subcommand has the override flags, --output and --file when said,
-// and its own flags without shorthand, and no other flag.
+// and its own flags with their shorthands, and no other flag.
 inline void ExpectSubcommands(const cli::Command& group, const std::vector<SubcommandShape>& expected) {
   ASSERT_EQ(group.Commands().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -39,12 +43,12 @@ inline void ExpectSubcommands(const cli::Command& group, const std::vector<Subco
     std::set<std::string> wantNames = {"conf-file", "account", "base-url", "profile"};
     if (want.output) wantNames.insert("output");
     if (want.file) wantNames.insert("file");
-    for (const auto& [name, def] : want.ownFlags) {
-      wantNames.insert(name);
-      const auto* flag = sub.Flags().Lookup(name);
-      ASSERT_NE(flag, nullptr) << name;
-      EXPECT_EQ(flag->DefValue, def) << name;
-      EXPECT_EQ(flag->Shorthand, "") << name;
+    for (const auto& own : want.ownFlags) {
+      wantNames.insert(own.name);
+      const auto* flag = sub.Flags().Lookup(own.name);
+      ASSERT_NE(flag, nullptr) << own.name;
+      EXPECT_EQ(flag->DefValue, own.defaultText) << own.name;
+      EXPECT_EQ(flag->Shorthand, own.shorthand) << own.name;
     }
     EXPECT_EQ(names, wantNames);
   }

@@ -5,6 +5,7 @@
 #include "appconfig/clients.hpp"
 #include "appconfig/options.hpp"
 #include "features/features.hpp"
+#include "v1alpha2/pipeline/sql_preview.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
 
@@ -26,7 +27,7 @@ std::unique_ptr<cli::Command> NewPipelineCommand(const util::fs::FileSystemPtr& 
   group->AddCommand(NewUpdateCommand(UpdatePipeline, fs, config, controlPlane, dataPlane));
   group->AddCommand(NewActivateCommand(ActivatePipeline, fs, config, controlPlane));
   group->AddCommand(NewDeactivateCommand(DeactivatePipeline, fs, config, controlPlane));
-  // preview (SQL) comes last.
+  group->AddCommand(NewPreviewCommand(RunPreview, fs, config, controlPlane, dataPlane));
   return group;
 }
 

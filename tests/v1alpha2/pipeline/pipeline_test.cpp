@@ -37,6 +37,16 @@ TEST(PipelineGroup, SubcommandsInOrderWithTheirFlags) {
             {"start-position-type", ""},
             {"start-position", ""}}},
           {"deactivate <id>", {"stop"}, "Deactivate a pipeline", true, true, {{"version", ""}, {"force", "false"}}},
+          {"preview <sql>",
+           {},
+           "Run a preview",
+           false,
+           false,
+           {{"quiet", "false", "q"},
+            {"start-position-type", "[]"},
+            {"start-position", "[]"},
+            {"count", "0", "c"},
+            {"data-plane-base-url", ""}}},
       });
 
   // The texts users read in help; deactivate's --force speaks of activating too.

@@ -1,0 +1,161 @@
+// SQL preview of the built program against the fake platform: the requests it
+// sends, the records and the progress lines it prints, and how it stops.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "machine.hpp"
+
+namespace velquarin::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using velquarin::testing::ErrorReply;
+using velquarin::testing::FaultSwitches;
+using velquarin::testing::PreviewScript;
+
+const std::string kPage = "/v1alpha2/sql/preview";
+const std::string kTokens = "/v1alpha2/preview/tokens";
+const std::string kDone = "Submitting query... done! (took X.XXs)\nWaiting for results...\n";
+
+// Times vary from run to run: "1.23s" reads "X.XXs".
+std::string Masked(const std::string& progress) {
+  return std::regex_replace(progress, std::regex(R"(\d+\.\d\ds)"), "X.XXs");
+}
+
+std::string Statistics(int records) {
+  return "Records received:      " + std::to_string(records) + "\n" +
+         (records > 0 ? "Time to first record:  X.XXs\n" : "") + "Total time:            X.XXs\n";
+}
+
+PreviewScript TwoPages() {
+  return {.pages = {{R"([{"id":9007199254740993,"item":"a<b&c"},{"id":2,"price":1.50}])", 0ms},
+                    {R"([{"id":3,"nested":{"z":1,"a":[1E+21,0.0000001]}}])", 400ms}}};
+}
+
+TEST(SqlPreviewE2E, PrintsRecordsAndProgressAndSendsTheRequestsInOrder) {
+  Machine m;
+  m.platform.Previews().Script("SELECT * FROM orders", TwoPages());
+  const Outcome outcome = m.Run({"pipeline", "preview", "SELECT * FROM orders", "--start-position", "orders=earliest"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  EXPECT_EQ(outcome.out,
+            "{\"id\":9007199254740993,\"item\":\"a<b&c\"}\n"
+            "{\"id\":2,\"price\":1.5}\n"
+            "{\"id\":3,\"nested\":{\"a\":[1e+21,1e-7],\"z\":1}}\n");
+  EXPECT_EQ(Masked(outcome.err), kDone + Statistics(3));
+
+  const auto requests = m.Requests();
+  ASSERT_GE(requests.size(), 3u) << ::testing::PrintToString(Lines(requests));
+  EXPECT_EQ(Lines(requests)[0], "POST " + kTokens);
+  EXPECT_EQ(requests[0].body,
+            R"({"sql":"SELECT * FROM orders","start_positions":{"orders":{"type":"TAG","value":"earliest"}}})");
+  EXPECT_EQ(requests[0].header.Get("Authorization"), kBearer);
+  EXPECT_EQ(Lines(requests)[1], "POST " + kPage);
+  EXPECT_EQ(requests[1].header.Get("Authorization"), "Bearer post-token-preview-0001");
+  for (std::size_t i = 2; i < requests.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Lines(requests)[i], "GET " + kPage);
+    EXPECT_EQ(requests[i].header.Get("Authorization"), "Bearer get-token-preview-0001");
+    EXPECT_EQ(requests[i].header.Get("Velquarin-Token"), "page-1-preview-0001");
+    EXPECT_EQ(requests[i].header.Get("User-Agent"), kUserAgent);
+    EXPECT_EQ(requests[i].body, "");
+  }
+}
+
+TEST(SqlPreviewE2E, CountQuietAndStandardInput) {
+  Machine m;
+  const std::string sql = "SELECT *\nFROM orders\n";
+  m.platform.Previews().Script(sql, TwoPages());
+  testing::ScratchDir::Write(m.scratch.work + "/query.sql", sql);
+  const Outcome outcome = RunProgram({.args = {"pipeline", "preview", "-", "-c", "2", "-q"},
+                                      .environment = {{"VELQUARIN_API_VERSION", std::nullopt}},
+                                      .stdinPath = m.scratch.work + "/query.sql"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out, "{\"id\":9007199254740993,\"item\":\"a<b&c\"}\n{\"id\":2,\"price\":1.5}\n");
+  // The count is reached on the first page: no page is asked for.
+  EXPECT_EQ(Lines(m.Requests()), (std::vector<std::string>{"POST " + kTokens, "POST " + kPage}));
+  EXPECT_EQ(m.platform.Previews().TokenRequests().at(0)["sql"], sql);
+}
+
+TEST(SqlPreviewE2E, FailuresPrintTheStatisticsFirst) {
+  struct Case {
+    std::string name;
+    std::string method, route;
+    std::string progress;
+    std::string records;
+  };
+  const Case cases[] = {
+      {"Tokens", "POST", kTokens, Statistics(0), ""},
+      {"Submit", "POST", kPage, "Submitting query..." + Statistics(0), ""},
+      {"Page", "GET", kPage, kDone + Statistics(2),
+       "{\"id\":9007199254740993,\"item\":\"a<b&c\"}\n{\"id\":2,\"price\":1.5}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.platform.Previews().Script("q", TwoPages());
+    m.platform.Faults().FailNext(c.method, c.route, ErrorReply(503, "preview is resting", {}));
+    const Outcome outcome = m.Run({"pipeline", "preview", "q"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, c.records + "Error: 503: preview is resting\n");
+    EXPECT_TRUE(Masked(outcome.err).starts_with(c.progress + "Error: 503: preview is resting\nUsage:\n"))
+        << outcome.err;
+  }
+}
+
+// A page token that would split the request is refused before it is sent.
+TEST(SqlPreviewE2E, APageTokenHoldingALineBreakIsNotSent) {
+  Machine m;
+  m.platform.Server().Route("POST", kPage, [](const RecordedRequest&) {
+    return velquarin::testing::Reply{201, "application/json", R"({"id":"q","next_token":"t\r\nX-Evil: 1"})", {}};
+  });
+  const Outcome outcome = m.Run({"pipeline", "preview", "q"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.out.find("invalid header field value for \"Velquarin-Token\""), std::string::npos) << outcome.out;
+  EXPECT_EQ(Lines(m.Requests()), (std::vector<std::string>{"POST " + kTokens, "POST " + kPage}));
+}
+
+// Interrupt and termination end the preview while a page request hangs:
+// the request is abandoned, the statistics printed, the exit status 0. A
+// second interrupt changes nothing.
+TEST(SqlPreviewE2E, SignalsStopAStalledPreviewAtOnce) {
+  struct Case {
+    std::string name;
+    std::vector<int> signals;
+  };
+  const Case cases[] = {{"Interrupt", {SIGINT}}, {"Termination", {SIGTERM}}, {"TwoInterrupts", {SIGINT, SIGINT}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.platform.Previews().Script("q", TwoPages());
+    m.platform.Faults().DelayNext("GET", kPage, 60s, FaultSwitches::kAlways);
+    Process preview({.args = {"pipeline", "preview", "q"}, .environment = {{"VELQUARIN_API_VERSION", std::nullopt}}});
+    // Wait until the page request hangs.
+    const auto waitStart = std::chrono::steady_clock::now();
+    while (Lines(m.Requests()).size() < 3 && std::chrono::steady_clock::now() - waitStart < 20s) {
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(Lines(m.Requests()).size(), 3u);
+    const auto start = std::chrono::steady_clock::now();
+    for (const int signal : c.signals) {
+      preview.Signal(signal);
+      std::this_thread::sleep_for(10ms);
+    }
+    const Outcome outcome = preview.Wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "{\"id\":9007199254740993,\"item\":\"a<b&c\"}\n{\"id\":2,\"price\":1.5}\n");
+    EXPECT_EQ(Masked(outcome.err), kDone + Statistics(2));
+  }
+}
+
+}  // namespace
+}  // namespace velquarin::e2e
