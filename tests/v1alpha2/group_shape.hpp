@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,22 +14,21 @@
 
 namespace velquarin::v1alpha2 {
 
-struct FlagShape {
-  std::string name, defaultText, shorthand;
-};
-
 struct SubcommandShape {
   std::string use;
   std::vector<std::string> aliases;
   std::string shortHelp;
   bool output;
   bool file;
-  std::vector<FlagShape> ownFlags;
+  std::vector<std::pair<std::string, std::string>> ownFlags;  // name, default text
 };
 
 // Each subcommand has the override flags, --output and --file when said,
-// and its own flags with their shorthands, and no other flag.
-inline void ExpectSubcommands(const cli::Command& group, const std::vector<SubcommandShape>& expected) {
+// and its own flags, without shorthand unless named in shorthands (by use
+// line, then flag name), and no other flag.
+using Shorthands = std::map<std::string, std::map<std::string, std::string>>;
+inline void ExpectSubcommands(const cli::Command& group, const std::vector<SubcommandShape>& expected,
+                              const Shorthands& shorthands = {}) {
   ASSERT_EQ(group.Commands().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const cli::Command& sub = *group.Commands()[i];
@@ -43,12 +43,16 @@ inline void ExpectSubcommands(const cli::Command& group, const std::vector<Subco
     std::set<std::string> wantNames = {"conf-file", "account", "base-url", "profile"};
     if (want.output) wantNames.insert("output");
     if (want.file) wantNames.insert("file");
-    for (const auto& own : want.ownFlags) {
-      wantNames.insert(own.name);
-      const auto* flag = sub.Flags().Lookup(own.name);
-      ASSERT_NE(flag, nullptr) << own.name;
-      EXPECT_EQ(flag->DefValue, own.defaultText) << own.name;
-      EXPECT_EQ(flag->Shorthand, own.shorthand) << own.name;
+    for (const auto& [name, def] : want.ownFlags) {
+      wantNames.insert(name);
+      const auto* flag = sub.Flags().Lookup(name);
+      ASSERT_NE(flag, nullptr) << name;
+      EXPECT_EQ(flag->DefValue, def) << name;
+      std::string shorthand;
+      if (const auto named = shorthands.find(want.use); named != shorthands.end()) {
+        if (const auto letter = named->second.find(name); letter != named->second.end()) shorthand = letter->second;
+      }
+      EXPECT_EQ(flag->Shorthand, shorthand) << name;
     }
     EXPECT_EQ(names, wantNames);
   }

@@ -53,7 +53,7 @@ class PreviewRun {
       : ctx_(ctx), out_(out), progress_(progress), stopwatch_(stopwatch) {}
 
   core::Status Run(const api::ControlPlaneClient& controlPlane, const api::DataPlaneClient& dataPlane,
-                   const std::string& sql, std::int64_t count, const StartPositions& startPositions) {
+                   const std::string& sql, std::int64_t count, const PreviewStartPositions& startPositions) {
     auto tokens = controlPlane.CreateTokens({.Sql = sql, .StartPositions = startPositions});
     if (!tokens) return Ended(tokens.error());
     Progress(progress_, "Submitting query...");
@@ -126,14 +126,14 @@ struct PreviewState {
   cobra_flags::StringMap values;
   std::int64_t* count = nullptr;
   std::string sql;
-  StartPositions startPositions;
+  PreviewStartPositions startPositions;
 };
 
 }  // namespace
 
 core::Status RunPreview(CancelContext& ctx, std::ostream& out, std::ostream& progress, Stopwatch& stopwatch,
                         const appconfig::ClientPtr& controlPlane, const appconfig::ClientPtr& dataPlane,
-                        const std::string& sql, std::int64_t count, const StartPositions& startPositions) {
+                        const std::string& sql, std::int64_t count, const PreviewStartPositions& startPositions) {
   const api::ControlPlaneClient tokens{Cancellable(controlPlane, ctx.Flag())};
   const api::DataPlaneClient pages{Cancellable(dataPlane, ctx.Flag())};
   stopwatch.Start();

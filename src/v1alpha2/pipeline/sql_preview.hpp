@@ -23,12 +23,12 @@
 
 namespace velquarin::v1alpha2::pipeline {
 
-using StartPositions = std::map<std::string, service::v1alpha2::preview::StartPosition>;
+using PreviewStartPositions = std::map<std::string, service::v1alpha2::preview::StartPosition>;
 
-using PreviewImpl =
-    std::function<core::Status(CancelContext& ctx, std::ostream& out, std::ostream& progress, Stopwatch& stopwatch,
-                               const appconfig::ClientPtr& controlPlane, const appconfig::ClientPtr& dataPlane,
-                               const std::string& sql, std::int64_t count, const StartPositions& startPositions)>;
+using PreviewImpl = std::function<core::Status(CancelContext& ctx, std::ostream& out, std::ostream& progress,
+                                               Stopwatch& stopwatch, const appconfig::ClientPtr& controlPlane,
+                                               const appconfig::ClientPtr& dataPlane, const std::string& sql,
+                                               std::int64_t count, const PreviewStartPositions& startPositions)>;
 
 // How long a preview may run.
 inline constexpr std::chrono::seconds kPreviewTimeout{120};
@@ -41,7 +41,7 @@ inline constexpr std::chrono::milliseconds kPollInterval{300};
 // closing statistics first.
 core::Status RunPreview(CancelContext& ctx, std::ostream& out, std::ostream& progress, Stopwatch& stopwatch,
                         const appconfig::ClientPtr& controlPlane, const appconfig::ClientPtr& dataPlane,
-                        const std::string& sql, std::int64_t count, const StartPositions& startPositions);
+                        const std::string& sql, std::int64_t count, const PreviewStartPositions& startPositions);
 
 std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::FileSystemPtr fs,
                                                 appconfig::ConfigFactory configFactory,

@@ -42,12 +42,13 @@ TEST(PipelineGroup, SubcommandsInOrderWithTheirFlags) {
            "Run a preview",
            false,
            false,
-           {{"quiet", "false", "q"},
-            {"start-position-type", "[]"},
-            {"start-position", "[]"},
-            {"count", "0", "c"},
+           {{"quiet", "false"},
+            {"start-position-type", ""},
+            {"start-position", ""},
+            {"count", "0"},
             {"data-plane-base-url", ""}}},
-      });
+      },
+      {{"preview <sql>", {{"quiet", "q"}, {"count", "c"}}}});
 
   // The texts users read in help; deactivate's --force speaks of activating too.
   struct Usage {

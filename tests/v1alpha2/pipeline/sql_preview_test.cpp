@@ -46,7 +46,7 @@ struct Preview {
   RealStopwatch stopwatch;
 
   core::Status Run(const std::string& sql, std::int64_t count = 0, CancelContext::Clock::duration timeout = 120s,
-                   const StartPositions& positions = {}) {
+                   const PreviewStartPositions& positions = {}) {
     CancelContext ctx(timeout);
     return RunPreview(ctx, out, progress, stopwatch, velquarin::testing::ControlPlaneOf(platform),
                       velquarin::testing::DataPlaneOf(platform), sql, count, positions);
@@ -246,7 +246,7 @@ struct CommandRun {
   bool called = false;
   std::string sql;
   std::int64_t count = -1;
-  StartPositions positions;
+  PreviewStartPositions positions;
   std::string progress;
 
   explicit CommandRun(std::string input = "") : in(std::move(input)) {
@@ -256,7 +256,7 @@ struct CommandRun {
     auto client = *NewClient("acme");
     PreviewImpl spy = [this](CancelContext& ctx, std::ostream&, std::ostream& progressWriter, Stopwatch&,
                              const appconfig::ClientPtr&, const appconfig::ClientPtr&, const std::string& text,
-                             std::int64_t n, const StartPositions& starts) {
+                             std::int64_t n, const PreviewStartPositions& starts) {
       called = true;
       EXPECT_FALSE(ctx.Done());
       sql = text;
@@ -315,8 +315,8 @@ TEST(PreviewCommand, HandsTheActionItsArguments) {
   EXPECT_EQ(run.configs, 1);
   EXPECT_EQ(run.sql, "SELECT * FROM orders");
   EXPECT_EQ(run.count, 7);
-  const StartPositions want = {{"orders", {.Type = "TAG", .Value = "earliest"}},
-                               {"users", {.Type = "OFFSET", .Value = "latest"}}};
+  const PreviewStartPositions want = {{"orders", {.Type = "TAG", .Value = "earliest"}},
+                                      {"users", {.Type = "OFFSET", .Value = "latest"}}};
   EXPECT_EQ(run.positions.size(), want.size());
   for (const auto& [stream, position] : want) {
     ASSERT_TRUE(run.positions.contains(stream)) << stream;
