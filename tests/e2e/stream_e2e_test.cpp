@@ -329,6 +329,12 @@ TEST(StreamE2E, ListFollowsEveryPage) {
   ASSERT_EQ(docs.size(), 4u) << json.out;
   EXPECT_EQ(docs[3]["id"], "str-legacy");
   EXPECT_EQ(QueryOf(m.Requests().back()).find("page_size")->second, "50");
+
+  // The page size is the platform's 64-bit integer, passed on unchanged: the
+  // platform, not the program, judges it.
+  const Outcome wide = m.Run({"stream", "list", "--size", "2147483648"});
+  EXPECT_EQ(wide.out, "Error: 400: invalid page_size\n");
+  EXPECT_EQ(QueryOf(m.Requests().back()).find("page_size")->second, "2147483648");
 }
 
 TEST(StreamE2E, EmptyListingPrintsNothing) {

@@ -1,6 +1,5 @@
 #include "v1alpha2/stream/list.hpp"
 
-#include <limits>
 #include <string>
 
 #include "appconfig/options.hpp"
@@ -23,11 +22,7 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
   if (const auto given = config->Flags.find("size"); given != config->Flags.end()) {
     auto size = util::Atoi(given->second);
     if (!size) return core::Fail(size.error());
-    // The page size is sent as it was given, so one it cannot hold is refused.
-    if (*size < std::numeric_limits<int>::min() || *size > std::numeric_limits<int>::max()) {
-      return core::Failf("page size {} is out of range", *size);
-    }
-    Size = static_cast<int>(*size);
+    Size = *size;
   }
   return core::Ok();
 }

@@ -2,6 +2,7 @@
 // stream list: a command object that the configuration drives, listing every
 // stream one page after another.
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 
@@ -19,7 +20,7 @@ class List final : public command::Command, public command::ConfigAware {
   static constexpr int kDefaultSize = 50;
 
   appconfig::ClientPtr Client;  // set by AcceptConfig
-  int Size = kDefaultSize;
+  std::int64_t Size = kDefaultSize;
 
   explicit List(std::ostream& out);
 
