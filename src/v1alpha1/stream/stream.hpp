@@ -1,7 +1,7 @@
 #pragma once
 // The legacy stream group: create, list, get, delete and update, each a
 // command object behind its subcommand. A schema is given as name=type field
-// specifications, properties as key=value pairs.
+// entries, properties as key=value pairs.
 
 #include <cstdint>
 #include <map>
@@ -90,7 +90,7 @@ class Update final : public command::Command, public command::ConfigAware {
   formats::OutputFormatPtr format;
 };
 
-// Each "name=type" specification as a field, in order; an entry without
+// Each "name=type" entry as a field, in order; an entry without
 // exactly one "=" is refused whole.
 core::Result<std::vector<service::v1alpha1::schema::Field>> ParseFields(const std::vector<std::string>& specs);
 

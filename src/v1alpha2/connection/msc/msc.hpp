@@ -1,5 +1,5 @@
 #pragma once
-// The connection specification document that scan writes and apply reads: a
+// The connection document that scan writes and apply reads: a
 // connection mapping many streams to many resources of an outside system, and
 // the per-connector rules that name one side after the other.
 
