@@ -33,7 +33,7 @@ std::vector<std::string> SourceArgs(std::vector<std::string> extra) {
 
 TEST(ConnectionScanE2E, SourceDocumentInJsonAndYamlReadsBackTheSame) {
   Machine m;
-  m.platform.Connections().SetScanResult("mysql-cdc", kShopTables);
+  m.platform.External().SetScanResult("mysql-cdc", kShopTables);
   const Outcome json = m.Run(SourceArgs({"--stream-prefix", "raw", "-o", "json"}));
   ASSERT_EQ(json.status, 0) << json.err << json.out;
   EXPECT_EQ(JsonDocuments(json.out).at(0), Json::parse(R"({
@@ -70,7 +70,7 @@ TEST(ConnectionScanE2E, SourceDocumentInJsonAndYamlReadsBackTheSame) {
 
 TEST(ConnectionScanE2E, TemplateNamesIgnoreThePrefix) {
   Machine m;
-  m.platform.Connections().SetScanResult("mysql-cdc", kShopTables);
+  m.platform.External().SetScanResult("mysql-cdc", kShopTables);
   const Outcome outcome = m.Run(
       SourceArgs({"--stream-prefix", "raw", "--stream-name-template", "{database-name}.{table-name}", "-o", "json"}));
   ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
@@ -98,8 +98,8 @@ class ScanRefusal : public ::testing::TestWithParam<ScanFailure> {};
 
 TEST_P(ScanRefusal, EndsWithItsMessageAndNoDocument) {
   Machine m;
-  m.platform.Connections().SetScanResult("mysql-cdc", GetParam().resources);
-  m.platform.Connections().SetScanResult("kafka", GetParam().resources);
+  m.platform.External().SetScanResult("mysql-cdc", GetParam().resources);
+  m.platform.External().SetScanResult("kafka", GetParam().resources);
   std::vector<std::string> args = {"connection", "scan"};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
   const Outcome outcome = m.Run(args);

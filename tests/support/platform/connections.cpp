@@ -9,27 +9,6 @@ constexpr const char* kMetricsPurpose = "metrics";
 // The check's path names no connection, so every check grant is for this one.
 constexpr const char* kConnectivityPurpose = "connectivity-check";
 constexpr const char* kConnectivitySubject = "connection";
-constexpr const char* kScanPurpose = "scan-resources";
-constexpr const char* kExternalSubject = "external";
-
-// The "types" list of a translation request, each looked up in `table`
-// (reversed when `reverse`); an unknown type translates to "".
-Reply Translate(const Call& call, const std::map<std::string, std::string>& table, bool reverse,
-                const core::Time& now) {
-  const auto body = ParseJson(call.request.body);
-  if (!body || !body->is_object() || !body->value("types", Json()).is_array()) {
-    return ErrorReply(400, "request body must hold a list of types", now);
-  }
-  Json types = Json::array();
-  for (const auto& type : body->at("types")) {
-    std::string translated;
-    for (const auto& [external, internal] : table) {
-      if (type == (reverse ? internal : external)) translated = reverse ? external : internal;
-    }
-    types.push_back(translated);
-  }
-  return JsonReply(200, Json{{"types", types}});
-}
 
 }  // namespace
 
@@ -55,26 +34,6 @@ void ConnectionService::Register(Router& router) {
              serve(&ConnectionService::UpdateConnectivityToken));
   router.Add("POST", "/v1alpha2/connectivity-check", Credential::kDataPlaneGrant,
              serve(&ConnectionService::ConnectivityCheck));
-  const std::string external = "/v1alpha2/external";
-  router.Add("POST", external + "/scan-resources/token", Credential::kAccessToken,
-             serve(&ConnectionService::ScanToken));
-  router.Add("POST", external + "/scan-resources", Credential::kDataPlaneGrant, serve(&ConnectionService::Scan));
-  router.Add("POST", external + "/translate-types-from-external", Credential::kAccessToken,
-             serve(&ConnectionService::TranslateFromExternal));
-  router.Add("POST", external + "/translate-types-to-external", Credential::kAccessToken,
-             serve(&ConnectionService::TranslateToExternal));
-}
-
-void ConnectionService::SetScanResult(const std::string& connector, Json resources) {
-  std::lock_guard lock(mutex_);
-  scan_results_[connector] = std::move(resources);
-}
-
-const std::map<std::string, std::string>& ConnectionService::ExternalToInternalTypes() {
-  static const std::map<std::string, std::string> table = {{"BIGINT", "BIGINT"},  {"INT", "INTEGER"},
-                                                           {"TEXT", "STRING"},    {"TIMESTAMP", "TIMESTAMP(3)"},
-                                                           {"VARCHAR", "STRING"}, {"BOOLEAN", "BOOLEAN"}};
-  return table;
 }
 
 std::string ConnectionService::Insert(const Json& fields) {
@@ -240,37 +199,6 @@ Reply ConnectionService::UpdateConnectivityToken(const Call& call) {
 Reply ConnectionService::ConnectivityCheck(const Call& call) const {
   if (auto refusal = grants_.Check(call, kConnectivityPurpose, kConnectivitySubject, clock_())) return *refusal;
   return EmptyReply(204);
-}
-
-Reply ConnectionService::ScanToken(const Call& call) {
-  const auto body = ParseJson(call.request.body);
-  if (!body || !body->is_object() || !body->value("connector", Json()).is_string()) {
-    return BadRequest("request body must name a connector");
-  }
-  Json grant = grants_.Issue(kScanPurpose, kExternalSubject);
-  std::lock_guard lock(mutex_);
-  scan_grants_[grant["token"].get<std::string>()] = body->at("connector").get<std::string>();
-  return JsonReply(200, grant);
-}
-
-Reply ConnectionService::Scan(const Call& call) const {
-  if (auto refusal = grants_.Check(call, kScanPurpose, kExternalSubject, clock_())) return *refusal;
-  std::lock_guard lock(mutex_);
-  const auto connector = scan_grants_.find(BearerToken(call.request.header).value_or(""));
-  Json resources = Json::array();
-  if (connector != scan_grants_.end()) {
-    if (const auto found = scan_results_.find(connector->second); found != scan_results_.end())
-      resources = found->second;
-  }
-  return JsonReply(200, Json{{"external_resources", resources}});
-}
-
-Reply ConnectionService::TranslateFromExternal(const Call& call) const {
-  return Translate(call, ExternalToInternalTypes(), /*reverse=*/false, clock_());
-}
-
-Reply ConnectionService::TranslateToExternal(const Call& call) const {
-  return Translate(call, ExternalToInternalTypes(), /*reverse=*/true, clock_());
 }
 
 }  // namespace velquarin::testing

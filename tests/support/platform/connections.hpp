@@ -34,12 +34,6 @@ class ConnectionService {
   // What the data plane answers for the connection's metrics from now on
   // (by default, metrics made up from its state and uptime).
   void SetLiveMetrics(const std::string& id, Json metrics);
-  // What a scan of the connector's outside system finds from now on: the
-  // "external_resources" list of the data plane's answer. A connector not set
-  // finds nothing.
-  void SetScanResult(const std::string& connector, Json resources);
-  // Type names translated into and out of the outside systems' vocabularies.
-  static const std::map<std::string, std::string>& ExternalToInternalTypes();
 
  private:
   Reply Create(const Call& call);
@@ -54,10 +48,6 @@ class ConnectionService {
   Reply CreateConnectivityToken(const Call& call);
   Reply UpdateConnectivityToken(const Call& call);
   Reply ConnectivityCheck(const Call& call) const;
-  Reply ScanToken(const Call& call);
-  Reply Scan(const Call& call) const;
-  Reply TranslateFromExternal(const Call& call) const;
-  Reply TranslateToExternal(const Call& call) const;
 
   Reply NotFound(const std::string& id) const;
   Reply BadRequest(const std::string& message) const;
@@ -67,8 +57,6 @@ class ConnectionService {
   mutable std::mutex mutex_;
   ResourceStore store_{"conn-"};
   std::map<std::string, Json> live_metrics_;
-  std::map<std::string, Json> scan_results_;        // by connector
-  std::map<std::string, std::string> scan_grants_;  // connector by token
   int seeded_ = 0;
 };
 

@@ -23,6 +23,7 @@ StatefulPlatform::StatefulPlatform(PlatformOptions options, std::unique_ptr<Fake
     : clock_(ClockOrWallClock(std::move(options.clock))),
       accounts_(clock_, std::move(options.account)),
       connections_(clock_, grants_),
+      external_(clock_, grants_),
       secrets_(clock_, grants_),
       legacy_(clock_),
       previews_(clock_),
@@ -44,6 +45,7 @@ StatefulPlatform::StatefulPlatform(PlatformOptions options, std::unique_ptr<Fake
 
   accounts_.Register(router_);
   connections_.Register(router_);
+  external_.Register(router_);
   secrets_.Register(router_);
   legacy_.Register(router_);
   previews_.Register(router_);

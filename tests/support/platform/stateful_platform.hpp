@@ -13,6 +13,7 @@
 #include "support/platform/account.hpp"
 #include "support/platform/connections.hpp"
 #include "support/platform/credentials.hpp"
+#include "support/platform/external.hpp"
 #include "support/platform/faults.hpp"
 #include "support/platform/legacy.hpp"
 #include "support/platform/oauth.hpp"
@@ -64,6 +65,7 @@ class StatefulPlatform {
   [[nodiscard]] std::vector<RecordedRequest> Requests() const { return server_->Requests(); }
 
   ConnectionService& Connections() { return connections_; }
+  ExternalService& External() { return external_; }
   SecretService& Secrets() { return secrets_; }
   LegacyService& Legacy() { return legacy_; }
   PreviewService& Previews() { return previews_; }
@@ -82,6 +84,7 @@ class StatefulPlatform {
   DataPlaneGrants grants_;
   AccountService accounts_;
   ConnectionService connections_;
+  ExternalService external_;
   SecretService secrets_;
   LegacyService legacy_;
   PreviewService previews_;

@@ -1,5 +1,7 @@
 #include "support/platform/streams.hpp"
 
+#include <algorithm>
+
 #include "support/platform/stream_records.hpp"
 
 namespace velquarin::testing {
@@ -17,6 +19,30 @@ std::optional<std::string> SchemaProblem(const Json& body, const Query& query) {
   const std::string want = v2 ? "v2" : "v1alpha2";
   if (QueryValue(query, "response_schema_v") != want) return "response_schema_v must be " + want;
   return std::nullopt;
+}
+
+bool SameSchema(const Json& stream, const Json& request) {
+  return stream.value("schema", Json()) == request.value("schema", Json()) &&
+         stream.value("schema_v2", Json()) == request.value("schema_v2", Json());
+}
+
+// Appends to the stream's schema the requested fields it has no field of that
+// name for; a flat schema takes the physical ones. True when any was added.
+bool AddMissingFields(Json& stream, const Json& request) {
+  const Json requested = request.value("schema_v2", Json::object()).value("fields", Json::array());
+  const bool v2 = stream.value("schema_v2", Json()).is_object();
+  Json& fields = v2 ? stream["schema_v2"]["fields"] : stream["schema"];
+  if (!fields.is_array()) fields = Json::array();
+  bool added = false;
+  for (const Json& field : requested) {
+    const std::string name = field.value("name", "");
+    const bool known =
+        std::any_of(fields.begin(), fields.end(), [&](const Json& have) { return have.value("name", "") == name; });
+    if (known || (!v2 && field.value("kind", "") != "physical")) continue;
+    fields.push_back(v2 ? field : Json{{"name", name}, {"type", field.value("type", "")}});
+    added = true;
+  }
+  return added;
 }
 
 }  // namespace
@@ -99,10 +125,18 @@ Reply StreamService::Create(const Call& call) {
   }
   std::lock_guard lock(mutex_);
   if (const std::string existing = FindByName(name.get<std::string>()); !existing.empty()) {
-    // An ensure accepts the stream already there; a plain create conflicts.
-    const bool ensure =
-        QueryValue(call.query, "allow_equivalent") == "true" || QueryValue(call.query, "allow_evolution") == "true";
-    if (ensure) return JsonReply(200, *store_.Find(existing));
+    // An ensure accepts the stream already there: one allowing evolution
+    // after adding the fields it lacks, one allowing an equivalent only when
+    // its schema is the requested one. A plain create conflicts.
+    Json& stream = *store_.Find(existing);
+    if (QueryValue(call.query, "allow_evolution") == "true") {
+      if (AddMissingFields(stream, fields)) stream["update_time"] = clock_().FormatRFC3339();
+      return JsonReply(200, stream);
+    }
+    if (QueryValue(call.query, "allow_equivalent") == "true") {
+      if (SameSchema(stream, fields)) return JsonReply(200, stream);
+      return ErrorReply(409, "stream " + name.get<std::string>() + " already exists with another schema", clock_());
+    }
     return ErrorReply(409, "stream " + name.get<std::string>() + " already exists", clock_());
   }
   fields["id"] = store_.NextId();

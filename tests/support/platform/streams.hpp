@@ -1,7 +1,8 @@
 #pragma once
-// The stream service of the fake platform: create, read, update, delete and
-// list on the control plane, clear and preview tokens, and the data plane's
-// clear and preview.
+// The stream service of the fake platform: create (plainly, or ensuring a
+// stream of that name exists, an evolving one gaining the fields it lacks),
+// read, update, delete and list on the control plane, clear and preview
+// tokens, and the data plane's clear and preview.
 
 #include <map>
 #include <mutex>
