@@ -21,6 +21,7 @@ struct SubcommandShape {
   bool output;
   bool file;
   std::vector<std::pair<std::string, std::string>> ownFlags;  // name, default text
+  bool fileNames = false;  // its argument completes to file names (the parser's default)
 };
 
 // Each subcommand has the override flags, --output and --file when said,
@@ -37,7 +38,7 @@ inline void ExpectSubcommands(const cli::Command& group, const std::vector<Subco
     EXPECT_EQ(sub.Use, want.use);
     EXPECT_EQ(sub.Aliases, want.aliases);
     EXPECT_EQ(sub.Short, want.shortHelp);
-    EXPECT_TRUE(sub.ValidArgsFunction);
+    EXPECT_EQ(!sub.ValidArgsFunction, want.fileNames);
     std::set<std::string> names;
     for (const auto& flag : sub.Flags().Flags()) names.insert(flag->Name);
     std::set<std::string> wantNames = {"conf-file", "account", "base-url", "profile"};

@@ -24,10 +24,11 @@ std::unique_ptr<cli::Command> NewConnectionCommand(const util::fs::FileSystemPtr
   group->AddCommand(NewListCommand(ListConnections, fs, config, controlPlane));
   group->AddCommand(NewActivateCommand(ActivateConnection, fs, config, controlPlane));
   group->AddCommand(NewDeactivateCommand(DeactivateConnection, fs, config, controlPlane));
-  // scan (and apply after it) only in a prerelease build or with the
-  // feature msc-commands on, read once here.
+  // scan and apply only in a prerelease build or with the feature
+  // msc-commands on, read once here.
   if (diag::IsPrerelease() || features::FromEnv(features::MscCommands)) {
     group->AddCommand(NewScanCommand(ScanExternalResources, fs, config, controlPlane, dataPlane));
+    group->AddCommand(NewApplyCommand(ApplyPseudoConnection, fs, config, controlPlane, dataPlane));
   }
   return group;
 }

@@ -6,6 +6,7 @@
 #include "cli/command.hpp"
 #include "util/fs/fs.hpp"
 #include "v1alpha2/connection/activate.hpp"  // IWYU pragma: export
+#include "v1alpha2/connection/apply.hpp"     // IWYU pragma: export
 #include "v1alpha2/connection/delete.hpp"    // IWYU pragma: export
 #include "v1alpha2/connection/format.hpp"    // IWYU pragma: export
 #include "v1alpha2/connection/get.hpp"       // IWYU pragma: export

@@ -65,6 +65,7 @@ struct CreateStreamRequest {
                          codec::Field("watermark", &CreateStreamRequest::Watermark).OmitEmpty(),
                          codec::Field("properties", &CreateStreamRequest::Properties).OmitEmpty());
   }
+  bool operator==(const CreateStreamRequest&) const = default;
 };
 
 // Sent whole. An absent partition key is left out, a present empty one clears
