@@ -17,6 +17,12 @@ run connection get "$first" -o yaml
 run connection activate "$first"
 run connection list -o json
 run connection get no-such-connection
+# A MySQL database scanned into a connection document, edited or not, then applied.
+run connection scan --name shop --connector mysql-cdc --type source --prop hostname=db --stream-prefix raw
+in_session "$bin" connection scan --name shop --connector mysql-cdc --type source --prop hostname=db \
+  --stream-prefix raw >"$work/cwd/shop.yaml"
+run connection apply shop.yaml
+run connection apply shop.yaml -o json
 run stream create --name checkout --field id=BIGINT --field "amount=DECIMAL(10, 2)" --primary-key id \
   --watermark "ts=ts - INTERVAL '5' SECOND" --partition-key id
 stream_id=$(in_session "$bin" stream list -o json | sed -n 's/^    "id": "\(.*\)",$/\1/p' | tail -n 1)

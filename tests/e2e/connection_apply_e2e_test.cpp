@@ -1,7 +1,7 @@
 // connection apply of the built program against the stateful fake platform:
 // streams ensured for a source, outside resources created for a sink, then
 // the connection created or updated; the documents refused before any
-// request.
+// request; and a scanned document applied back.
 
 #include <gtest/gtest.h>
 
@@ -405,6 +405,54 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"name":"s","schema_v2":{"fields":[{"kind":"physical","name":"id","type":"INTEGER"}]}})"
                 "\n"}),
     [](const auto& info) { return info.param.name; });
+
+// A document that scan wrote, applied back, gives the connection it describes,
+// in either of scan's formats.
+TEST(ConnectionApplyE2E, ScannedDocumentAppliedBackGivesTheConnectionItDescribes) {
+  const Json tables = Json::parse(R"([
+    {"specifier": {"database-name": "shop", "table-name": "orders"},
+     "schema_fields": [{"name": "id", "type": "INT"}, {"name": "note", "type": "VARCHAR"}],
+     "configuration": {"primary_key": ["id"]}},
+    {"specifier": {"database-name": "shop", "table-name": "users"},
+     "schema_fields": [{"name": "name", "type": "TEXT"}, {"name": "active", "type": "BOOLEAN"}]}
+  ])");
+  for (const std::string format : {"yaml", "json"}) {
+    SCOPED_TRACE(format);
+    Machine m;
+    m.platform.External().SetScanResult("mysql-cdc", tables);
+    const Outcome scanned = m.Run({"connection",  "scan",      "--name", "shop",     "--description",   "the shop",
+                                   "--connector", "mysql-cdc", "--type", "source",   "--prop",          "hostname=db",
+                                   "--prop",      "port=3306", "--prop", "ssl=true", "--stream-prefix", "raw",
+                                   "-o",          format});
+    ASSERT_EQ(scanned.status, 0) << scanned.err << scanned.out;
+    const Outcome applied = Apply(m, scanned.out, {"-o", "json"});
+    ASSERT_EQ(applied.status, 0) << applied.err << applied.out;
+
+    const std::string id = JsonDocuments(applied.out).at(0)["id"];
+    const Outcome got = m.Run({"connection", "get", id, "-o", "json"});
+    ASSERT_EQ(got.status, 0) << got.out;
+    const Json connection = JsonDocuments(got.out).at(0);
+    EXPECT_EQ(connection["name"], "shop");
+    EXPECT_EQ(connection["description"], "the shop");
+    EXPECT_EQ(connection["connector"], "mysql-cdc");
+    EXPECT_EQ(connection["type"], "source");
+    EXPECT_EQ(connection["properties"], (Json{{"hostname", "db"}, {"port", "3306"}, {"ssl", "true"}}));
+
+    const Json orders = StoredStream(m, "raw__shop__orders");
+    const Json users = StoredStream(m, "raw__shop__users");
+    EXPECT_EQ(connection["stream_mappings"],
+              (Json::array({{{"stream_id", orders["id"]},
+                             {"external_resource_specifier", {{"database-name", "shop"}, {"table-name", "orders"}}}},
+                            {{"stream_id", users["id"]},
+                             {"external_resource_specifier", {{"database-name", "shop"}, {"table-name", "users"}}}}})));
+    EXPECT_EQ(orders["schema_v2"], Json::parse(R"({"fields": [
+        {"kind": "physical", "name": "id", "type": "INTEGER"}, {"kind": "physical", "name": "note", "type": "STRING"}],
+        "constraints": {"primary_key": ["id"]}})"));
+    EXPECT_EQ(users["schema_v2"], Json::parse(R"({"fields": [
+        {"kind": "physical", "name": "name", "type": "STRING"},
+        {"kind": "physical", "name": "active", "type": "BOOLEAN"}]})"));
+  }
+}
 
 }  // namespace
 }  // namespace velquarin::e2e

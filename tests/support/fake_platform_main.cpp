@@ -45,6 +45,15 @@ int main(int argc, char** argv) {
   (*platform)->Server().RecordRequests(false);
   // A query that never yields a record: empty pages, each with a next token.
   (*platform)->Previews().Script("SELECT * FROM idle", {.pages = {}, .endless = true});
+  // What a scan of a MySQL database finds.
+  (*platform)->External().SetScanResult("mysql-cdc", velquarin::testing::Json::parse(R"([
+    {"specifier": {"database-name": "shop", "table-name": "orders"},
+     "schema_fields": [{"name": "id", "type": "INT"}, {"name": "note", "type": "VARCHAR"},
+                       {"name": "placed", "type": "TIMESTAMP"}],
+     "configuration": {"primary_key": ["id"]}},
+    {"specifier": {"database-name": "shop", "table-name": "users"},
+     "schema_fields": [{"name": "id", "type": "BIGINT"}, {"name": "name", "type": "TEXT"},
+                       {"name": "active", "type": "BOOLEAN"}]}])"));
   std::cout << "listening on " << (*platform)->Url() << std::endl;
 
   int received = 0;
