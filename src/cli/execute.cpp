@@ -4,6 +4,7 @@
 // command-line order. Around it, this file gives the command line the
 // behaviour of GNU-style tools and maps every parser failure to its text.
 
+#include <algorithm>
 #include <map>
 
 #include <fmt/format.h>
@@ -100,7 +101,7 @@ class Engine {
     std::string value;
   };
 
-  void Build(Command& command, CLI::App& app);
+  void Build(Command& command, CLI::App& app, const std::vector<std::string>& words);
   void AddOption(CLI::App& app, Command& owner, const FlagPtr& flag, bool shorthand);
   void Apply(const Command& owner, Flag& flag, std::string given, std::string value);
   [[nodiscard]] std::vector<const Node*> Chain() const;
@@ -116,7 +117,11 @@ class Engine {
   std::vector<Event> events_;
 };
 
-void Engine::Build(Command& command, CLI::App& app) {
+// Only the subcommands whose name or alias is one of the words are built:
+// CLI11 selects a subcommand, or stops taking values at one, only on a word
+// equal to its name, so the others cannot change the parse, and building the
+// whole tree would cost most of a short run's time.
+void Engine::Build(Command& command, CLI::App& app, const std::vector<std::string>& words) {
   app.set_help_flag();
   app.allow_extras();
   app.require_subcommand(0, 1);  // a word equal to a command's name after a command stays an argument
@@ -127,10 +132,12 @@ void Engine::Build(Command& command, CLI::App& app) {
   CLI::Option* positional =
       app.add_option("_args")->expected(kEverything, kEverything)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   nodes_[&app] = Node{&command, &app, positional};
+  const auto named = [&words](const std::string& name) { return std::ranges::find(words, name) != words.end(); };
   for (const auto& child : command.Commands()) {
+    if (!named(child->Name()) && std::ranges::none_of(child->Aliases, named)) continue;
     CLI::App* sub = app.add_subcommand(child->Name());
     for (const std::string& alias : child->Aliases) sub->alias(alias);
-    Build(*child, *sub);
+    Build(*child, *sub, words);
   }
 }
 
@@ -226,7 +233,7 @@ core::Status Engine::Execute(const std::vector<std::string>& args) {
   if (auto prepared = Prepare(root_); !prepared) return prepared;
   if (!args.empty() && args.front() == kCompleteRequest) return AnswerCompletion(root_, args);
   try {
-    Build(root_, *app_);
+    Build(root_, *app_, args);
   } catch (const CLI::Error& e) {
     return core::Failf("cannot build the command line of {}: {}", root_.Name(), e.what());
   }

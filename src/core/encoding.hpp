@@ -1,5 +1,5 @@
 #pragma once
-// Byte encodings, digests and secure randomness, all backed by OpenSSL.
+// Byte encodings, digests and secure randomness (the last two from OpenSSL).
 
 #include <cstddef>
 #include <span>
@@ -16,7 +16,7 @@ std::string Base64Encode(std::string_view bytes);
 std::string Base64RawUrlEncode(std::string_view bytes);
 
 // The 32-byte SHA-256 digest, as raw bytes.
-std::string Sha256(std::string_view bytes);
+Result<std::string> Sha256(std::string_view bytes);
 
 // Fills `out` from the operating system's secure random source.
 Status SecureRandomBytes(std::span<std::byte> out);

@@ -125,7 +125,8 @@ core::Status Login::Run() {
       return said;
   }
 
-  const std::string url = (*context)->AuthUrl();
+  const auto url = (*context)->AuthUrl();
+  if (!url) return std::unexpected(url.error());
   const std::string intro =
       "To login, you'll need to authenticate with your browser.\n"
       "Once authenticated, you will receive an auth code and state.\n"
@@ -136,13 +137,13 @@ core::Status Login::Run() {
       return said;
     (void)in->ReadLine();  // only the key press counts, not what was typed or whether input ended
     if (auto said = say("\n"); !said) return said;
-    if (auto opened = browser->OpenURL(url); !opened) {
+    if (auto opened = browser->OpenURL(*url); !opened) {
       const std::string text =
-          fmt::format("Could not open browser automatically. Navigate to this URL to login:\n\n{}\n\n", url);
+          fmt::format("Could not open browser automatically. Navigate to this URL to login:\n\n{}\n\n", *url);
       if (auto said = say(text); !said) return said;
     }
   } else {
-    if (auto said = say(fmt::format("\nNavigate to this URL to login:\n\n{}\n\n", url)); !said) return said;
+    if (auto said = say(fmt::format("\nNavigate to this URL to login:\n\n{}\n\n", *url)); !said) return said;
   }
 
   auto code = promptInput("Enter authentication code: ");

@@ -24,6 +24,8 @@ TEST(EncodingTest, Base64Alphabets) {
       // The bytes that tell the alphabets apart.
       {"\xfb\xff\xbf", "+/+/", "-_-_"},
       {std::string("\x00\xfb\xff", 3), "APv/", "APv_"},
+      {"\xff\xfe", "//4=", "__4"},
+      {"\xff", "/w==", "_w"},
       // Long input comes out on one line.
       {std::string(60, 'a'), "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh",
        "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh"},
@@ -40,9 +42,10 @@ TEST(EncodingTest, Sha256KnownDigests) {
       {"abc", "ungWv48Bz-pBQUDeXa4iI7ADYaOWF3qctBD_YfIAFa0"},
   };
   for (const auto& [input, digest] : cases) {
-    const std::string raw = Sha256(input);
-    EXPECT_EQ(raw.size(), 32u);
-    EXPECT_EQ(Base64RawUrlEncode(raw), digest) << input;
+    const auto raw = Sha256(input);
+    ASSERT_TRUE(raw) << raw.error().message();
+    EXPECT_EQ(raw->size(), 32u);
+    EXPECT_EQ(Base64RawUrlEncode(*raw), digest) << input;
   }
 }
 

@@ -63,8 +63,8 @@ TEST(ProgramE2E, FailedVersionWriteFailsTheRun) {
 
 // Runs that send nothing read no file and map no TLS or HTTP library: the
 // only files opened are the shared libraries the loader maps, and libcurl,
-// libssl and the HTTP/2 library are not among them (they come with the first
-// request). The dependency step installs strace, so this never skips there.
+// libssl, libcrypto and the HTTP/2 library are not among them (they come with
+// the first request, digest or certificate check). The dependency step installs strace, so this never skips there.
 TEST(ProgramE2E, RunsThatSendNothingOpenNoFileAndNoHttpLibrary) {
   ASSERT_EQ(std::system("strace -V > /dev/null 2>&1"), 0) << "strace is not installed (make deps installs it)";
   const std::vector<std::vector<std::string>> runs = {{"--version"},
@@ -97,7 +97,7 @@ TEST(ProgramE2E, RunsThatSendNothingOpenNoFileAndNoHttpLibrary) {
       const bool library = path.find(".so") != std::string::npos;
       const bool ownProcess = path.starts_with("/proc/self/");  // the sanitizers read their own maps
       EXPECT_TRUE(library || ownProcess) << "opened " << path;
-      for (const char* late : {"libcurl", "libssl", "libnghttp2"}) {
+      for (const char* late : {"libcurl", "libssl", "libcrypto", "libnghttp2"}) {
         EXPECT_EQ(path.find(late), std::string::npos) << "mapped " << path;
       }
     }

@@ -352,7 +352,7 @@ TEST(FakePlatform, AuthorizationCodeGrantChecksPkce) {
   ASSERT_TRUE(verifier);
   const std::string redirect = "https://app.velquarin.example/callback/cli/auth";
   const std::string authorize =
-      "https://auth.velquarin.example/authorize?client_id=cli&code_challenge=" + verifier->CodeChallengeS256() +
+      "https://auth.velquarin.example/authorize?client_id=cli&code_challenge=" + verifier->CodeChallengeS256().value() +
       "&code_challenge_method=S256&redirect_uri=" + core::QueryEscape(redirect) + "&response_type=code&state=st%2Fate";
   const auto exchange = [&](const std::string& code, const std::string& client, const std::string& redirect_uri,
                             const std::string& code_verifier) {
@@ -391,12 +391,12 @@ TEST(FakePlatform, AuthorizationCodeGrantChecksPkce) {
   }
 
   const std::pair<std::string, std::string> badAuthorizations[] = {
-      {"plain challenge", "client_id=cli&code_challenge=" + verifier->CodeChallengeS256() +
+      {"plain challenge", "client_id=cli&code_challenge=" + verifier->CodeChallengeS256().value() +
                               "&code_challenge_method=plain&redirect_uri=r&response_type=code&state=s"},
       {"no challenge", "client_id=cli&code_challenge_method=S256&redirect_uri=r&response_type=code&state=s"},
-      {"no state", "client_id=cli&code_challenge=" + verifier->CodeChallengeS256() +
+      {"no state", "client_id=cli&code_challenge=" + verifier->CodeChallengeS256().value() +
                        "&code_challenge_method=S256&redirect_uri=r&response_type=code"},
-      {"token response", "client_id=cli&code_challenge=" + verifier->CodeChallengeS256() +
+      {"token response", "client_id=cli&code_challenge=" + verifier->CodeChallengeS256().value() +
                              "&code_challenge_method=S256&redirect_uri=r&response_type=token&state=s"},
   };
   for (const auto& [name, query] : badAuthorizations) {

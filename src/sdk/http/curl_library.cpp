@@ -1,10 +1,10 @@
 #include "sdk/http/curl_library.hpp"
 
-#include <dlfcn.h>
-
 #include <string>
 
 #include <fmt/format.h>
+
+#include "core/shared_library.hpp"
 
 namespace velquarin::http {
 namespace {
@@ -22,7 +22,7 @@ std::string VersionText(unsigned number) {
 // The release and build of the library, before anything else of it is used.
 core::Status CheckVersion(void* handle) {
   using VersionInfo = decltype(&::curl_version_info);
-  const auto version_info = reinterpret_cast<VersionInfo>(dlsym(handle, "curl_version_info"));
+  const auto version_info = reinterpret_cast<VersionInfo>(core::LookUpSymbol(handle, "curl_version_info"));
   if (version_info == nullptr) return core::Failf("curl: {} has no curl_version_info", kSoname);
   const curl_version_info_data* info = version_info(CURLVERSION_NOW);
   if (info == nullptr) return core::Failf("curl: {} gives no version", kSoname);
@@ -35,40 +35,30 @@ core::Status CheckVersion(void* handle) {
   return core::Ok();
 }
 
-template <class Fn>
-bool Resolve(void* handle, const char* name, Fn& fn, std::string& missing) {
-  fn = reinterpret_cast<Fn>(dlsym(handle, name));
-  if (fn == nullptr && missing.empty()) missing = name;
-  return fn != nullptr;
-}
-
 core::Result<const CurlLibrary*> Load() {
-  void* handle = dlopen(kSoname, RTLD_LAZY | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* reason = dlerror();
-    return core::Failf("curl: cannot load {}: {}", kSoname, reason != nullptr ? reason : "unknown error");
-  }
-  // The handle stays open: libcurl lives as long as the process.
+  auto opened = core::OpenSharedLibrary(kSoname);
+  if (!opened) return std::unexpected(opened.error().Wrap("curl"));
+  void* handle = *opened;
   if (auto checked = CheckVersion(handle); !checked) return std::unexpected(checked.error());
   static CurlLibrary lib;
   std::string missing;
-  Resolve(handle, "curl_global_init", lib.global_init, missing);
-  Resolve(handle, "curl_global_cleanup", lib.global_cleanup, missing);
-  Resolve(handle, "curl_multi_init", lib.multi_init, missing);
-  Resolve(handle, "curl_multi_cleanup", lib.multi_cleanup, missing);
-  Resolve(handle, "curl_multi_add_handle", lib.multi_add_handle, missing);
-  Resolve(handle, "curl_multi_remove_handle", lib.multi_remove_handle, missing);
-  Resolve(handle, "curl_multi_perform", lib.multi_perform, missing);
-  Resolve(handle, "curl_multi_poll", lib.multi_poll, missing);
-  Resolve(handle, "curl_multi_info_read", lib.multi_info_read, missing);
-  Resolve(handle, "curl_easy_init", lib.easy_init, missing);
-  Resolve(handle, "curl_easy_cleanup", lib.easy_cleanup, missing);
-  Resolve(handle, "curl_easy_reset", lib.easy_reset, missing);
-  Resolve(handle, "curl_easy_setopt", lib.easy_setopt, missing);
-  Resolve(handle, "curl_easy_getinfo", lib.easy_getinfo, missing);
-  Resolve(handle, "curl_easy_strerror", lib.easy_strerror, missing);
-  Resolve(handle, "curl_slist_append", lib.slist_append, missing);
-  Resolve(handle, "curl_slist_free_all", lib.slist_free_all, missing);
+  core::ResolveSymbol(handle, "curl_global_init", lib.global_init, missing);
+  core::ResolveSymbol(handle, "curl_global_cleanup", lib.global_cleanup, missing);
+  core::ResolveSymbol(handle, "curl_multi_init", lib.multi_init, missing);
+  core::ResolveSymbol(handle, "curl_multi_cleanup", lib.multi_cleanup, missing);
+  core::ResolveSymbol(handle, "curl_multi_add_handle", lib.multi_add_handle, missing);
+  core::ResolveSymbol(handle, "curl_multi_remove_handle", lib.multi_remove_handle, missing);
+  core::ResolveSymbol(handle, "curl_multi_perform", lib.multi_perform, missing);
+  core::ResolveSymbol(handle, "curl_multi_poll", lib.multi_poll, missing);
+  core::ResolveSymbol(handle, "curl_multi_info_read", lib.multi_info_read, missing);
+  core::ResolveSymbol(handle, "curl_easy_init", lib.easy_init, missing);
+  core::ResolveSymbol(handle, "curl_easy_cleanup", lib.easy_cleanup, missing);
+  core::ResolveSymbol(handle, "curl_easy_reset", lib.easy_reset, missing);
+  core::ResolveSymbol(handle, "curl_easy_setopt", lib.easy_setopt, missing);
+  core::ResolveSymbol(handle, "curl_easy_getinfo", lib.easy_getinfo, missing);
+  core::ResolveSymbol(handle, "curl_easy_strerror", lib.easy_strerror, missing);
+  core::ResolveSymbol(handle, "curl_slist_append", lib.slist_append, missing);
+  core::ResolveSymbol(handle, "curl_slist_free_all", lib.slist_free_all, missing);
   if (!missing.empty()) return core::Failf("curl: {} has no {}", kSoname, missing);
   return &lib;
 }

@@ -18,8 +18,9 @@ core::Result<std::string> ResolveFileMagic(fs::FileSystem& fs, std::string_view 
 
 // True when text holds at least one PEM block of type CERTIFICATE, without
 // headers, whose content is exactly one X.509 certificate. Other blocks and
-// the text around blocks are passed over.
-bool ValidateX509PemCert(std::string_view text);
+// the text around blocks are passed over. Fails only when OpenSSL cannot be
+// loaded.
+core::Result<bool> ValidateX509PemCert(std::string_view text);
 
 // One certificate property's value, resolved and checked in place: an absent
 // value (a requested removal) stays absent; a resolved text without a

@@ -86,7 +86,7 @@ std::optional<Reply> OAuthServer::RedeemCode(const Query& form) {
   if (verifier.size() < 43 || verifier.size() > 128 || !IsUnreservedText(verifier)) {
     return Refusal(400, "invalid_request", "code_verifier must be 43 to 128 unreserved characters");
   }
-  if (core::Base64RawUrlEncode(core::Sha256(verifier)) != grant.code_challenge) {
+  if (core::Base64RawUrlEncode(core::Sha256(verifier).value_or("")) != grant.code_challenge) {
     return Refusal(400, "invalid_grant", "code_verifier does not match the code_challenge");
   }
   return std::nullopt;

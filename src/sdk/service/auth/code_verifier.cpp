@@ -35,7 +35,11 @@ Int63Source NewSecureRandSource() {
   };
 }
 
-std::string CodeVerifier::CodeChallengeS256() const { return core::Base64RawUrlEncode(core::Sha256(Value)); }
+core::Result<std::string> CodeVerifier::CodeChallengeS256() const {
+  auto digest = core::Sha256(Value);
+  if (!digest) return std::unexpected(digest.error());
+  return core::Base64RawUrlEncode(*digest);
+}
 
 core::Result<CodeVerifier> CreateCodeVerifierWithLength(int length, const Int63Source& source) {
   if (length < MinLength || length > MaxLength) return core::Failf("invalid length: {}", length);

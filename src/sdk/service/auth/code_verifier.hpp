@@ -28,7 +28,7 @@ struct CodeVerifier {
 
   [[nodiscard]] const std::string& String() const { return Value; }
   // URL-safe Base64, unpadded, of the SHA-256 of Value.
-  [[nodiscard]] std::string CodeChallengeS256() const;
+  [[nodiscard]] core::Result<std::string> CodeChallengeS256() const;
 };
 
 // `length` random bytes, each uniform over 0 to 254, in URL-safe Base64 without

@@ -49,15 +49,19 @@ std::shared_ptr<Context> NewContext(std::shared_ptr<Config> config) {
   return std::make_shared<Context>(std::move(config));
 }
 
-std::string Context::AuthUrl() {
+core::Result<std::string> Context::AuthUrl() {
   std::string new_state;
   std::shared_ptr<const CodeVerifier> verifier;
+  std::string challenge;
   {
     std::lock_guard lock(randLock);
     new_state = generateState(Config->RandSource, kStateLength);
     // The length is in range, so this cannot fail.
     verifier = std::make_shared<const CodeVerifier>(
         CreateCodeVerifierWithLength(codeVerifierLength, Config->RandSource).value());
+    auto computed = verifier->CodeChallengeS256();
+    if (!computed) return std::unexpected(computed.error());
+    challenge = std::move(*computed);
     state = new_state;
     codeVerifier = verifier;
   }
@@ -69,7 +73,7 @@ std::string Context::AuthUrl() {
       {"client_id", {Config->ClientId}},
       {"audience", {EnvironmentConfig(Config->VelquarinEnv).Audience}},
       {"state", {new_state}},
-      {"code_challenge", {verifier->CodeChallengeS256()}},
+      {"code_challenge", {challenge}},
       {"code_challenge_method", {"S256"}},
       {"redirect_uri", {Config->RedirectUrl}},
       {"scope", {fmt::format("{}", fmt::join(scopes, " "))}},

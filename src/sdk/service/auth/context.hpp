@@ -63,7 +63,7 @@ class Context : public std::enable_shared_from_this<Context> {
 
   // Starts a new pending authorization (state and PKCE verifier) and returns
   // its authorization URL.
-  std::string AuthUrl();
+  core::Result<std::string> AuthUrl();
   // Exchanges the code of the pending authorization for tokens and stores them.
   core::Result<TokenSet> ExchangeCode(std::string_view code, std::string_view state);
   // Stores a copy as the current set; none counts as an empty set.

@@ -79,7 +79,7 @@ class CallbackTest : public SessionTest {
 };
 
 TEST_F(CallbackTest, ErrorPageKeepsWaitingAndACodeCompletesTheLogin) {
-  context->AuthUrl();
+  ASSERT_TRUE(context->AuthUrl());
   Answer(200, R"({"access_token":"access-1","refresh_token":"refresh-1","expires_in":60})");
   auto queue = context->OpenCallbackChannel(Within(kPatience), address);
 
@@ -112,7 +112,7 @@ TEST_F(CallbackTest, ErrorPageKeepsWaitingAndACodeCompletesTheLogin) {
 }
 
 TEST_F(CallbackTest, WrongStateIsReportedOnTheQueue) {
-  context->AuthUrl();
+  ASSERT_TRUE(context->AuthUrl());
   auto queue = context->OpenCallbackChannel(Within(kPatience), address);
   auto page = browser.Get("/callback?code=%3Cb%3Ecode&state=forged");
   ASSERT_TRUE(page);
@@ -148,7 +148,7 @@ TEST_F(CallbackTest, PortInUseIsTheOnlyEntry) {
 }
 
 TEST_F(CallbackTest, SecondCodeIsTurnedAwayWhileTheFirstIsExchanged) {
-  context->AuthUrl();
+  ASSERT_TRUE(context->AuthUrl());
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   config->Client = std::make_shared<http::HttpClient>([released](http::Request&) -> core::Result<http::Response> {

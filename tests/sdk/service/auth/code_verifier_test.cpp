@@ -41,7 +41,7 @@ TEST(CodeVerifierTest, TopOfTheRangeIsDrawnAgain) {
 // The example of RFC 7636, appendix B.
 TEST(CodeVerifierTest, ChallengeOfTheKnownVector) {
   const CodeVerifier verifier{"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"};
-  EXPECT_EQ(verifier.CodeChallengeS256(), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+  EXPECT_EQ(verifier.CodeChallengeS256().value(), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
 }
 
 TEST(CodeVerifierTest, SecureSourceGivesNonNegativeVaryingValues) {

@@ -59,13 +59,13 @@ TEST_F(SessionTest, AuthUrlSelectsTheEnvironmentAndOrdersTheQuery) {
     own->VelquarinEnv = c.env;
     own->OrganizationId = c.organization;
     own->Scopes = c.scopes;
-    EXPECT_EQ(NewContext(own)->AuthUrl(), c.expected) << "env " << c.env;
+    EXPECT_EQ(NewContext(own)->AuthUrl().value(), c.expected) << "env " << c.env;
   }
 }
 
 TEST_F(SessionTest, AuthUrlStateIs32BytesBelow255) {
   config->RandSource = AllOnesLowByte();
-  const std::string url = context->AuthUrl();
+  const std::string url = context->AuthUrl().value();
   const auto start = url.find("&state=") + 7;
   ASSERT_NE(start, std::string::npos + 7);
   const std::string state = url.substr(start);
@@ -88,7 +88,7 @@ TEST(AuthConfigTest, EnvironmentTable) {
 // ---- Code exchange ---------------------------------------------------------
 
 TEST_F(SessionTest, ExchangeCodePostsTheFormAndStoresTheTokens) {
-  ASSERT_FALSE(context->AuthUrl().empty());
+  ASSERT_FALSE(context->AuthUrl().value().empty());
   Answer(200, R"({"access_token":"access-1","refresh_token":"refresh-1","id_token":"id-1",)"
               R"("token_type":"Bearer","expires_in":3600,"scope":"openid"})");
 
@@ -122,8 +122,8 @@ TEST_F(SessionTest, ExchangeCodeChecksThePendingState) {
   ASSERT_FALSE(early.has_value());
   EXPECT_EQ(early.error().message(), kStateMessage);
 
-  const std::string first = context->AuthUrl();
-  const std::string second = context->AuthUrl();
+  const std::string first = context->AuthUrl().value();
+  const std::string second = context->AuthUrl().value();
   EXPECT_NE(first, second);
   for (const std::string& state : {std::string(kFirstState), std::string(""), std::string("other")}) {
     auto result = context->ExchangeCode("code", state);
@@ -134,7 +134,7 @@ TEST_F(SessionTest, ExchangeCodeChecksThePendingState) {
 }
 
 TEST_F(SessionTest, AnswerWithoutLifetimeExpiresAtOnce) {
-  context->AuthUrl();
+  ASSERT_TRUE(context->AuthUrl());
   Answer(200, R"({"access_token":"access-1"})");
   auto tokens = context->ExchangeCode("code", kFirstState);
   ASSERT_TRUE(tokens.has_value()) << tokens.error().message();
@@ -148,7 +148,7 @@ TEST_F(SessionTest, OnTokenUpdatedErrorStopsTheStoring) {
     told.push_back(tokens);
     return core::Fail("write auth: disk full");
   };
-  context->AuthUrl();
+  ASSERT_TRUE(context->AuthUrl());
   Answer(200, R"({"access_token":"access-1","refresh_token":"refresh-1","expires_in":60})");
   auto result = context->ExchangeCode("code", kFirstState);
   ASSERT_FALSE(result.has_value());
