@@ -280,14 +280,16 @@ TEST(ConnectionApplyE2E, SinkCreatesTheOutsideResourcesWithItsOwnStreamIds) {
   EXPECT_TRUE(outcome.out.starts_with("id: conn-0001\nname: warehouse\n")) << outcome.out;
 }
 
+// The platform's message is shown, its escape sequences not obeyed.
 TEST(ConnectionApplyE2E, SinkWithAFailedResourceReportsEveryResultAndMakesNoConnection) {
   Machine m;
-  m.platform.External().FailResource({{"snowflake.table", "two"}}, "permission denied on schema PUBLIC");
+  m.platform.External().FailResource({{"snowflake.table", "two"}}, "permission denied on schema PUBLIC\x1b[2J");
   const Outcome outcome = Apply(m, kSinkDocument);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err.substr(0, outcome.err.find("Error:")),
             "Resource already existed or was successfully created: {\"snowflake.table\":\"one\"}\n"
-            "error ensuring external resource {\"snowflake.table\":\"two\"}:\npermission denied on schema PUBLIC\n"
+            "error ensuring external resource {\"snowflake.table\":\"two\"}:\npermission denied on schema "
+            "PUBLIC\\x1b[2J\n"
             "Resource already existed or was successfully created: {\"snowflake.table\":\"a\\u003cb\"}\n");
   EXPECT_EQ(outcome.out, "Error: error ensuring external resource state, check output for details\n");
   EXPECT_EQ(Lines(m.Requests()), (std::vector<std::string>{kFirstPage, kResourcesToken, kResources}));
