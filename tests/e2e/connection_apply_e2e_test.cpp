@@ -394,19 +394,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "spec:\n    name: n\n    type: source\n    stream_mappings:" + kMapping +
                     "        - stream_name: u\n          external_resource_specifier: {}\n"
                     "          fields: [{name: a, velquarin_type: INTEGER}, ~]\n",
-                "invalid connection specification: stream_mappings[1].fields[1] is null"},
-        Refusal{"OneStreamTwoSchemas",
-                {"connection.yaml"},
-                "spec:\n    name: n\n    type: source\n    stream_mappings:" + kMapping +
-                    "        - stream_name: s\n          external_resource_specifier: {table-name: u}\n"
-                    "          fields: [{name: id, external_type: INT, velquarin_type: BIGINT}]\n",
-                "error determining target streams: encountered two stream mappings with identical stream name, but "
-                "different schema:\n"
-                R"({"name":"s","schema_v2":{"fields":[{"kind":"physical","name":"id","type":"BIGINT"}]}})"
-                "\n"
-                R"({"name":"s","schema_v2":{"fields":[{"kind":"physical","name":"id","type":"INTEGER"}]}})"
-                "\n"}),
+                "invalid connection specification: stream_mappings[1].fields[1] is null"}),
     [](const auto& info) { return info.param.name; });
+
+// Two mappings of one stream that disagree are refused after the connection
+// is looked up and before any stream is ensured.
+TEST(ConnectionApplyE2E, OneStreamWithTwoSchemasIsRefusedBeforeAnyStreamRequest) {
+  Machine m;
+  const Outcome outcome =
+      Apply(m, "spec:\n    name: n\n    type: source\n    stream_mappings:" + kMapping +
+                   "        - stream_name: s\n          external_resource_specifier: {table-name: u}\n"
+                   "          fields: [{name: id, external_type: INT, velquarin_type: BIGINT}]\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out,
+            "Error: error determining target streams: encountered two stream mappings with identical stream name, but "
+            "different schema:\n"
+            R"({"name":"s","schema_v2":{"fields":[{"kind":"physical","name":"id","type":"BIGINT"}]}})"
+            "\n"
+            R"({"name":"s","schema_v2":{"fields":[{"kind":"physical","name":"id","type":"INTEGER"}]}})"
+            "\n\n");
+  EXPECT_EQ(Lines(m.Requests()), std::vector<std::string>{kFirstPage});
+}
 
 // A document that scan wrote, applied back, gives the connection it describes,
 // in either of scan's formats.

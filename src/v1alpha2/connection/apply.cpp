@@ -204,16 +204,16 @@ core::Status ApplyPseudoConnection(std::ostream& out, std::ostream& err, formats
   if (auto checked = checkDocument(document); !checked) return checked;
   const msc::PseudoConnectionSpec& spec = *document.Spec;
   const bool source = spec.Type == msc::ConnectionTypeSource;
+  const auto connections = api::connection::NewControlPlaneClient(controlPlane);
+  auto existing = findExisting(*connections, spec.Name);
+  if (!existing) return core::Fail(existing.error());
+
   StreamRequests targets;
   if (source) {
     auto determined = determineTargetStreams(spec);
     if (!determined) return core::Fail(determined.error().Wrap("error determining target streams"));
     targets = std::move(*determined);
   }
-
-  const auto connections = api::connection::NewControlPlaneClient(controlPlane);
-  auto existing = findExisting(*connections, spec.Name);
-  if (!existing) return core::Fail(existing.error());
 
   codec::List<std::optional<api::connection::StreamMapping>> mappings;
   mappings.MarkPresent();
