@@ -67,15 +67,6 @@ core::Result<std::string> EncodeJson(const T& value, JsonOptions options = {}) {
   return text;
 }
 
-// A record by its declared fields, passing over its own MarshalJSON: the
-// building block of a type whose MarshalJSON adds to the plain encoding.
-template <IsRecord T>
-core::Result<std::string> EncodeJsonRecord(const T& value, JsonOptions options = {}) {
-  detail::JsonOut out{.text = {}, .escape_html = options.escape_html, .indent = options.indent};
-  if (auto status = detail::WriteJsonFields(out, value); !status) return core::Fail(status.error());
-  return std::move(out.text);
-}
-
 // The value's JSON form as a generic value.
 template <class T>
 core::Result<Json> ToJsonValue(const T& value) {

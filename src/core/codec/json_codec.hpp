@@ -95,12 +95,15 @@ struct JsonOut {
       std::memset(p + 1, ' ', blanks);
     });
   }
-  // Appends n bytes that fill(char* at) writes.
+  // Appends n bytes that fill(char* at) writes, without clearing them first.
   template <class Fill>
   void Put(std::size_t n, Fill&& fill) {
     const std::size_t size = text.size();
-    text.resize(size + n);
-    fill(text.data() + size);
+    if (text.capacity() < size + n) text.reserve(std::max(size + n, 2 * text.capacity()));
+    text.resize_and_overwrite(size + n, [&](char* p, std::size_t total) {
+      fill(p + size);
+      return total;
+    });
   }
 };
 
@@ -214,6 +217,12 @@ core::Status WriteJson(JsonOut& out, const T& value) {
   } else if constexpr (IsVariant<T>) {
     return std::visit([&](const auto& alternative) { return WriteJson(out, alternative); }, value);
   } else if constexpr (IsRecord<T>) {
+    if constexpr (AlwaysEscapesHtml<T>) {
+      const bool escape_html = std::exchange(out.escape_html, true);
+      core::Status status = WriteJsonFields(out, value);
+      out.escape_html = escape_html;
+      return status;
+    }
     return WriteJsonFields(out, value);
   } else if constexpr (std::is_enum_v<T>) {
     out.text += std::to_string(static_cast<std::underlying_type_t<T>>(value));

@@ -16,6 +16,9 @@
 //   void UnmarshalText(T&, std::string_view)
 //       reads a text: a JSON string or any YAML scalar; JSON null leaves the
 //       value, other JSON values are type errors
+//   static constexpr bool kJsonEscapesHtml = true (a record's member)
+//       its texts are HTML-escaped in JSON even where the enclosing encoder
+//       does not escape
 //   std::string_view CodecTypeName(const T*)
 //       the type's name in decode errors
 
@@ -86,6 +89,10 @@ concept IsInteger = std::integral<T> && !std::same_as<T, bool>;
 template <class T>
 concept IsText = std::same_as<T, std::string>;
 
+template <class T>
+concept AlwaysEscapesHtml = requires {
+  requires T::kJsonEscapesHtml;
+};
 template <class T>
 concept HasMarshalJSON = requires(const T& v) {
   MarshalJSON(v);

@@ -56,10 +56,6 @@ core::Status DecodeField(std::vector<FieldV2>& fields, std::string_view element,
 
 }  // namespace
 
-core::Result<std::string> MarshalJSON(const PhysicalField& field) { return codec::EncodeJsonRecord(field); }
-core::Result<std::string> MarshalJSON(const ComputedField& field) { return codec::EncodeJsonRecord(field); }
-core::Result<std::string> MarshalJSON(const MetadataField& field) { return codec::EncodeJsonRecord(field); }
-
 core::Status UnmarshalJSON(SchemaV2& schema, codec::JsonText json) {
   jsonUnmarshalIR ir;
   if (auto status = codec::DecodeCheckedJsonInto(json.text, ir); !status) return status;

@@ -25,6 +25,8 @@ inline constexpr std::string_view KindMetadata = "metadata";
 inline constexpr std::string_view VersionV1Alpha2 = "v1alpha2";  // the flat schema
 inline constexpr std::string_view VersionV2 = "v2";              // SchemaV2
 
+// Each field object is written with "<", ">" and "&" escaped, also inside a
+// document that does not escape them (kJsonEscapesHtml).
 struct PhysicalField {
   std::string Name;
   schema::Type Type;
@@ -34,6 +36,7 @@ struct PhysicalField {
                          codec::Field("name", &PhysicalField::Name),
                          codec::Field("type", &PhysicalField::Type).As("schema.Type"));
   }
+  static constexpr bool kJsonEscapesHtml = true;
   bool operator==(const PhysicalField&) const = default;
 };
 
@@ -46,6 +49,7 @@ struct ComputedField {
                          codec::Field("name", &ComputedField::Name),
                          codec::Field("expression", &ComputedField::Expression));
   }
+  static constexpr bool kJsonEscapesHtml = true;
   bool operator==(const ComputedField&) const = default;
 };
 
@@ -60,17 +64,12 @@ struct MetadataField {
                          codec::Field("type", &MetadataField::Type).As("schema.Type"),
                          codec::Field("key", &MetadataField::Key).OmitEmpty());
   }
+  static constexpr bool kJsonEscapesHtml = true;
   bool operator==(const MetadataField&) const = default;
 };
 
 // The closed family of schema fields.
 using FieldV2 = std::variant<PhysicalField, ComputedField, MetadataField>;
-
-// Each field object is encoded by itself with "<", ">" and "&" escaped, and
-// keeps those escapes inside any enclosing document.
-core::Result<std::string> MarshalJSON(const PhysicalField& field);
-core::Result<std::string> MarshalJSON(const ComputedField& field);
-core::Result<std::string> MarshalJSON(const MetadataField& field);
 
 struct Constraints {
   codec::List<std::string> PrimaryKey;

@@ -73,7 +73,7 @@ TEST(SchemaV2Test, FieldObjectsKeepTheirEscapesInsideUnescapedOutput) {
             "        }\n"
             "    ]\n"
             "}");
-  EXPECT_EQ(MarshalJSON(ComputedField{"c", "a>b"}).value(),
+  EXPECT_EQ(codec::EncodeJson(ComputedField{"c", "a>b"}, {.indent = 0, .escape_html = false}).value(),
             R"({"kind":"computed","name":"c","expression":"a\u003eb"})");
 }
 
