@@ -1,6 +1,5 @@
 #include "v1alpha2/cobra_flags/resource_file.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/case_name.hpp"
+#include "support/scoped_env.hpp"
 
 #include "cli/command.hpp"
 #include "memory_fs.hpp"
@@ -27,6 +27,7 @@ using cli::Command;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using velquarin::testing::ScopedEnv;
 
 // A resource acted on by id; the other fields show what a file filled in.
 struct Thing {
@@ -104,31 +105,6 @@ struct Tree {
   }
 
   core::Status Run(const std::vector<std::string>& line) { return root->Execute(line); }
-};
-
-// Sets VELQUARIN_FEATURES (nullopt: unsets it) until the end of the scope.
-class FeaturesEnv {
- public:
-  explicit FeaturesEnv(const std::optional<std::string>& value) {
-    if (const char* old = std::getenv("VELQUARIN_FEATURES")) old_ = old;
-    if (value) {
-      ::setenv("VELQUARIN_FEATURES", value->c_str(), 1);
-    } else {
-      ::unsetenv("VELQUARIN_FEATURES");
-    }
-  }
-  FeaturesEnv(const FeaturesEnv&) = delete;
-  FeaturesEnv& operator=(const FeaturesEnv&) = delete;
-  ~FeaturesEnv() {
-    if (old_) {
-      ::setenv("VELQUARIN_FEATURES", old_->c_str(), 1);
-    } else {
-      ::unsetenv("VELQUARIN_FEATURES");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
 };
 
 struct IdCase {
@@ -319,7 +295,7 @@ TEST(ResourceFileFlagTest, HiddenFromHelpUnlessTheFeatureIsOn) {
   };
   for (const Case& c : {Case{std::nullopt, false}, Case{"dp-metrics", false}, Case{"resource-files:off", false},
                         Case{"resource-files", true}, Case{"all", true}}) {
-    FeaturesEnv env(c.features);
+    ScopedEnv env("VELQUARIN_FEATURES", c.features);
     Tree tree;
     const cli::Flag* flag = tree.get->Flags().Lookup("file");
     ASSERT_NE(flag, nullptr);
