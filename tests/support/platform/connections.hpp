@@ -5,17 +5,14 @@
 // connectivity check (which passes unless a fault switch says otherwise).
 
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
-#include "support/platform/credentials.hpp"
-#include "support/platform/resource_store.hpp"
-#include "support/platform/router.hpp"
+#include "support/platform/resource_service.hpp"
 
 namespace velquarin::testing {
 
-class ConnectionService {
+class ConnectionService : public ResourceService {
  public:
   static constexpr const char* kBasePath = "/v1alpha2/connections";
 
@@ -26,8 +23,6 @@ class ConnectionService {
   // Adds a connection; keys it lacks get the values of a new stopped
   // connection, a missing "id" a generated one. Returns the id.
   std::string Insert(const Json& fields);
-  [[nodiscard]] std::optional<Json> Get(const std::string& id) const;
-  [[nodiscard]] std::size_t Size() const;
   // Adds `count` connections named "connection-0001"... in a mix of states,
   // some with stored metrics, all with fixed times.
   void Seed(int count);
@@ -37,10 +32,8 @@ class ConnectionService {
 
  private:
   Reply Create(const Call& call);
-  Reply Read(const Call& call) const;
   Reply Update(const Call& call);
   Reply Delete(const Call& call);
-  Reply List(const Call& call) const;
   Reply Activate(const Call& call);
   Reply Deactivate(const Call& call);
   Reply MetricsToken(const Call& call);
@@ -49,13 +42,6 @@ class ConnectionService {
   Reply UpdateConnectivityToken(const Call& call);
   Reply ConnectivityCheck(const Call& call) const;
 
-  Reply NotFound(const std::string& id) const;
-  Reply BadRequest(const std::string& message) const;
-
-  Clock clock_;
-  DataPlaneGrants& grants_;
-  mutable std::mutex mutex_;
-  ResourceStore store_{"conn-"};
   std::map<std::string, Json> live_metrics_;
   int seeded_ = 0;
 };

@@ -42,7 +42,7 @@ ExternalService::ExternalService(Clock clock, DataPlaneGrants& grants) : clock_(
 
 void ExternalService::Register(Router& router) {
   const std::string base = kBasePath;
-  auto serve = [this](auto method) { return [this, method](const Call& call) { return (this->*method)(call); }; };
+  const auto serve = ServeWith(this);
   router.Add("POST", base + "/scan-resources/token", Credential::kAccessToken, serve(&ExternalService::ScanToken));
   router.Add("POST", base + "/scan-resources", Credential::kDataPlaneGrant, serve(&ExternalService::Scan));
   router.Add("POST", base + "/translate-types-from-external", Credential::kAccessToken,

@@ -15,7 +15,6 @@
 namespace velquarin::testing {
 namespace {
 
-constexpr const char* kMetricsPurpose = "metrics";
 constexpr const char* kJobFilePurpose = "job-file";
 constexpr const char* kSql = "SQL";
 constexpr const char* kCustom = "CUSTOM_JAR";
@@ -143,20 +142,21 @@ class Sha256 {
 
 }  // namespace
 
-PipelineService::PipelineService(Clock clock, DataPlaneGrants& grants) : clock_(std::move(clock)), grants_(grants) {}
+PipelineService::PipelineService(Clock clock, DataPlaneGrants& grants)
+    : ResourceService("pipeline", "pl-", std::move(clock), grants) {}
 
 void PipelineService::Register(Router& router) {
   const std::string base = kBasePath;
   const std::string one = base + "/{id}";
   const std::string custom = base + "/custom/{id}";
-  auto serve = [this](auto method) { return [this, method](const Call& call) { return (this->*method)(call); }; };
+  const auto serve = ServeWith(this);
   // The custom routes first: "custom" is no pipeline id.
   router.Add("POST", base + "/custom", Credential::kAccessToken, serve(&PipelineService::CreateCustom));
   router.Add("POST", custom + "/job-file-token", Credential::kAccessToken, serve(&PipelineService::FileUploadToken));
   router.Add("PATCH", custom, Credential::kAccessToken, serve(&PipelineService::UpdateCustom));
   router.Add("POST", custom, Credential::kDataPlaneGrant, serve(&PipelineService::UploadFile));
   router.Add("POST", base, Credential::kAccessToken, serve(&PipelineService::Create));
-  router.Add("GET", base, Credential::kAccessToken, serve(&PipelineService::List));
+  router.Add("GET", base, Credential::kAccessToken, serve(&PipelineService::ListStored));
   router.Add("GET", one, Credential::kAccessToken, serve(&PipelineService::Read));
   router.Add("PATCH", one, Credential::kAccessToken, serve(&PipelineService::Update));
   router.Add("DELETE", one, Credential::kAccessToken, serve(&PipelineService::Delete));
@@ -179,17 +179,6 @@ std::string PipelineService::Insert(const Json& fields) {
   return id;
 }
 
-std::optional<Json> PipelineService::Get(const std::string& id) const {
-  std::lock_guard lock(mutex_);
-  const Json* found = store_.Find(id);
-  return found ? std::optional<Json>(*found) : std::nullopt;
-}
-
-std::size_t PipelineService::Size() const {
-  std::lock_guard lock(mutex_);
-  return store_.Size();
-}
-
 std::vector<PipelineService::Upload> PipelineService::Uploads(const std::string& id) const {
   std::lock_guard lock(mutex_);
   const auto it = uploads_.find(id);
@@ -200,12 +189,6 @@ void PipelineService::SetLiveMetrics(const std::string& id, Json metrics) {
   std::lock_guard lock(mutex_);
   live_metrics_[id] = std::move(metrics);
 }
-
-Reply PipelineService::NotFound(const std::string& id) const {
-  return ErrorReply(404, "pipeline " + id + " not found", clock_());
-}
-
-Reply PipelineService::BadRequest(const std::string& message) const { return ErrorReply(400, message, clock_()); }
 
 std::optional<Json> PipelineService::AtVersion(const std::string& id, const std::string& version,
                                                Reply& refusal) const {
@@ -320,19 +303,11 @@ Reply PipelineService::UpdateCustom(const Call& call) {
 }
 
 Reply PipelineService::Delete(const Call& call) {
-  const std::string& id = call.params[0];
-  std::lock_guard lock(mutex_);
-  if (!store_.Erase(id)) return NotFound(id);
-  versions_.erase(id);
-  live_metrics_.erase(id);
-  uploads_.erase(id);
-  return EmptyReply(200);
-}
-
-Reply PipelineService::List(const Call& call) const {
-  std::lock_guard lock(mutex_);
-  auto body = store_.ListAnswer(call.query);
-  return body ? JsonReply(200, *body) : BadRequest(body.error().message());
+  return DeleteStored(call, 200, [this](const std::string& id) {
+    versions_.erase(id);
+    live_metrics_.erase(id);
+    uploads_.erase(id);
+  });
 }
 
 Reply PipelineService::Activate(const Call& call) {
@@ -344,9 +319,8 @@ Reply PipelineService::Activate(const Call& call) {
     tasks = ParseDecimal<std::uint32_t>(*text);
     if (!tasks || *tasks == 0) return BadRequest("invalid tasks");
   }
-  // The body is an activation request or null.
-  const auto body = call.request.body.empty() ? std::optional<Json>(Json()) : ParseJson(call.request.body);
-  if (!body || !(body->is_null() || body->is_object())) return BadRequest("request body must be a JSON object");
+  const auto body = ActivationBody(call);
+  if (!body) return BadRequest("request body must be a JSON object");
   const Json positions = body->is_object() ? body->value("start_positions", Json()) : Json();
   if (!positions.is_null() && !positions.is_object()) return BadRequest("start_positions must be an object");
   for (const auto& [stream, position] : positions.items()) {
@@ -365,11 +339,7 @@ Reply PipelineService::Activate(const Call& call) {
   if (tasks) p["requested_tasks"] = *tasks;
   if (task_size.is_string()) p["requested_task_size"] = task_size;
   p["active_version"] = at->at("version");
-  p["target_state"] = "RUNNING";
-  p["actual_state"] = "RUNNING";
-  p["actual_tasks"] = p["requested_tasks"];
-  p["actual_task_size"] = p["requested_task_size"];
-  p["last_activated_time"] = clock_().FormatRFC3339();
+  MarkRunning(p, clock_().FormatRFC3339());
   return JsonReply(200, Json{{"id", id},
                              {"version", at->at("version")},
                              {"target_state", "RUNNING"},
@@ -385,31 +355,17 @@ Reply PipelineService::Deactivate(const Call& call) {
   const auto at = AtVersion(id, QueryValue(call.query, "version").value_or(""), refusal);
   if (!at) return refusal;
   Json& p = *store_.Find(id);
-  p["target_state"] = "STOPPED";
-  p["actual_state"] = "STOPPED";
-  p["actual_tasks"] = 0;
+  MarkStopped(p);
   return JsonReply(200, Json{{"id", id},
                              {"version", at->at("version")},
                              {"target_state", "STOPPED"},
                              {"requested_tasks", p["requested_tasks"]}});
 }
 
-Reply PipelineService::MetricsToken(const Call& call) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!store_.Find(call.params[0])) return NotFound(call.params[0]);
-  }
-  return JsonReply(200, grants_.Issue(kMetricsPurpose, call.params[0]));
-}
+Reply PipelineService::MetricsToken(const Call& call) { return IssueGrant(call, kMetricsPurpose); }
 
 Reply PipelineService::Metrics(const Call& call) const {
-  const std::string& id = call.params[0];
-  if (auto refusal = grants_.Check(call, kMetricsPurpose, id, clock_())) return *refusal;
-  std::lock_guard lock(mutex_);
-  const Json* found = store_.Find(id);
-  if (!found) return NotFound(id);
-  if (const auto it = live_metrics_.find(id); it != live_metrics_.end()) return JsonReply(200, it->second);
-  return JsonReply(200, PipelineLiveMetrics(*found, clock_()));
+  return ServeMetrics(call, live_metrics_, PipelineLiveMetrics);
 }
 
 Reply PipelineService::FileUploadToken(const Call& call) {

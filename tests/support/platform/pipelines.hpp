@@ -7,18 +7,15 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "support/platform/credentials.hpp"
-#include "support/platform/resource_store.hpp"
-#include "support/platform/router.hpp"
+#include "support/platform/resource_service.hpp"
 
 namespace velquarin::testing {
 
-class PipelineService {
+class PipelineService : public ResourceService {
  public:
   static constexpr const char* kBasePath = "/v1alpha2/pipelines";
 
@@ -37,9 +34,6 @@ class PipelineService {
   // Adds a pipeline as version 1; keys it lacks get the values of a new
   // stopped SQL pipeline, a missing "id" a generated one. Returns the id.
   std::string Insert(const Json& fields);
-  // The pipeline at its latest version.
-  [[nodiscard]] std::optional<Json> Get(const std::string& id) const;
-  [[nodiscard]] std::size_t Size() const;
   // The job files received for the pipeline, in order.
   [[nodiscard]] std::vector<Upload> Uploads(const std::string& id) const;
   // What the data plane answers for the pipeline's metrics from now on (by
@@ -53,7 +47,6 @@ class PipelineService {
   Reply Update(const Call& call);
   Reply UpdateCustom(const Call& call);
   Reply Delete(const Call& call);
-  Reply List(const Call& call) const;
   Reply Activate(const Call& call);
   Reply Deactivate(const Call& call);
   Reply MetricsToken(const Call& call);
@@ -68,15 +61,9 @@ class PipelineService {
   // Locked: the pipeline at a version text ("", "latest", "active" or a
   // number); nullopt with the refusal in `refusal`.
   std::optional<Json> AtVersion(const std::string& id, const std::string& version, Reply& refusal) const;
-  Reply NotFound(const std::string& id) const;
-  Reply BadRequest(const std::string& message) const;
 
-  Clock clock_;
-  DataPlaneGrants& grants_;
-  mutable std::mutex mutex_;
-  // Each pipeline at its latest version; the listing's order and paging.
-  ResourceStore store_{"pl-"};
-  // The keys that differ between versions, version n at index n-1.
+  // The store holds each pipeline at its latest version (what Get gives);
+  // these are the keys that differ between versions, version n at index n-1.
   std::map<std::string, std::vector<Json>> versions_;
   std::map<std::string, Json> live_metrics_;
   std::map<std::string, std::vector<Upload>> uploads_;

@@ -39,7 +39,7 @@ PreviewScript SamplePreview() {
 PreviewService::PreviewService(Clock clock) : clock_(std::move(clock)) {}
 
 void PreviewService::Register(Router& router) {
-  auto serve = [this](auto method) { return [this, method](const Call& call) { return (this->*method)(call); }; };
+  const auto serve = ServeWith(this);
   router.Add("POST", kTokensPath, Credential::kAccessToken, serve(&PreviewService::Tokens));
   router.Add("POST", kDataPlanePath, Credential::kDataPlaneGrant, serve(&PreviewService::Submit));
   router.Add("GET", kDataPlanePath, Credential::kDataPlaneGrant, serve(&PreviewService::Read));

@@ -1,6 +1,6 @@
 #pragma once
-// Resources of one kind (connections now; streams, pipelines and secrets share
-// it later) as JSON objects in creation order, with generated ids and paging
+// Resources of one kind (connections, streams, pipelines or secrets)
+// as JSON objects in creation order, with generated ids and paging
 // that stays stable while items come and go. Not locked: its service locks.
 
 #include <cstdint>

@@ -22,6 +22,15 @@ struct Call {
 
 using RouteHandler = std::function<Reply(const Call&)>;
 
+// Makes route handlers of a service's member handlers:
+// ServeWith(this)(&Service::Create).
+template <typename Service>
+auto ServeWith(Service* service) {
+  return [service](auto handler) -> RouteHandler {
+    return [service, handler](const Call& call) { return (service->*handler)(call); };
+  };
+}
+
 enum class Credential {
   kAccessToken,     // control plane: the user's bearer token
   kDataPlaneGrant,  // data plane: the handler checks the short-lived token

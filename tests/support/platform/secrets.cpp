@@ -44,17 +44,18 @@ std::optional<std::string> TextMember(const Json& body, const char* key) {
 
 }  // namespace
 
-SecretService::SecretService(Clock clock, DataPlaneGrants& grants) : clock_(std::move(clock)), grants_(grants) {}
+SecretService::SecretService(Clock clock, DataPlaneGrants& grants)
+    : ResourceService("secret", "sec-", std::move(clock), grants) {}
 
 void SecretService::Register(Router& router) {
   const std::string base = kBasePath;
   const std::string one = base + "/{id}";
-  auto serve = [this](auto method) { return [this, method](const Call& call) { return (this->*method)(call); }; };
+  const auto serve = ServeWith(this);
   router.Add("POST", base, Credential::kAccessToken, serve(&SecretService::Create));
-  router.Add("GET", base, Credential::kAccessToken, serve(&SecretService::List));
+  router.Add("GET", base, Credential::kAccessToken, serve(&SecretService::ListStored));
   // Before "{id}": "plaintext" is the data plane's, not a secret's id.
   router.Add("POST", base + "/plaintext", Credential::kDataPlaneGrant, serve(&SecretService::Write));
-  router.Add("GET", one, Credential::kAccessToken, serve(&SecretService::Read));
+  router.Add("GET", one, Credential::kAccessToken, serve(&SecretService::ReadStored));
   router.Add("PATCH", one, Credential::kAccessToken, serve(&SecretService::Update));
   router.Add("DELETE", one, Credential::kAccessToken, serve(&SecretService::Delete));
   router.Add("POST", one + "/plaintext/token", Credential::kAccessToken, serve(&SecretService::WriteToken));
@@ -71,25 +72,7 @@ Json SecretService::Canonical(const Json& fields) const {
   return secret;
 }
 
-std::string SecretService::Insert(const Json& fields) {
-  std::lock_guard lock(mutex_);
-  Json secret = Canonical(fields);
-  if (!fields.contains("id")) secret["id"] = store_.NextId();
-  std::string id = secret["id"].get<std::string>();
-  store_.Put(std::move(secret));
-  return id;
-}
-
-std::optional<Json> SecretService::Get(const std::string& id) const {
-  std::lock_guard lock(mutex_);
-  const Json* found = store_.Find(id);
-  return found ? std::optional<Json>(*found) : std::nullopt;
-}
-
-std::size_t SecretService::Size() const {
-  std::lock_guard lock(mutex_);
-  return store_.Size();
-}
+std::string SecretService::Insert(const Json& fields) { return InsertRecord(Canonical(fields), fields); }
 
 std::optional<std::string> SecretService::Value(const std::string& id) const {
   std::lock_guard lock(mutex_);
@@ -110,12 +93,6 @@ void SecretService::Seed(int count) {
   }
 }
 
-Reply SecretService::NotFound(const std::string& id) const {
-  return ErrorReply(404, "secret " + id + " not found", clock_());
-}
-
-Reply SecretService::BadRequest(const std::string& message) const { return ErrorReply(400, message, clock_()); }
-
 Reply SecretService::Create(const Call& call) {
   const auto body = ParseJson(call.request.body);
   if (!body || !body->is_object()) return BadRequest("request body must be a JSON object");
@@ -127,12 +104,6 @@ Reply SecretService::Create(const Call& call) {
   Json secret = Canonical({{"id", store_.NextId()}, {"name", *name}, {"description", *description}});
   store_.Put(secret);
   return JsonReply(201, secret);
-}
-
-Reply SecretService::Read(const Call& call) const {
-  std::lock_guard lock(mutex_);
-  const Json* found = store_.Find(call.params[0]);
-  return found ? JsonReply(200, *found) : NotFound(call.params[0]);
 }
 
 // An empty name or description leaves the stored one as it is.
@@ -154,25 +125,10 @@ Reply SecretService::Update(const Call& call) {
 }
 
 Reply SecretService::Delete(const Call& call) {
-  std::lock_guard lock(mutex_);
-  if (!store_.Erase(call.params[0])) return NotFound(call.params[0]);
-  values_.erase(call.params[0]);
-  return EmptyReply(204);
+  return DeleteStored(call, 204, [this](const std::string& id) { values_.erase(id); });
 }
 
-Reply SecretService::List(const Call& call) const {
-  std::lock_guard lock(mutex_);
-  auto body = store_.ListAnswer(call.query);
-  return body ? JsonReply(200, *body) : BadRequest(body.error().message());
-}
-
-Reply SecretService::WriteToken(const Call& call) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!store_.Find(call.params[0])) return NotFound(call.params[0]);
-  }
-  return JsonReply(200, grants_.Issue(kWritePurpose, call.params[0]));
-}
+Reply SecretService::WriteToken(const Call& call) { return IssueGrant(call, kWritePurpose); }
 
 // The grant's request text names the secret; the value comes in a header.
 Reply SecretService::Write(const Call& call) {

@@ -47,15 +47,16 @@ bool AddMissingFields(Json& stream, const Json& request) {
 
 }  // namespace
 
-StreamService::StreamService(Clock clock, DataPlaneGrants& grants) : clock_(std::move(clock)), grants_(grants) {}
+StreamService::StreamService(Clock clock, DataPlaneGrants& grants)
+    : ResourceService("stream", "stream-", std::move(clock), grants) {}
 
 void StreamService::Register(Router& router) {
   const std::string base = kBasePath;
   const std::string one = base + "/{id}";
-  auto serve = [this](auto method) { return [this, method](const Call& call) { return (this->*method)(call); }; };
+  const auto serve = ServeWith(this);
   router.Add("POST", base, Credential::kAccessToken, serve(&StreamService::Create));
-  router.Add("GET", base, Credential::kAccessToken, serve(&StreamService::List));
-  router.Add("GET", one, Credential::kAccessToken, serve(&StreamService::Read));
+  router.Add("GET", base, Credential::kAccessToken, serve(&StreamService::ListStored));
+  router.Add("GET", one, Credential::kAccessToken, serve(&StreamService::ReadStored));
   router.Add("PATCH", one, Credential::kAccessToken, serve(&StreamService::Update));
   router.Add("DELETE", one, Credential::kAccessToken, serve(&StreamService::Delete));
   router.Add("POST", one + "/clear/token", Credential::kAccessToken, serve(&StreamService::ClearToken));
@@ -65,18 +66,7 @@ void StreamService::Register(Router& router) {
 }
 
 std::string StreamService::Insert(const Json& fields) {
-  std::lock_guard lock(mutex_);
-  Json stream = CanonicalStream(fields, clock_());
-  if (!fields.contains("id")) stream["id"] = store_.NextId();
-  std::string id = stream["id"].get<std::string>();
-  store_.Put(std::move(stream));
-  return id;
-}
-
-std::optional<Json> StreamService::Get(const std::string& id) const {
-  std::lock_guard lock(mutex_);
-  const Json* found = store_.Find(id);
-  return found ? std::optional<Json>(*found) : std::nullopt;
+  return InsertRecord(CanonicalStream(fields, clock_()), fields);
 }
 
 void StreamService::Seed(int count) {
@@ -106,12 +96,6 @@ std::string StreamService::FindByName(const std::string& name) const {
     token = page->next_page_token;
   }
 }
-
-Reply StreamService::NotFound(const std::string& id) const {
-  return ErrorReply(404, "stream " + id + " not found", clock_());
-}
-
-Reply StreamService::BadRequest(const std::string& message) const { return ErrorReply(400, message, clock_()); }
 
 Reply StreamService::Create(const Call& call) {
   const auto body = ParseJson(call.request.body);
@@ -145,47 +129,13 @@ Reply StreamService::Create(const Call& call) {
   return JsonReply(201, stream);
 }
 
-Reply StreamService::Read(const Call& call) const {
-  std::lock_guard lock(mutex_);
-  const Json* found = store_.Find(call.params[0]);
-  return found ? JsonReply(200, *found) : NotFound(call.params[0]);
-}
-
-Reply StreamService::Update(const Call& call) {
-  const std::string& id = call.params[0];
-  const auto body = ParseJson(call.request.body);
-  if (!body || !body->is_object()) return BadRequest("request body must be a JSON object");
-  if (body->contains("id") && body->at("id") != id) return BadRequest("id in the body differs from the path");
-  std::lock_guard lock(mutex_);
-  Json* found = store_.Find(id);
-  if (!found) return NotFound(id);
-  Json merged = PatchRecord(*found, *body, IsWritableStreamKey);
-  merged["update_time"] = clock_().FormatRFC3339();
-  *found = CanonicalStream(merged, clock_());
-  return JsonReply(200, *found);
-}
+Reply StreamService::Update(const Call& call) { return PatchStored(call, IsWritableStreamKey, CanonicalStream); }
 
 Reply StreamService::Delete(const Call& call) {
-  std::lock_guard lock(mutex_);
-  if (!store_.Erase(call.params[0])) return NotFound(call.params[0]);
-  records_.erase(call.params[0]);
-  return EmptyReply(200);
+  return DeleteStored(call, 200, [this](const std::string& id) { records_.erase(id); });
 }
 
-Reply StreamService::List(const Call& call) const {
-  std::lock_guard lock(mutex_);
-  auto body = store_.ListAnswer(call.query);
-  if (!body) return BadRequest(body.error().message());
-  return JsonReply(200, *body);
-}
-
-Reply StreamService::ClearToken(const Call& call) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!store_.Find(call.params[0])) return NotFound(call.params[0]);
-  }
-  return JsonReply(200, grants_.Issue(kClearPurpose, call.params[0]));
-}
+Reply StreamService::ClearToken(const Call& call) { return IssueGrant(call, kClearPurpose); }
 
 Reply StreamService::Clear(const Call& call) {
   const std::string& id = call.params[0];
@@ -197,13 +147,7 @@ Reply StreamService::Clear(const Call& call) {
   return EmptyReply(200);
 }
 
-Reply StreamService::PreviewToken(const Call& call) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!store_.Find(call.params[0])) return NotFound(call.params[0]);
-  }
-  return JsonReply(200, grants_.Issue(kPreviewPurpose, call.params[0]));
-}
+Reply StreamService::PreviewToken(const Call& call) { return IssueGrant(call, kPreviewPurpose); }
 
 Reply StreamService::Preview(const Call& call) const {
   const std::string& id = call.params[0];

@@ -5,17 +5,14 @@
 // tokens, and the data plane's clear and preview.
 
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
-#include "support/platform/credentials.hpp"
-#include "support/platform/resource_store.hpp"
-#include "support/platform/router.hpp"
+#include "support/platform/resource_service.hpp"
 
 namespace velquarin::testing {
 
-class StreamService {
+class StreamService : public ResourceService {
  public:
   static constexpr const char* kBasePath = "/v1alpha2/streams";
 
@@ -26,7 +23,6 @@ class StreamService {
   // Adds a stream; a missing "id" gets a generated one, missing times the
   // clock's. Returns the id.
   std::string Insert(const Json& fields);
-  [[nodiscard]] std::optional<Json> Get(const std::string& id) const;
   // Adds `count` streams ("stream-0001", ...) with fixed times.
   void Seed(int count);
   // The records the stream's preview hands out from now on, as the JSON text
@@ -37,10 +33,8 @@ class StreamService {
 
  private:
   Reply Create(const Call& call);
-  Reply Read(const Call& call) const;
   Reply Update(const Call& call);
   Reply Delete(const Call& call);
-  Reply List(const Call& call) const;
   Reply ClearToken(const Call& call);
   Reply Clear(const Call& call);
   Reply PreviewToken(const Call& call);
@@ -48,13 +42,7 @@ class StreamService {
 
   // The id of the stream named so; "" when there is none. Needs the lock.
   [[nodiscard]] std::string FindByName(const std::string& name) const;
-  Reply NotFound(const std::string& id) const;
-  Reply BadRequest(const std::string& message) const;
 
-  Clock clock_;
-  DataPlaneGrants& grants_;
-  mutable std::mutex mutex_;
-  ResourceStore store_{"stream-"};
   std::map<std::string, std::string> records_;  // by id; absent: the default records
   std::map<std::string, int> clears_;
   int seeded_ = 0;
