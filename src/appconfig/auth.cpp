@@ -5,8 +5,6 @@
 #include "appconfig/home.hpp"
 #include "appconfig/semver.hpp"
 #include "appconfig/yaml_io.hpp"
-#include "core/gotext.hpp"
-#include "core/utf8.hpp"
 #include "util/fs/atomic.hpp"
 #include "util/fs/path.hpp"
 
@@ -109,14 +107,8 @@ core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs) {
     if (!default_path) return std::unexpected(default_path.error());
     path = *default_path;
   }
-  // YAML carries only UTF-8: a name with other bytes would be stored under a
-  // replaced name, and two such names as one key twice, which no later run
-  // can read. Such a name is refused before anything is written.
-  for (const auto& [name, tokens] : auth.Tokens) {
-    if (core::ToValidUtf8(name) != name) {
-      return core::Failf("profile name {} is not valid UTF-8: its tokens cannot be stored in the auth file",
-                         core::Quote(name));
-    }
+  if (auto checked = CheckProfileNames(auth.Tokens, "its tokens cannot be stored in the auth file"); !checked) {
+    return checked;
   }
   auto encoded = EncodeAuthYaml(auth);
   if (!encoded) return std::unexpected(encoded.error());

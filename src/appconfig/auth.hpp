@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/codec/record.hpp"
 #include "core/error.hpp"
 #include "sdk/service/auth/token_set.hpp"
 #include "util/fs/fs.hpp"
@@ -32,7 +33,12 @@ struct Auth {
   std::string FilePath;  // where it was read from; "" when nothing was read
   std::string Version;   // left out of the file when empty
   // A profile may map to no token set at all.
-  std::map<std::string, TokenSetPtr> Tokens;
+  codec::Map<TokenSetPtr> Tokens;
+
+  static constexpr auto Codec() {
+    return codec::Record("appconfig.Auth", codec::Field("version", &Auth::Version).OmitEmpty(),
+                         codec::Field("tokens", &Auth::Tokens));
+  }
 };
 
 using AuthPtr = std::shared_ptr<Auth>;
@@ -40,7 +46,12 @@ using AuthPtr = std::shared_ptr<Auth>;
 // The earlier layout: one token set for every profile.
 struct AuthV0 {
   std::string Version;
-  TokenSetPtr TokenSet;  // token-set; absent when nullptr
+  TokenSetPtr TokenSet;  // absent when nullptr
+
+  static constexpr auto Codec() {
+    return codec::Record("appconfig.AuthV0", codec::Field("version", &AuthV0::Version).OmitEmpty(),
+                         codec::Field("token-set", &AuthV0::TokenSet).OmitEmpty());
+  }
 };
 
 using AuthOption = std::function<core::Status(Auth&)>;

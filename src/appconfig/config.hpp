@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "appconfig/profile.hpp"
+#include "core/codec/record.hpp"
 #include "core/error.hpp"
 #include "sdk/http/transport.hpp"
 #include "util/fs/fs.hpp"
@@ -38,7 +39,7 @@ struct Config {
   // Stored in the file.
   std::string Version = kDefaultConfigVersion;
   std::string ProfileName;  // active-profile
-  std::map<std::string, ProfilePtr> Profiles;
+  codec::Map<ProfilePtr> Profiles;
   // This run only.
   std::string SessionProfileName;  // wins over ProfileName when set
   std::map<std::string, ProfilePtr> SessionProfiles;
@@ -60,6 +61,12 @@ struct Config {
   // The run's copy of the profile in effect, made on first use and the same
   // object afterwards, so that changes made through it are seen by later readers.
   core::Result<ProfilePtr> GetSessionProfile();
+
+  static constexpr auto Codec() {
+    return codec::Record("appconfig.Config", codec::Field("version", &Config::Version),
+                         codec::Field("active-profile", &Config::ProfileName),
+                         codec::Field("profiles", &Config::Profiles));
+  }
 };
 
 using ConfigPtr = std::shared_ptr<Config>;

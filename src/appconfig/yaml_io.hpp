@@ -1,8 +1,8 @@
 #pragma once
-// The YAML form of the configuration file and the auth file, in one place.
-// The token sets inside the auth file keep their own YAML form.
-// Decoding ignores keys the records lack; a value of the wrong type is an
-// error naming its line, the value and the type wanted.
+// The YAML form of the configuration file and the auth file: their records
+// declare their keys (config.hpp, profile.hpp, auth.hpp) and the shared codec
+// reads and writes them. Decoding ignores keys the records lack; a value of
+// the wrong type is an error naming its line, the value and the type wanted.
 
 #include <istream>
 #include <string>
@@ -25,7 +25,8 @@ core::Status DecodeConfigYaml(std::string_view bytes, Config& config);
 // other keys only when not empty or false.
 core::Result<std::string> EncodeConfigYaml(const Config& config);
 // Replaces the file the configuration was read from with its encoding,
-// keeping the file's mode (0600 for a new file). Comments are not kept.
+// keeping the file's mode (0600 for a new file). Comments are not kept. A
+// profile name the file cannot carry is refused before the file is touched.
 core::Status WriteConfigFile(const Config& config, util::fs::FileSystem& fs);
 
 // The first document into the record; no document at all is an error.
@@ -33,5 +34,18 @@ core::Status DecodeAuthYaml(std::string_view bytes, Auth& auth);
 core::Status DecodeAuthV0Yaml(std::string_view bytes, AuthV0& auth);
 // version (when not empty) and tokens, in block style with four-space indentation.
 core::Result<std::string> EncodeAuthYaml(const Auth& auth);
+
+// YAML carries only UTF-8: a profile name with other bytes would be written
+// as a replaced name, and two such names as one key twice, which no later run
+// can read. Such a name is refused, the error ending in `consequence`.
+core::Status CheckProfileName(std::string_view name, std::string_view consequence);
+
+template <class Named>
+core::Status CheckProfileNames(const Named& named, std::string_view consequence) {
+  for (const auto& entry : named) {
+    if (auto checked = CheckProfileName(entry.first, consequence); !checked) return checked;
+  }
+  return core::Ok();
+}
 
 }  // namespace velquarin::appconfig

@@ -1,10 +1,13 @@
 #include "appconfig/yaml_io.hpp"
 
+#include <chrono>
+#include <filesystem>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "appconfig/options.hpp"
+#include "support/hostile_yaml.hpp"
 #include "util/fs/fault_fs.hpp"
 #include "util/fs/os_fs.hpp"
 #include "util/fs/scratch_dir.hpp"
@@ -189,6 +192,218 @@ TEST(WriteConfigFileTest, RewritesTheFileItWasReadFromKeepingItsMode) {
   velquarin::testing::FaultFs failing("write");
   EXPECT_FALSE(WriteConfigFile(**config, failing));
   EXPECT_EQ(ScratchDir::Read("config"), before) << "a failed write changes nothing";
+}
+
+// The files the program writes, read and written back: what it wrote itself
+// comes back byte for byte; comments, unknown keys and other layouts come back
+// in its own layout without them.
+TEST(FileFormsTest, ReadAndWrittenBack) {
+  enum class Kind { Config, Auth };
+  struct Case {
+    std::string name;
+    Kind kind;
+    std::string file;
+    std::string want;  // "" when the file comes back as it is
+  };
+  const std::string long_name(1025, 'n');
+  const Case cases[] = {
+      {"configuration with every key", Kind::Config,
+       "version: 1.0.0\n"
+       "active-profile: prod\n"
+       "profiles:\n"
+       "    dev:\n"
+       "        account: dev-acct\n"
+       "        base-url: https://cp.example/\n"
+       "    prod:\n"
+       "        account: \"123\"\n"
+       "        data-plane-base-url: https://dp.example/\n"
+       "        allow-insecure: true\n"
+       "        info:\n"
+       "            owner: data\n"
+       "            tags:\n"
+       "                - a\n"
+       "                - b\n",
+       ""},
+      {"configuration without profiles", Kind::Config,
+       "version: 2.0.0\n"
+       "active-profile: \"\"\n"
+       "profiles: {}\n",
+       ""},
+      {"profiles with no content and with an empty account", Kind::Config,
+       "version: 1.0.0\n"
+       "active-profile: none\n"
+       "profiles:\n"
+       "    blank:\n"
+       "        account: \"\"\n"
+       "    none: null\n",
+       ""},
+      {"profile names that need quotes, natural order or an explicit key", Kind::Config,
+       "version: 1.0.0\n"
+       "active-profile: \"true\"\n"
+       "profiles:\n"
+       "    \"123\":\n"
+       "        account: a\n"
+       "    'a: b':\n"
+       "        account: b\n"
+       "    café:\n"
+       "        account: c\n"
+       "    ? " +
+           long_name +
+           "\n"
+           "    :\n"
+           "        account: d\n"
+           "    p2:\n"
+           "        account: e\n"
+           "    p10:\n"
+           "        account: f\n"
+           "    \"true\":\n"
+           "        account: g\n",
+       ""},
+      {"free-form info keeps its scalars as written", Kind::Config,
+       "version: 1.0.0\n"
+       "active-profile: prod\n"
+       "profiles:\n"
+       "    prod:\n"
+       "        account: a\n"
+       "        info:\n"
+       "            a9: 0x1F\n"
+       "            a10: 1.50\n"
+       "            date: 2024-01-02\n"
+       "            list:\n"
+       "                - \"2\"\n"
+       "                - null\n"
+       "                - text\n"
+       "            nested:\n"
+       "                deep:\n"
+       "                    - k: v\n"
+       "            quoted: \"yes\"\n"
+       "            text: |-\n"
+       "                two\n"
+       "                lines\n",
+       ""},
+      {"comments, unknown keys and another layout are not kept", Kind::Config,
+       "# written by hand\n"
+       "extra: [1, 2]\n"
+       "active-profile: dev   # the usual one\n"
+       "profiles:\n"
+       "  dev: {account: a, unknown: x, allow-insecure: no, info: {}, base-url: ''}\n"
+       "version: 1.0.0\n",
+       "version: 1.0.0\n"
+       "active-profile: dev\n"
+       "profiles:\n"
+       "    dev:\n"
+       "        account: a\n"},
+      {"empty configuration", Kind::Config, "", "version: 1.0.0\nactive-profile: \"\"\nprofiles: {}\n"},
+      {"auth file with several profiles", Kind::Auth,
+       "version: 1.0.0\n"
+       "tokens:\n"
+       "    \"123\":\n"
+       "        access_token: \"456\"\n"
+       "    dev:\n"
+       "        access_token: a-dev\n"
+       "        refresh_token: r-dev\n"
+       "        id_token: i-dev\n"
+       "        expiry: 2030-01-02T03:04:05.123+02:00\n"
+       "    empty: {}\n"
+       "    ? " +
+           long_name +
+           "\n"
+           "    :\n"
+           "        expiry: 2030-01-02T03:04:05Z\n"
+           "    none: null\n",
+       ""},
+      {"auth file without tokens", Kind::Auth, "version: 1.0.0\ntokens: {}\n", ""},
+      {"auth file with other keys and no tokens key", Kind::Auth,
+       "version: 1.2.0\n"
+       "other: x\n",
+       "version: 1.2.0\n"
+       "tokens: {}\n"},
+      {"auth file with unknown keys in a token set", Kind::Auth,
+       "version: 1.0.0\n"
+       "tokens:\n"
+       "  dev: {access_token: a, scope: y}\n",
+       "version: 1.0.0\n"
+       "tokens:\n"
+       "    dev:\n"
+       "        access_token: a\n"},
+      {"old auth layout is written in the current one", Kind::Auth,
+       "token-set:\n"
+       "    access_token: old\n",
+       "version: 1.0.0\n"
+       "tokens: {}\n"},
+  };
+  auto fs = util::fs::NewOsFs();
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    ScratchDir::Write("file", c.file, 0640);
+    if (c.kind == Kind::Config) {
+      auto config = NewConfig({WithYamlFile(fs, "file")});
+      ASSERT_TRUE(config) << c.name << ": " << config.error().message();
+      ASSERT_TRUE(WriteConfigFile(**config, *fs)) << c.name;
+      EXPECT_EQ(ScratchDir::Perm("file"), 0640u) << c.name << ": the mode is kept";
+    } else {
+      auto auth = NewAuth({WithAuthYamlFile(fs, "file")});
+      ASSERT_TRUE(auth) << c.name << ": " << auth.error().message();
+      ASSERT_TRUE(WriteAuth(**auth, *fs)) << c.name;
+      EXPECT_EQ(ScratchDir::Perm("file"), 0600u) << c.name << ": tokens are private";
+    }
+    EXPECT_EQ(ScratchDir::Read("file"), c.want.empty() ? c.file : c.want) << c.name;
+  }
+}
+
+// As in the auth file: such a name would be written as a replaced name, two
+// of them as one key twice, and no later run could read the file.
+TEST(WriteConfigFileTest, ANameYamlCannotCarryIsRefusedBeforeTheFileIsTouched) {
+  ScratchDir scratch;
+  const std::string file =
+      "version: 1.0.0\n"
+      "active-profile: a\n"
+      "profiles:\n"
+      "    a:\n"
+      "        account: a\n"
+      "    caf\xe9:\n"
+      "        account: a1\n"
+      "    caf\xe8:\n"
+      "        account: a2\n";
+  ScratchDir::Write("config", file);
+  auto config = NewConfig({WithYamlFile(util::fs::NewOsFs(), "config")});
+  ASSERT_TRUE(config) << config.error().message();
+  ASSERT_EQ((*config)->Profiles.size(), 3u);
+
+  velquarin::testing::FaultFs untouchable("open");  // any write would fail with its own error
+  auto written = WriteConfigFile(**config, untouchable);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(),
+            R"(profile name "caf\xe8" is not valid UTF-8: it cannot be stored in the configuration file)");
+  EXPECT_FALSE(WriteConfigFile(**config, *util::fs::NewOsFs()));
+  EXPECT_EQ(ScratchDir::Read("config"), file);
+  EXPECT_FALSE(std::filesystem::exists("config.tmp"));
+}
+
+TEST(ConfigYamlTest, HostileFilesEndAtOnceWithAnError) {
+  struct Case {
+    std::string name, text, want;
+  };
+  const Case cases[] = {
+      {"nested aliases", velquarin::testing::NestedAliases("profiles:\n    dev:\n        info:\n", "            "),
+       "yaml: line 8: document contains excessive aliasing"},
+      {"a profile that contains itself", "profiles: &p\n    dev: *p\n",
+       "yaml: line 2: anchor 'p' value contains itself"},
+      {"info that contains itself", "profiles:\n    dev:\n        info: &i {self: *i}\n",
+       "yaml: line 3: anchor 'i' value contains itself"},
+      {"a stray comma after a document", "version: 1.0.0\n---\n,\n",
+       "yaml: line 3: did not find expected node content"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    ScratchDir::Write("config", c.text);
+    const auto start = std::chrono::steady_clock::now();
+    auto config = NewConfig({WithYamlFile(util::fs::NewOsFs(), "config")});
+    ASSERT_FALSE(config) << c.name;
+    EXPECT_EQ(config.error().message(), c.want) << c.name;
+    // Looping or expanding would take seconds and gigabytes, not this.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // YAML text as users hand it over: resource files, the configuration file and
 // the auth file. Reading never loops, exhausts memory or crashes, the two
 // ways of reading documents agree, and a record read from a file and written
-// back as YAML reads back to itself.
+// back as YAML reads back to itself (for the configuration and the auth file,
+// when the text is valid UTF-8: other bytes are written replaced).
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "appconfig/yaml_io.hpp"
 #include "core/codec/codec.hpp"
+#include "core/utf8.hpp"
 #include "fuzz_support.hpp"
 #include "sdk/service/v1alpha2/connection/connection.hpp"
 
@@ -17,10 +19,11 @@ namespace {
 
 using service::v1alpha2::connection::Connection;
 
-void ReadsItsOwnYamlBack(const Connection& record) {
+template <class Record>
+void ReadsItsOwnYamlBack(const Record& record) {
   const auto written = codec::EncodeYaml(record);
   if (!written) return;
-  auto back = codec::DecodeYaml<Connection>(*written);
+  auto back = codec::DecodeYaml<Record>(*written);
   Require(back.has_value(), "the program reads its own YAML back");
   const auto again = codec::EncodeYaml(*back);
   Require(again.has_value() && *again == *written, "YAML written and read back is written the same");
@@ -45,9 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Connection record;
   if (codec::DecodeYamlInto(text, record)) ReadsItsOwnYamlBack(record);
 
+  const bool utf8 = core::ToValidUtf8(text) == text;
   appconfig::Config config;
-  (void)appconfig::DecodeConfigYaml(text, config);
+  if (appconfig::DecodeConfigYaml(text, config) && utf8) ReadsItsOwnYamlBack(config);
   appconfig::Auth auth;
-  (void)appconfig::DecodeAuthYaml(text, auth);
+  if (appconfig::DecodeAuthYaml(text, auth) && utf8) ReadsItsOwnYamlBack(auth);
   return 0;
 }

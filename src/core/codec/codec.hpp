@@ -3,8 +3,9 @@
 // (core/codec/record.hpp); types that encode themselves declare hooks
 // (core/codec/types.hpp); everything else (texts, booleans, numbers, core::Time,
 // std::optional / std::shared_ptr, std::vector, std::map<std::string, V>,
-// std::variant for writing, generic codec::Json values, and codec::RawJson
-// for reading a value as text) is known here. JSON is read straight from its
+// std::variant for writing, generic codec::Json values, codec::RawJson
+// for reading a value as text, and YAML::Node for a YAML value kept as it was
+// read, in YAML only) is known here. JSON is read straight from its
 // text into records; no generic value is built on the way.
 //
 // Wire rules:
@@ -17,6 +18,8 @@
 // - Floats in the shortest form that reads back (core/numbers.hpp); JSON has no
 //   form for NaN or infinities ("json: unsupported value: NaN").
 // - Times as RFC 3339 with up to nine fractional digits, in their own zone.
+// - A YAML::Node is written with its scalars as they were read (texts quoted
+//   as they need) and its mapping keys in map order, at every depth.
 // - Invalid UTF-8 in texts is written as U+FFFD, never an error.
 // - Reading ignores unknown keys; JSON keys match exactly, else ignoring ASCII
 //   case. JSON is strict about types (a number for a text is an error); YAML
@@ -27,7 +30,8 @@
 //   of the document is still read) and the first one is returned; YAML reports
 //   all of them. A JSON syntax error leaves the target untouched.
 // - Decoding into a value keeps what the document does not mention; maps get
-//   the document's entries added, lists are replaced.
+//   the document's entries added, lists are replaced. A null YAML map key
+//   reads as the empty text; a list or mapping as a key is a type error.
 
 #include <string>
 #include <string_view>

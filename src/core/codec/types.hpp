@@ -19,6 +19,9 @@
 //   static constexpr bool kJsonEscapesHtml = true (a record's member)
 //       its texts are HTML-escaped in JSON even where the enclosing encoder
 //       does not escape
+//   static constexpr bool kSecret = true (a record's member)
+//       its values may be credentials: YAML type errors about it or anything
+//       inside it never show the value read
 //   std::string_view CodecTypeName(const T*)
 //       the type's name in decode errors
 
@@ -94,6 +97,10 @@ concept AlwaysEscapesHtml = requires {
   requires T::kJsonEscapesHtml;
 };
 template <class T>
+concept IsSecret = requires {
+  requires T::kSecret;
+};
+template <class T>
 concept HasMarshalJSON = requires(const T& v) {
   MarshalJSON(v);
 };
@@ -165,7 +172,7 @@ std::string TypeName() {
     return (std::is_signed_v<T> ? "int" : "uint") + std::to_string(8 * sizeof(T));
   } else if constexpr (std::same_as<T, core::Time>) {
     return "time.Time";
-  } else if constexpr (std::same_as<T, Json> || IsVariant<T>) {
+  } else if constexpr (std::same_as<T, Json> || IsVariant<T> || std::same_as<T, YAML::Node>) {
     return "interface {}";
   } else if constexpr (std::same_as<T, RawJson>) {
     return "json.RawMessage";

@@ -92,9 +92,44 @@ core::Status GenericToYaml(const Json& value, YamlOut& out) {
   return core::Ok();
 }
 
+void NodeToYaml(const YAML::Node& node, YamlOut& out) {
+  switch (node.Type()) {
+    case YAML::NodeType::Map: {
+      out = YamlOut::Mapping();
+      for (const auto& entry : node) {
+        const YAML::Node key = entry.first, value = entry.second;
+        out.entries.emplace_back(key.IsScalar() ? key.Scalar() : "", YamlOut());
+        NodeToYaml(value, out.entries.back().second);
+      }
+      std::stable_sort(out.entries.begin(), out.entries.end(),
+                       [](const auto& a, const auto& b) { return YamlKeyLess(a.first, b.first); });
+      return;
+    }
+    case YAML::NodeType::Sequence:
+      out = YamlOut::Sequence();
+      for (const auto& item : node) {
+        out.items.emplace_back();
+        NodeToYaml(item, out.items.back());
+      }
+      return;
+    case YAML::NodeType::Scalar: {
+      const YamlScalar scalar = ResolveNode(node);
+      if (scalar.tag == YamlTag::Str) {
+        out = YamlOut::Text(scalar.text);
+      } else {
+        out = scalar.tag == YamlTag::Null ? YamlOut::Null() : YamlOut::Plain(node.Scalar());
+      }
+      return;
+    }
+    default:
+      out = YamlOut::Null();
+  }
+}
+
 void YamlIn::Mismatch(const YAML::Node& node, std::string_view type) {
   const bool scalar = !node.IsSequence() && !node.IsMap();
-  errors_.push_back(messages::YamlTypeError(LineOf(node), ShortTag(node), scalar ? node.Scalar() : "", scalar, type));
+  const bool shown = scalar && secret_depth_ == 0;
+  errors_.push_back(messages::YamlTypeError(LineOf(node), ShortTag(node), shown ? node.Scalar() : "", shown, type));
 }
 
 bool YamlIn::CheckUniqueKeys(const YAML::Node& mapping) {

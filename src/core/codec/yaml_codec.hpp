@@ -32,6 +32,7 @@ core::Result<Json> YamlToJson(const YAML::Node& node);
 namespace velquarin::codec::detail {
 
 core::Status GenericToYaml(const Json& value, YamlOut& out);
+void NodeToYaml(const YAML::Node& node, YamlOut& out);
 
 template <class T>
 core::Status ToYaml(const T& value, YamlOut& out);
@@ -70,6 +71,8 @@ core::Status ToYaml(const T& value, YamlOut& out) {
     return ToYaml(*value, out);
   } else if constexpr (std::same_as<T, Json>) {
     return GenericToYaml(value, out);
+  } else if constexpr (std::same_as<T, YAML::Node>) {
+    NodeToYaml(value, out);
   } else if constexpr (std::same_as<T, std::string> || std::same_as<T, std::string_view>) {
     out = YamlOut::Text(std::string(value));
   } else if constexpr (std::same_as<T, bool>) {
@@ -110,6 +113,19 @@ core::Status ToYaml(const T& value, YamlOut& out) {
 // State of one decoding run: the type mismatches found so far, each with its line.
 class YamlIn {
  public:
+  // Leaves the values read out of type errors while it lives, when secret.
+  class Secrecy {
+   public:
+    Secrecy(YamlIn& in, bool secret) : in_(in), secret_(secret) { in_.secret_depth_ += secret_ ? 1 : 0; }
+    ~Secrecy() { in_.secret_depth_ -= secret_ ? 1 : 0; }
+    Secrecy(const Secrecy&) = delete;
+    Secrecy& operator=(const Secrecy&) = delete;
+
+   private:
+    YamlIn& in_;
+    bool secret_;
+  };
+
   void Mismatch(const YAML::Node& node, std::string_view type);
   // Reports keys that occur twice in a mapping; true when there were none.
   bool CheckUniqueKeys(const YAML::Node& mapping);
@@ -117,6 +133,7 @@ class YamlIn {
 
  private:
   std::vector<std::string> errors_;
+  int secret_depth_ = 0;
 };
 
 template <class T>
@@ -168,6 +185,8 @@ void ClearOnNull(T& out) {
     out = T{};
   } else if constexpr (std::same_as<T, Json>) {
     out = nullptr;
+  } else if constexpr (std::same_as<T, YAML::Node>) {
+    out = YAML::Node();
   }
 }
 
@@ -211,6 +230,10 @@ core::Status ReadYaml(YamlIn& in, const YAML::Node& node, T& out, std::string_vi
     auto generic = YamlToJson(node);
     if (!generic) return core::Fail(generic.error());
     out = std::move(*generic);
+    return core::Ok();
+  } else if constexpr (std::same_as<T, YAML::Node>) {
+    // A copy of its own: the document's nodes go with the document.
+    out = YAML::Clone(node);
     return core::Ok();
   } else if constexpr (std::same_as<T, std::string>) {
     if (node.IsScalar()) {
@@ -259,16 +282,19 @@ core::Status ReadYaml(YamlIn& in, const YAML::Node& node, T& out, std::string_vi
     // Entries are added to what the map holds; an entry of the same key is replaced.
     for (const auto& entry : node) {
       const YAML::Node key = entry.first, value = entry.second;
-      if (!key.IsScalar()) {
+      // A null key reads as a null text does: the empty text.
+      const bool null_key = !key.IsScalar() && IsNullNode(key);
+      if (!key.IsScalar() && !null_key) {
         in.Mismatch(key, "string");
         continue;
       }
       typename T::mapped_type fresh{};
       if (auto status = ReadYaml(in, value, fresh); !status) return status;
-      out.insert_or_assign(key.Scalar(), std::move(fresh));
+      out.insert_or_assign(null_key ? std::string() : key.Scalar(), std::move(fresh));
     }
     return core::Ok();
   } else if constexpr (IsRecord<T>) {
+    const YamlIn::Secrecy secrecy(in, IsSecret<T>);
     if (!node.IsMap()) {
       in.Mismatch(node, YamlNameFor<T>(type_name));
       return core::Ok();

@@ -320,5 +320,89 @@ TEST(YamlCodecTest, GenericValuesKeepScalarTypes) {
   EXPECT_EQ(bad_keys.error().message(), "json: unsupported type: map[interface {}]interface {}");
 }
 
+// Free-form values kept as they were read: written back with their scalars as
+// written and their keys in map order.
+struct Free {
+  codec::Map<YAML::Node> Info;
+  static constexpr auto Codec() { return Record("test.Free", Field("info", &Free::Info).OmitEmpty()); }
+};
+
+TEST(YamlCodecTest, YamlNodesAreWrittenBackAsRead) {
+  const std::string text =
+      "info:\n"
+      "    z: {b10: 1.50, b9: 0x1F}\n"
+      "    a: [2024-01-02, \"2\", ~, yes, 'single', \"two\\nlines\"]\n"
+      "    m: null\n";
+  auto free = DecodeYaml<Free>(text);
+  ASSERT_TRUE(free.has_value()) << free.error().message();
+  ASSERT_EQ(free->Info.size(), 3u);
+  EXPECT_TRUE(free->Info.at("a").IsSequence());
+  EXPECT_EQ(EncodeYaml(*free).value(),
+            "info:\n"
+            "    a:\n"
+            "        - 2024-01-02\n"
+            "        - \"2\"\n"
+            "        - null\n"
+            "        - \"yes\"\n"
+            "        - single\n"
+            "        - |-\n"
+            "          two\n"
+            "          lines\n"
+            "    m: null\n"
+            "    z:\n"
+            "        b9: 0x1F\n"
+            "        b10: 1.50\n");
+  EXPECT_EQ(EncodeYaml(Free{}).value(), "{}\n");
+
+  // A null key is the empty text, as a null text is; other keys that are no texts are type errors.
+  auto keys = DecodeYaml<Free>("info:\n    ~: a\n    [k]: b\n    {k: v}: c\n    null: d\n");
+  ASSERT_FALSE(keys.has_value());
+  EXPECT_EQ(keys.error().message(),
+            "yaml: unmarshal errors:\n"
+            "  line 3: cannot unmarshal !!seq into string\n"
+            "  line 4: cannot unmarshal !!map into string");
+  auto null_key = DecodeYaml<Free>("info:\n    ~: a\n");
+  ASSERT_TRUE(null_key.has_value()) << null_key.error().message();
+  EXPECT_EQ(null_key->Info.at("").Scalar(), "a");
+
+  auto wrong = DecodeYaml<Free>("info: [a]\n");
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_EQ(wrong.error().message(),
+            "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into map[string]interface {}");
+}
+
+struct Credentials {
+  std::string Key;
+  int Uses = 0;
+  static constexpr auto Codec() {
+    return Record("test.Credentials", Field("key", &Credentials::Key), Field("uses", &Credentials::Uses));
+  }
+  static constexpr bool kSecret = true;
+};
+
+struct Holder {
+  codec::Map<std::shared_ptr<Credentials>> Keys;
+  int Count = 0;
+  static constexpr auto Codec() {
+    return Record("test.Holder", Field("keys", &Holder::Keys), Field("count", &Holder::Count));
+  }
+};
+
+TEST(YamlCodecTest, TypeErrorsInsideSecretRecordsShowNoValue) {
+  auto held = DecodeYaml<Holder>(
+      "keys:\n"
+      "    a: s3cr3t\n"
+      "    b:\n"
+      "        uses: s3cr3t\n"
+      "count: many\n");
+  ASSERT_FALSE(held.has_value());
+  EXPECT_EQ(held.error().message(),
+            "yaml: unmarshal errors:\n"
+            "  line 2: cannot unmarshal !!str into test.Credentials\n"
+            "  line 4: cannot unmarshal !!str into int\n"
+            "  line 5: cannot unmarshal !!str `many` into int")
+      << "values outside the secret record are still shown";
+}
+
 }  // namespace
 }  // namespace velquarin::codec

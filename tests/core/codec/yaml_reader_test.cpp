@@ -7,21 +7,10 @@
 #include <string>
 
 #include "core/codec/codec.hpp"
+#include "support/hostile_yaml.hpp"
 
 namespace velquarin::codec {
 namespace {
-
-// Nine levels of ten aliases each: a billion nodes once walked.
-std::string AliasBomb() {
-  std::string text = "schema_v2:\n  a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
-  for (int level = 1; level < 9; ++level) {
-    const std::string below = "*a" + std::to_string(level - 1);
-    text += "  a" + std::to_string(level) + ": &a" + std::to_string(level) + " [";
-    for (int i = 0; i < 10; ++i) text += (i > 0 ? ", " : "") + below;
-    text += "]\n";
-  }
-  return text;
-}
 
 // A flow list of n aliases of one scalar: n nodes brought in by aliases.
 std::string Aliases(int n) {
@@ -57,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{"StrayComma", ",", "yaml: line 1: did not find expected node content"},
         Refused{"StrayCommaInSecondDocument", "a: 1\n---\n,\n", "yaml: line 3: did not find expected node content"},
-        Refused{"NestedAliases", AliasBomb(), "yaml: line 6: document contains excessive aliasing"},
+        Refused{"NestedAliases", velquarin::testing::NestedAliases("schema_v2:\n", "  "),
+                "yaml: line 6: document contains excessive aliasing"},
         Refused{"OneAliasTooMany", Aliases(kMaxAliasNodes + 1), "yaml: line 2: document contains excessive aliasing"},
         Refused{"AliasInsideItsOwnAnchor", "a: &loop [1, *loop]\n",
                 "yaml: line 1: anchor 'loop' value contains itself"},

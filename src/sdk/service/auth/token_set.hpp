@@ -1,13 +1,11 @@
 #pragma once
 // The tokens of one session and their stored form: the same keys in JSON and
-// YAML, empty texts left out; in YAML a zero expiry is left out as well.
+// YAML, empty texts left out; in YAML a zero expiry is left out as well. A
+// YAML type error never shows a value read for it: it may be a token.
 
 #include <string>
 
-#include <yaml-cpp/yaml.h>
-
 #include "core/codec/record.hpp"
-#include "core/error.hpp"
 #include "core/time.hpp"
 
 namespace velquarin::service::auth {
@@ -27,11 +25,7 @@ struct TokenSet {
                          codec::Field("id_token", &TokenSet::IdToken).OmitEmpty(),
                          codec::Field("expiry", &TokenSet::Expiry).OmitEmpty());
   }
+  static constexpr bool kSecret = true;
 };
-
-// The YAML form as a node, for files that hold token sets among other things.
-YAML::Node ToYaml(const TokenSet& tokens);
-// A null or missing node is an empty set.
-core::Result<TokenSet> TokenSetFromYaml(const YAML::Node& node);
 
 }  // namespace velquarin::service::auth

@@ -10,12 +10,6 @@ namespace {
 // 2024-03-01T12:00:00Z
 const core::Time kNow = core::Time::FromUnix(1709294400);
 
-std::string Emit(const YAML::Node& node) {
-  YAML::Emitter out;
-  out << node;
-  return out.c_str();
-}
-
 TEST(TokenSetTest, ValidUntilAndIncludingTheExpiry) {
   struct Case {
     std::string access_token;
@@ -40,13 +34,13 @@ TEST(TokenSetTest, YamlFormLeavesOutEmptyValues) {
                       .RefreshToken = "r-1",
                       .IdToken = "i-1",
                       .Expiry = core::Time::FromUnix(1709294400, 500000000, 3600)};
-  EXPECT_EQ(Emit(ToYaml(full)),
-            "access_token: a.b.c\nrefresh_token: r-1\nid_token: i-1\nexpiry: 2024-03-01T13:00:00.5+01:00");
-  EXPECT_EQ(Emit(ToYaml(TokenSet{"", "r-1", "", core::Time::FromUnix(1709294400, 123456789)})),
-            "refresh_token: r-1\nexpiry: 2024-03-01T12:00:00.123456789Z");
-  EXPECT_EQ(Emit(ToYaml(TokenSet{})), "{}");
+  EXPECT_EQ(codec::EncodeYaml(full).value(),
+            "access_token: a.b.c\nrefresh_token: r-1\nid_token: i-1\nexpiry: 2024-03-01T13:00:00.5+01:00\n");
+  EXPECT_EQ(codec::EncodeYaml(TokenSet{"", "r-1", "", core::Time::FromUnix(1709294400, 123456789)}).value(),
+            "refresh_token: r-1\nexpiry: 2024-03-01T12:00:00.123456789Z\n");
+  EXPECT_EQ(codec::EncodeYaml(TokenSet{}).value(), "{}\n");
 
-  auto back = TokenSetFromYaml(YAML::Load(Emit(ToYaml(full))));
+  auto back = codec::DecodeYaml<TokenSet>(codec::EncodeYaml(full).value());
   ASSERT_TRUE(back.has_value()) << back.error().message();
   EXPECT_EQ(back->AccessToken, full.AccessToken);
   EXPECT_EQ(back->RefreshToken, full.RefreshToken);
@@ -55,7 +49,7 @@ TEST(TokenSetTest, YamlFormLeavesOutEmptyValues) {
 }
 
 TEST(TokenSetTest, YamlDecoding) {
-  auto lenient = TokenSetFromYaml(YAML::Load("access_token: a\nrefresh_token:\nunknown: [1]\n"));
+  auto lenient = codec::DecodeYaml<TokenSet>("access_token: a\nrefresh_token:\nunknown: [1]\n");
   ASSERT_TRUE(lenient.has_value());
   EXPECT_EQ(lenient->AccessToken, "a");
   EXPECT_TRUE(lenient->RefreshToken.empty());
@@ -65,13 +59,14 @@ TEST(TokenSetTest, YamlDecoding) {
   const std::vector<std::pair<std::string, std::string>> failures = {
       {"access_token: [s3cr3t]\n", "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!seq into string"},
       {"s3cr3t", "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str into auth.TokenSet"},
+      {"12345", "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!int into auth.TokenSet"},
   };
   for (const auto& [text, message] : failures) {
-    auto decoded = TokenSetFromYaml(YAML::Load(text));
+    auto decoded = codec::DecodeYaml<TokenSet>(text);
     ASSERT_FALSE(decoded.has_value()) << text;
     EXPECT_EQ(decoded.error().message(), message);
   }
-  EXPECT_FALSE(TokenSetFromYaml(YAML::Load("expiry: soon")).has_value());
+  EXPECT_FALSE(codec::DecodeYaml<TokenSet>("expiry: soon").has_value());
 }
 
 TEST(TokenSetTest, JsonForm) {
