@@ -23,7 +23,9 @@ core::Result<std::unique_ptr<cli::Command>> NewRootCommand(const util::fs::FileS
     return core::Failf("unsupported API version: {}", version);
   }
   if (*tree) {
-    for (auto& command : (*tree)(fs)) root->AddCommand(std::move(command));
+    auto commands = (*tree)(fs);
+    if (!commands) return core::Fail(commands.error());
+    for (auto& command : *commands) root->AddCommand(std::move(command));
   }
   return root;
 }

@@ -15,8 +15,10 @@ namespace velquarin::root {
 
 inline constexpr std::string_view kApiVersionVariable = "VELQUARIN_API_VERSION";
 
-// The top-level commands of one API version, in the order help lists them.
-using CommandTree = std::function<std::vector<std::unique_ptr<cli::Command>>(const util::fs::FileSystemPtr& fs)>;
+// The top-level commands of one API version, in the order help lists them,
+// or the error that stopped their building.
+using CommandTree =
+    std::function<core::Result<std::vector<std::unique_ptr<cli::Command>>>(const util::fs::FileSystemPtr& fs)>;
 
 // The trees of both API versions; the entry point, which links them, passes them in.
 struct CommandTrees {
@@ -25,7 +27,7 @@ struct CommandTrees {
 };
 
 // Any other value of the variable gives the error "unsupported API version: %s"
-// and no tree is built.
+// and no tree is built; a tree that cannot be built gives its error.
 core::Result<std::unique_ptr<cli::Command>> NewRootCommand(const util::fs::FileSystemPtr& fs,
                                                            const CommandTrees& trees);
 

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "cli/command.hpp"
+#include "core/error.hpp"
 #include "util/fs/fs.hpp"
 
 namespace velquarin::v1alpha1 {
 
-// The top-level commands, in this order: config, connection, login, pipeline, stream.
-std::vector<std::unique_ptr<cli::Command>> Commands(const util::fs::FileSystemPtr& fs);
+// The top-level commands, in this order: config, connection, login, pipeline,
+// stream; a command that cannot be built is the error.
+core::Result<std::vector<std::unique_ptr<cli::Command>>> Commands(const util::fs::FileSystemPtr& fs);
 
 }  // namespace velquarin::v1alpha1

@@ -1,10 +1,5 @@
 #include "v1alpha1/object_command.hpp"
 
-#include <cstdlib>
-#include <iostream>
-
-#include <fmt/format.h>
-
 #include "appconfig/flags.hpp"
 #include "appconfig/options.hpp"
 #include "util/strconv.hpp"
@@ -25,13 +20,13 @@ std::unique_ptr<cli::Command> NewObjectCommand(std::string use, std::vector<std:
   return command;
 }
 
-void MarkFlagsRequired(cli::Command& command, std::initializer_list<const char*> names) {
+core::Status MarkFlagsRequired(cli::Command& command, std::initializer_list<const char*> names) {
   for (const char* name : names) {
     if (auto marked = command.MarkFlagRequired(name); !marked) {
-      std::cerr << fmt::format("unable to mark flag {} as required: {}", name, marked.error().message()) << std::endl;
-      std::exit(1);
+      return core::Failf("unable to mark flag {} as required: {}", name, marked.error().message());
     }
   }
+  return core::Ok();
 }
 
 std::string FlagText(const appconfig::Config& config, const std::string& name) {

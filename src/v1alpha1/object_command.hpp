@@ -31,8 +31,10 @@ inline constexpr std::int64_t kDefaultListSize = 50;
 std::unique_ptr<cli::Command> NewObjectCommand(std::string use, std::vector<std::string> aliases, std::string shortHelp,
                                                std::shared_ptr<command::Command> object, util::fs::FileSystemPtr fs);
 
-// Marks the flags as required; they are defined, so this cannot fail.
-void MarkFlagsRequired(cli::Command& command, std::initializer_list<const char*> names);
+// Marks the flags as required. A flag that is not defined is an error
+// ("unable to mark flag NAME as required: cause") that ends the building of
+// the command tree.
+core::Status MarkFlagsRequired(cli::Command& command, std::initializer_list<const char*> names);
 
 // The text the flag was given on the command line, "" when it was not given.
 std::string FlagText(const appconfig::Config& config, const std::string& name);

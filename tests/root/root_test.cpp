@@ -56,6 +56,20 @@ TEST_F(RootCommandTest, OtherApiVersionsAreRefusedAsGiven) {
   }
 }
 
+TEST_F(RootCommandTest, ATreeThatCannotBeBuiltIsTheError) {
+  setenv("VELQUARIN_API_VERSION", "v1alpha1", 1);
+  CommandTrees trees = MarkerTrees();
+  trees.V1alpha1 = [](const util::fs::FileSystemPtr&) -> core::Result<std::vector<std::unique_ptr<cli::Command>>> {
+    return core::Fail("unable to mark flag name as required: no such flag -name");
+  };
+  auto root = NewRootCommand(nullptr, trees);
+  ASSERT_FALSE(root);
+  EXPECT_EQ(root.error().message(), "unable to mark flag name as required: no such flag -name");
+
+  unsetenv("VELQUARIN_API_VERSION");
+  EXPECT_TRUE(NewRootCommand(nullptr, trees)) << "the other tree is not built";
+}
+
 TEST_F(RootCommandTest, VersionFlagPrintsTheBuildsTag) {
   auto root = NewRootCommand(nullptr, MarkerTrees());
   ASSERT_TRUE(root);

@@ -40,13 +40,14 @@ void AddProp(cli::Command& command, std::map<std::string, std::string>& properti
 
 }  // namespace
 
-std::unique_ptr<cli::Command> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs) {
+core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Create> create,
+                                                             util::fs::FileSystemPtr fs) {
   auto command = NewObjectCommand("create", {"new"}, "Create a new connection", create, std::move(fs));
   formats::AddOutputFlag(*command, create->format, std::make_shared<PlainConnectionCreatedFormat>());
   AddNameAndDescription(*command);
   command->Flags().String("type", "", "", "connection type (e.g. kafka)");
   AddProp(*command, create->Properties);
-  MarkFlagsRequired(*command, {"name", "type", "prop"});
+  if (auto marked = MarkFlagsRequired(*command, {"name", "type", "prop"}); !marked) return core::Fail(marked.error());
   return command;
 }
 
@@ -78,11 +79,13 @@ std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::f
   return command;
 }
 
-std::unique_ptr<cli::Command> NewConnectionCommand(const util::fs::FileSystemPtr& fs) {
+core::Result<std::unique_ptr<cli::Command>> NewConnectionCommand(const util::fs::FileSystemPtr& fs) {
   auto group = std::make_unique<cli::Command>("connection");
   group->Aliases = {"conn"};
   group->Short = "Manage connections";
-  group->AddCommand(NewCreateCommand(NewCreate(fs, std::cout), fs));
+  auto create = NewCreateCommand(NewCreate(fs, std::cout), fs);
+  if (!create) return core::Fail(create.error());
+  group->AddCommand(std::move(*create));
   group->AddCommand(NewGetCommand(NewGet(std::cout), fs));
   group->AddCommand(NewUpdateCommand(NewUpdate(fs, std::cout), fs));
   group->AddCommand(NewDeleteCommand(NewDelete(std::cout), fs));

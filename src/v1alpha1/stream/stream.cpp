@@ -36,11 +36,13 @@ void AddDefinitionFlags(cli::Command& command, std::vector<std::string>& schema,
 
 }  // namespace
 
-std::unique_ptr<cli::Command> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs) {
+core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Create> create,
+                                                             util::fs::FileSystemPtr fs) {
   auto command = NewObjectCommand("create", {"new"}, "Create a new stream", create, std::move(fs));
   formats::AddOutputFlag(*command, create->format, std::make_shared<PlainStreamCreatedFormat>());
   AddDefinitionFlags(*command, create->Schema, create->Properties, "stream properties");
-  MarkFlagsRequired(*command, {"name", "connection-id", "field"});
+  if (auto marked = MarkFlagsRequired(*command, {"name", "connection-id", "field"}); !marked)
+    return core::Fail(marked.error());
   return command;
 }
 
@@ -71,10 +73,12 @@ std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, u
   return command;
 }
 
-std::unique_ptr<cli::Command> NewStreamCommand(const util::fs::FileSystemPtr& fs) {
+core::Result<std::unique_ptr<cli::Command>> NewStreamCommand(const util::fs::FileSystemPtr& fs) {
   auto group = std::make_unique<cli::Command>("stream");
   group->Short = "Manage streams";
-  group->AddCommand(NewCreateCommand(NewCreate(std::cout), fs));
+  auto create = NewCreateCommand(NewCreate(std::cout), fs);
+  if (!create) return core::Fail(create.error());
+  group->AddCommand(std::move(*create));
   group->AddCommand(NewListCommand(NewList(std::cout), fs));
   group->AddCommand(NewGetCommand(NewGet(std::cout), fs));
   group->AddCommand(NewDeleteCommand(NewDelete(std::cout), fs));
