@@ -29,6 +29,13 @@ core::Status MarkFlagsRequired(cli::Command& command, std::initializer_list<cons
   return core::Ok();
 }
 
+core::Status BuildClient(appconfig::Config& config, appconfig::ClientPtr& client) {
+  auto built = appconfig::NewControlPlaneClient(config);
+  if (!built) return core::Fail(built.error());
+  client = std::move(*built);
+  return core::Ok();
+}
+
 std::string FlagText(const appconfig::Config& config, const std::string& name) {
   const auto found = config.Flags.find(name);
   return found == config.Flags.end() ? std::string() : found->second;

@@ -36,6 +36,9 @@ std::unique_ptr<cli::Command> NewObjectCommand(std::string use, std::vector<std:
 // the command tree.
 core::Status MarkFlagsRequired(cli::Command& command, std::initializer_list<const char*> names);
 
+// The control-plane client of the run's configuration, into `client`.
+core::Status BuildClient(appconfig::Config& config, appconfig::ClientPtr& client);
+
 // The text the flag was given on the command line, "" when it was not given.
 std::string FlagText(const appconfig::Config& config, const std::string& name);
 

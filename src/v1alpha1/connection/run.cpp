@@ -17,18 +17,14 @@ using Service = service::v1alpha1::connection::Client;
 
 // Builds the control-plane client first, then takes the one positional argument.
 core::Result<std::string> ClientAndId(const appconfig::ConfigPtr& config, appconfig::ClientPtr& client) {
-  auto built = appconfig::NewControlPlaneClient(*config);
-  if (!built) return core::Fail(built.error());
-  client = std::move(*built);
+  if (auto built = BuildClient(*config, client); !built) return core::Fail(built.error());
   return OneArg(*config);
 }
 
 }  // namespace
 
 core::Status Create::AcceptConfig(const appconfig::ConfigPtr& config) {
-  auto built = appconfig::NewControlPlaneClient(*config);
-  if (!built) return core::Fail(built.error());
-  Client = std::move(*built);
+  if (auto built = BuildClient(*config, Client); !built) return built;
   Name = FlagText(*config, "name");
   Type = FlagText(*config, "type");
   Description = FlagText(*config, "description");
@@ -111,9 +107,7 @@ core::Status Delete::Run() {
 }
 
 core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
-  auto built = appconfig::NewControlPlaneClient(*config);
-  if (!built) return core::Fail(built.error());
-  Client = std::move(*built);
+  if (auto built = BuildClient(*config, Client); !built) return built;
   auto size = ListSize(*config);
   if (!size) return core::Fail(size.error());
   Size = *size;

@@ -17,13 +17,6 @@ namespace {
 using service::v1alpha1::pipeline::ListPipelinesResponse;
 using service::v1alpha1::pipeline::Pipeline;
 
-core::Status BuildClient(const appconfig::ConfigPtr& config, appconfig::ClientPtr& client) {
-  auto built = appconfig::NewControlPlaneClient(*config);
-  if (!built) return core::Fail(built.error());
-  client = std::move(*built);
-  return core::Ok();
-}
-
 // The SQL argument; "-" reads the whole of standard input, unchanged.
 core::Result<std::string> SqlArgument(const std::string& arg, std::istream& in) {
   if (arg != "-") return arg;
@@ -33,7 +26,7 @@ core::Result<std::string> SqlArgument(const std::string& arg, std::istream& in) 
 }  // namespace
 
 core::Status Create::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(config, Client); !built) return built;
+  if (auto built = BuildClient(*config, Client); !built) return built;
   Name = FlagText(*config, "name");
   Description = FlagText(*config, "description");
   if (Name.empty()) return core::Fail("--name is required");
@@ -57,7 +50,7 @@ core::Status Get::AcceptConfig(const appconfig::ConfigPtr& config) {
   if (!arg) return core::Fail(arg.error());
   Id = std::move(*arg);
   Version = FlagText(*config, "version");
-  return BuildClient(config, Client);
+  return BuildClient(*config, Client);
 }
 
 core::Status Get::Run() {
@@ -68,7 +61,7 @@ core::Status Get::Run() {
 }
 
 core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(config, Client); !built) return built;
+  if (auto built = BuildClient(*config, Client); !built) return built;
   auto arg = OneArg(*config);
   if (!arg) return core::Fail(arg.error());
   Id = std::move(*arg);
@@ -82,7 +75,7 @@ core::Status Delete::Run() {
 }
 
 core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(config, Client); !built) return built;
+  if (auto built = BuildClient(*config, Client); !built) return built;
   auto size = ListSize(*config);
   if (!size) return core::Fail(size.error());
   Size = *size;
@@ -102,7 +95,7 @@ core::Status List::Run() {
 }
 
 core::Status Update::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(config, Client); !built) return built;
+  if (auto built = BuildClient(*config, Client); !built) return built;
   const auto& args = config->Args;
   // A third argument is refused, not dropped: an unquoted SQL statement
   // would otherwise be cut to its first word.
@@ -133,7 +126,7 @@ core::Status Switch::AcceptConfig(const appconfig::ConfigPtr& config) {
   Id = std::move(*arg);
   Version = FlagText(*config, "version");
   Force = FlagText(*config, "force") == "true";
-  return BuildClient(config, Client);
+  return BuildClient(*config, Client);
 }
 
 core::Status Switch::Run() {

@@ -16,13 +16,6 @@ using service::v1alpha1::stream::ListStreamsResponse;
 using service::v1alpha1::stream::Stream;
 using Service = service::v1alpha1::stream::Client;
 
-core::Status BuildClient(const appconfig::ConfigPtr& config, appconfig::ClientPtr& client) {
-  auto built = appconfig::NewControlPlaneClient(*config);
-  if (!built) return core::Fail(built.error());
-  client = std::move(*built);
-  return core::Ok();
-}
-
 }  // namespace
 
 core::Result<std::vector<Field>> ParseFields(const std::vector<std::string>& specs) {
@@ -39,7 +32,7 @@ core::Result<std::vector<Field>> ParseFields(const std::vector<std::string>& spe
 }
 
 core::Status Create::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(config, Client); !built) return built;
+  if (auto built = BuildClient(*config, Client); !built) return built;
   Name = FlagText(*config, "name");
   Type = FlagText(*config, "type");
   ConnectionId = FlagText(*config, "connection-id");
@@ -65,7 +58,7 @@ core::Status Create::Run() {
 }
 
 core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(config, Client); !built) return built;
+  if (auto built = BuildClient(*config, Client); !built) return built;
   auto size = ListSize(*config);
   if (!size) return core::Fail(size.error());
   Size = *size;
@@ -85,7 +78,7 @@ core::Status List::Run() {
 }
 
 core::Status Get::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(config, Client); !built) return built;
+  if (auto built = BuildClient(*config, Client); !built) return built;
   auto arg = OneArg(*config);
   if (!arg) return core::Fail(arg.error());
   Id = std::move(*arg);
@@ -99,7 +92,7 @@ core::Status Get::Run() {
 }
 
 core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(config, Client); !built) return built;
+  if (auto built = BuildClient(*config, Client); !built) return built;
   auto arg = OneArg(*config);
   if (!arg) return core::Fail(arg.error());
   Id = std::move(*arg);
@@ -113,7 +106,7 @@ core::Status Delete::Run() {
 }
 
 core::Status Update::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(config, Client); !built) return built;
+  if (auto built = BuildClient(*config, Client); !built) return built;
   auto arg = OneArg(*config);
   if (!arg) return core::Fail(arg.error());
   Id = std::move(*arg);
