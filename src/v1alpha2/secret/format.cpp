@@ -6,19 +6,13 @@
 
 #include "formats/plain/printer.hpp"
 #include "sdk/service/v1alpha2/secret/secret.hpp"
+#include "v1alpha2/plain_table.hpp"
 
 namespace velquarin::v1alpha2::secret {
 namespace {
 
 using formats::plain::PlainPrinter;
 using service::v1alpha2::secret::Secret;
-
-// "%-10s %-24s %-29s %s\n", padded by code points.
-void TableLine(const PlainPrinter& p, std::string_view id, std::string_view name, std::string_view createTime,
-               std::string_view updateTime) {
-  p.Printf("{} {} {} {}\n", PlainPrinter::Pad(id, 10), PlainPrinter::Pad(name, 24), PlainPrinter::Pad(createTime, 29),
-           updateTime);
-}
 
 }  // namespace
 
@@ -54,9 +48,7 @@ core::Status PlainSecretListFormat::Format(std::ostream& w, const formats::AnyRe
   const Secret* s = record.As<Secret>();
   if (s == nullptr) return core::Fail(ErrWrongType);
   const PlainPrinter p{w};
-  if (count == 0) TableLine(p, "id", "name", "create time", "update time");
-  ++count;
-  TableLine(p, s->Id, s->Name, s->CreateTime.FormatRFC3339(), s->UpdateTime.FormatRFC3339());
+  NameTimesRow(p, count, s->Id, s->Name, s->CreateTime, s->UpdateTime);
   return p.Status();
 }
 
