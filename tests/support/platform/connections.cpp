@@ -50,14 +50,9 @@ void ConnectionService::SetLiveMetrics(const std::string& id, Json metrics) {
 }
 
 Reply ConnectionService::Create(const Call& call) {
-  const auto body = ParseJson(call.request.body);
-  if (!body || !body->is_object()) return BadRequest("request body must be a JSON object");
-  const Json name = body->value("name", Json());
-  if (!name.is_string() || name.get_ref<const std::string&>().empty()) return BadRequest("name is required");
-  Json fields = Json::object();
-  for (const auto& [key, value] : body->items()) {
-    if (IsWritableConnectionKey(key)) fields[key] = value;
-  }
+  const auto body = CreateBody(call.request.body);
+  if (!body) return BadRequest(body.error().message());
+  Json fields = WritableFields(*body, IsWritableConnectionKey);
   std::lock_guard lock(mutex_);
   fields["id"] = store_.NextId();
   Json connection = CanonicalConnection(fields, clock_());

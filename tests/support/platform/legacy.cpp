@@ -49,6 +49,12 @@ const Key* KeyOf(LegacyService::Kind kind, std::string_view name) {
   return nullptr;
 }
 
+// A key a create may set and an update may change.
+bool IsWritable(LegacyService::Kind kind, std::string_view name) {
+  const Key* known = KeyOf(kind, name);
+  return known != nullptr && known->writable;
+}
+
 Json DefaultValue(std::string_view key, const core::Time& now) {
   if (key == "create_time") return now.FormatRFC3339();
   if (key == "version") return 1;
@@ -141,15 +147,9 @@ Reply LegacyService::NotFound(const Collection& c, const std::string& id) const 
 Reply LegacyService::BadRequest(const std::string& message) const { return ErrorReply(400, message, clock_()); }
 
 Reply LegacyService::Create(Collection& c, const Call& call) {
-  const auto body = ParseJson(call.request.body);
-  if (!body || !body->is_object()) return BadRequest("request body must be a JSON object");
-  const Json name = body->value("name", Json());
-  if (!name.is_string() || name.get_ref<const std::string&>().empty()) return BadRequest("name is required");
-  Json fields = Json::object();
-  for (const auto& [key, value] : body->items()) {
-    const Key* known = KeyOf(c.kind, key);
-    if (known != nullptr && known->writable) fields[key] = value;
-  }
+  const auto body = CreateBody(call.request.body);
+  if (!body) return BadRequest(body.error().message());
+  Json fields = WritableFields(*body, [&c](const std::string& key) { return IsWritable(c.kind, key); });
   std::lock_guard lock(mutex_);
   fields["id"] = c.store.NextId();
   Json resource = Canonical(c.kind, fields);
@@ -180,25 +180,7 @@ Reply LegacyService::Update(Collection& c, const Call& call) {
   std::lock_guard lock(mutex_);
   Json* found = c.store.Find(id);
   if (!found) return NotFound(c, id);
-  Json merged = *found;
-  for (const auto& [key, value] : body->items()) {
-    const Key* known = KeyOf(c.kind, key);
-    if (known == nullptr || !known->writable) continue;
-    if (key == "properties" && value.is_object()) {
-      // A property set to null is removed; the others are set.
-      Json& properties = merged["properties"];
-      if (!properties.is_object()) properties = Json::object();
-      for (const auto& [name, v] : value.items()) {
-        if (v.is_null()) {
-          properties.erase(name);
-        } else {
-          properties[name] = v;
-        }
-      }
-    } else {
-      merged[key] = value;
-    }
-  }
+  Json merged = PatchRecord(*found, *body, [&c](const std::string& key) { return IsWritable(c.kind, key); });
   if (c.kind == Kind::kPipeline) {
     merged["version"] = merged.value("version", 0) + 1;
   } else {
@@ -215,21 +197,9 @@ Reply LegacyService::Delete(Collection& c, const Call& call) {
 }
 
 Reply LegacyService::List(const Collection& c, const Call& call) const {
-  int page_size = 0;
-  if (const auto text = QueryValue(call.query, "page_size"); text && !text->empty()) {
-    const auto parsed = ParseDecimal<int>(*text);
-    if (!parsed) return BadRequest("invalid page_size");
-    page_size = *parsed;
-  }
-  const std::string token = QueryValue(call.query, "page_token").value_or("");
   std::lock_guard lock(mutex_);
-  auto page = c.store.List(page_size, token);
-  if (!page) return BadRequest(page.error().message());
-  Json body = Json::object();
-  if (!page->next_page_token.empty()) body["next_page_token"] = page->next_page_token;
-  body[c.path] = Json::array();
-  for (auto& item : page->items) body[c.path].push_back(std::move(item));
-  return JsonReply(200, body);
+  auto body = c.store.ListAnswer(call.query, c.path);
+  return body ? JsonReply(200, *body) : BadRequest(body.error().message());
 }
 
 Reply LegacyService::Switch(const Call& call, const char* target) {

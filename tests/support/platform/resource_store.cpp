@@ -22,18 +22,19 @@ std::optional<std::uint64_t> ParsePageToken(std::string_view token) {
 
 }  // namespace
 
-core::Result<Json> ResourceStore::ListAnswer(const Query& query) const {
+core::Result<Json> ResourceStore::ListAnswer(const Query& query, const std::string& items_key) const {
   int page_size = 0;
   if (const auto text = QueryValue(query, "page_size"); text && !text->empty()) {
-    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), page_size);
-    if (ec != std::errc() || end != text->data() + text->size()) return core::Fail("invalid page_size");
+    const auto parsed = ParseDecimal<int>(*text);
+    if (!parsed) return core::Fail("invalid page_size");
+    page_size = *parsed;
   }
   auto page = List(page_size, QueryValue(query, "page_token").value_or(""));
   if (!page) return core::Fail(page.error());
   Json body = Json::object();
   if (!page->next_page_token.empty()) body["next_page_token"] = page->next_page_token;
-  body["items"] = Json::array();
-  for (auto& item : page->items) body["items"].push_back(std::move(item));
+  body[items_key] = Json::array();
+  for (auto& item : page->items) body[items_key].push_back(std::move(item));
   return body;
 }
 

@@ -39,9 +39,9 @@ class ResourceStore {
   // position the token names; an unknown token is an error.
   [[nodiscard]] core::Result<Page> List(int page_size, const std::string& page_token) const;
   // The answer of a list request: the page its page_size and page_token ask
-  // for, as {"next_page_token" (when not empty), "items"}; a malformed query
-  // is an error.
-  [[nodiscard]] core::Result<Json> ListAnswer(const Query& query) const;
+  // for, as {"next_page_token" (when not empty), `items_key`}; a malformed
+  // query is an error.
+  [[nodiscard]] core::Result<Json> ListAnswer(const Query& query, const std::string& items_key = "items") const;
 
  private:
   std::string id_prefix_;

@@ -98,17 +98,13 @@ std::string StreamService::FindByName(const std::string& name) const {
 }
 
 Reply StreamService::Create(const Call& call) {
-  const auto body = ParseJson(call.request.body);
-  if (!body || !body->is_object()) return BadRequest("request body must be a JSON object");
-  const Json name = body->value("name", Json());
-  if (!name.is_string() || name.get_ref<const std::string&>().empty()) return BadRequest("name is required");
+  const auto body = CreateBody(call.request.body);
+  if (!body) return BadRequest(body.error().message());
+  const std::string name = body->at("name").get<std::string>();
   if (auto problem = SchemaProblem(*body, call.query)) return BadRequest(*problem);
-  Json fields = Json::object();
-  for (const auto& [key, value] : body->items()) {
-    if (IsWritableStreamKey(key)) fields[key] = value;
-  }
+  Json fields = WritableFields(*body, IsWritableStreamKey);
   std::lock_guard lock(mutex_);
-  if (const std::string existing = FindByName(name.get<std::string>()); !existing.empty()) {
+  if (const std::string existing = FindByName(name); !existing.empty()) {
     // An ensure accepts the stream already there: one allowing evolution
     // after adding the fields it lacks, one allowing an equivalent only when
     // its schema is the requested one. A plain create conflicts.
@@ -119,9 +115,9 @@ Reply StreamService::Create(const Call& call) {
     }
     if (QueryValue(call.query, "allow_equivalent") == "true") {
       if (SameSchema(stream, fields)) return JsonReply(200, stream);
-      return ErrorReply(409, "stream " + name.get<std::string>() + " already exists with another schema", clock_());
+      return ErrorReply(409, "stream " + name + " already exists with another schema", clock_());
     }
-    return ErrorReply(409, "stream " + name.get<std::string>() + " already exists", clock_());
+    return ErrorReply(409, "stream " + name + " already exists", clock_());
   }
   fields["id"] = store_.NextId();
   Json stream = CanonicalStream(fields, clock_());

@@ -82,6 +82,22 @@ Json CanonicalRecord(const Json& fields, std::span<const RecordKey> keys,
   return record;
 }
 
+core::Result<Json> CreateBody(std::string_view text) {
+  auto body = ParseJson(text);
+  if (!body || !body->is_object()) return core::Fail("request body must be a JSON object");
+  const Json name = body->value("name", Json());
+  if (!name.is_string() || name.get_ref<const std::string&>().empty()) return core::Fail("name is required");
+  return std::move(*body);
+}
+
+Json WritableFields(const Json& body, const std::function<bool(const std::string&)>& writable) {
+  Json fields = Json::object();
+  for (const auto& [key, value] : body.items()) {
+    if (writable(key)) fields[key] = value;
+  }
+  return fields;
+}
+
 Json PatchRecord(Json stored, const Json& patch, const std::function<bool(const std::string&)>& writable) {
   for (const auto& [key, value] : patch.items()) {
     if (!writable(key)) continue;

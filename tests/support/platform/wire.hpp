@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/error.hpp"
 #include "core/time.hpp"
 #include "sdk/http/message.hpp"
 #include "support/fake_platform.hpp"
@@ -63,6 +64,12 @@ struct RecordKey {
 // `default_value(key)`. Keys the record does not know are dropped.
 Json CanonicalRecord(const Json& fields, std::span<const RecordKey> keys,
                      const std::function<Json(std::string_view key)>& default_value);
+
+// The body of a create: a JSON object with a non-empty "name"; else the
+// message to refuse it with.
+core::Result<Json> CreateBody(std::string_view text);
+// The keys of a request body that `writable` accepts, in the body's order.
+Json WritableFields(const Json& body, const std::function<bool(const std::string&)>& writable);
 
 // `stored` with the writable keys of an update body applied: each replaces
 // the stored value, except "properties", whose entries are set one by one
