@@ -6,6 +6,13 @@
 
 namespace velquarin::v1alpha2 {
 
+Skeleton ControlPlaneOnly(velquarin::util::fs::FileSystemPtr fs, appconfig::ConfigFactory configFactory,
+                          appconfig::ControlPlaneClientFactory controlPlaneFactory) {
+  return {.Fs = std::move(fs),
+          .NewConfig = std::move(configFactory),
+          .NewControlPlaneClient = std::move(controlPlaneFactory)};
+}
+
 cli::RunFunc NewRunFunc(Skeleton skeleton, ActionFunc action) {
   return [skeleton = std::move(skeleton), action = std::move(action)](
              cli::Command& command, const std::vector<std::string>& args) -> core::Status {

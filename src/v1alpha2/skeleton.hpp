@@ -48,6 +48,10 @@ struct Skeleton {
   CheckFunc Check = nullptr;  // none: nothing to check
 };
 
+// The skeleton of a command that calls the control plane only.
+Skeleton ControlPlaneOnly(util::fs::FileSystemPtr fs, appconfig::ConfigFactory configFactory,
+                          appconfig::ControlPlaneClientFactory controlPlaneFactory);
+
 // The run function of a subcommand.
 cli::RunFunc NewRunFunc(Skeleton skeleton, ActionFunc action);
 

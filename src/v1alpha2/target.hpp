@@ -1,7 +1,7 @@
 #pragma once
-// What a subcommand that acts on an existing resource keeps for one run: the
-// record its argument or resource file fills (only the id is used) and its
-// current output format.
+// What a subcommand that acts on a resource keeps for one run: the record its
+// flags, argument or resource file fill (for most commands only the id) and
+// its current output format.
 
 #include <memory>
 #include <string>

@@ -4,8 +4,7 @@
 
 #include "command/must_write.hpp"
 #include "sdk/service/v1alpha2/connection/client.hpp"
-#include "v1alpha2/connection/target.hpp"
-#include "v1alpha2/skeleton.hpp"
+#include "v1alpha2/delete_command.hpp"
 
 namespace velquarin::v1alpha2::connection {
 
@@ -20,16 +19,9 @@ core::Status DeleteConnection(std::ostream& out, const appconfig::ClientPtr& con
 std::unique_ptr<cli::Command> NewDeleteCommand(DeleteImpl action, util::fs::FileSystemPtr fs,
                                                appconfig::ConfigFactory configFactory,
                                                appconfig::ControlPlaneClientFactory controlPlaneFactory) {
-  auto command = NewSubcommand("delete <id>", "Delete a connection", {"rm"});
-  auto state = AcceptExistingConnection(*command, fs);
-  AddOverrideFlags(*command);
-  command->RunE = NewRunFunc({.Fs = std::move(fs),
-                              .NewConfig = std::move(configFactory),
-                              .NewControlPlaneClient = std::move(controlPlaneFactory)},
-                             [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
-                               return action(cmd.OutOrStdout(), run.ControlPlane, state->Record.Id);
-                             });
-  return command;
+  return NewDeleteSubcommand<service::v1alpha2::connection::Connection>(
+      "Delete a connection", std::move(action),
+      ControlPlaneOnly(std::move(fs), std::move(configFactory), std::move(controlPlaneFactory)));
 }
 
 }  // namespace velquarin::v1alpha2::connection

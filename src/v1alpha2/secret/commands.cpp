@@ -5,9 +5,10 @@
 #include "command/pages.hpp"
 #include "core/encoding.hpp"
 #include "v1alpha2/cobra_flags/resource_file.hpp"
+#include "v1alpha2/delete_command.hpp"
 #include "v1alpha2/secret/secret.hpp"
-#include "v1alpha2/secret/target.hpp"
 #include "v1alpha2/skeleton.hpp"
+#include "v1alpha2/target.hpp"
 
 namespace velquarin::v1alpha2::secret {
 namespace {
@@ -22,25 +23,18 @@ void AddNameAndDescriptionFlags(cli::Command& command, Request& request) {
   command.Flags().Var(cli::NewStringValue(request.Description), "description", "", "secret description");
 }
 
-Skeleton ControlPlaneOnly(util::fs::FileSystemPtr fs, appconfig::ConfigFactory configFactory,
-                          appconfig::ControlPlaneClientFactory controlPlaneFactory) {
-  return {.Fs = std::move(fs),
-          .NewConfig = std::move(configFactory),
-          .NewControlPlaneClient = std::move(controlPlaneFactory)};
-}
-
 // The rest of create and update: the flags after --file, the request's own
 // validation before the configuration, then the action with the request.
 template <class Request, class Impl>
-void InstallRequestCommand(cli::Command& command, const std::shared_ptr<Target<Request>>& state,
+void InstallRequestCommand(cli::Command& command, const std::shared_ptr<ExistingResource<Request>>& state,
                            formats::OutputFormatPtr plain, Impl action, Skeleton skeleton) {
   AddOverrideFlags(command);
   AddOutputFlag(command, state->Format, std::move(plain));
-  AddNameAndDescriptionFlags(command, state->Request);
-  skeleton.Check = [state](const cli::Command&, const std::vector<std::string>&) { return state->Request.Validate(); };
+  AddNameAndDescriptionFlags(command, state->Record);
+  skeleton.Check = [state](const cli::Command&, const std::vector<std::string>&) { return state->Record.Validate(); };
   command.RunE =
       NewRunFunc(std::move(skeleton), [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
-        return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Request);
+        return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Record);
       });
 }
 
@@ -99,8 +93,8 @@ std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, util::fs::File
                                                appconfig::ConfigFactory configFactory,
                                                appconfig::ControlPlaneClientFactory controlPlaneFactory) {
   auto command = NewSubcommand("create", "Create a new secret", {"new"});
-  auto state = std::make_shared<Target<api::CreateSecretRequest>>();
-  cobra_flags::AcceptNewResource(*command, fs, state->Request);
+  auto state = std::make_shared<ExistingResource<api::CreateSecretRequest>>();
+  cobra_flags::AcceptNewResource(*command, fs, state->Record);
   InstallRequestCommand(*command, state, std::make_shared<PlainSecretCreatedFormat>(), std::move(action),
                         ControlPlaneOnly(std::move(fs), std::move(configFactory), std::move(controlPlaneFactory)));
   return command;
@@ -115,7 +109,7 @@ std::unique_ptr<cli::Command> NewGetCommand(GetImpl action, util::fs::FileSystem
   AddOutputFlag(*command, state->Format, std::make_shared<PlainSecretGetFormat>());
   command->RunE = NewRunFunc(ControlPlaneOnly(std::move(fs), std::move(configFactory), std::move(controlPlaneFactory)),
                              [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
-                               return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Request.Id);
+                               return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Record.Id);
                              });
   return command;
 }
@@ -147,14 +141,9 @@ std::unique_ptr<cli::Command> NewListCommand(ListImpl action, util::fs::FileSyst
 std::unique_ptr<cli::Command> NewDeleteCommand(DeleteImpl action, util::fs::FileSystemPtr fs,
                                                appconfig::ConfigFactory configFactory,
                                                appconfig::ControlPlaneClientFactory controlPlaneFactory) {
-  auto command = NewSubcommand("delete <id>", "Delete a secret", {"rm"});
-  auto state = AcceptExisting<api::Secret>(*command, fs);
-  AddOverrideFlags(*command);
-  command->RunE = NewRunFunc(ControlPlaneOnly(std::move(fs), std::move(configFactory), std::move(controlPlaneFactory)),
-                             [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
-                               return action(cmd.OutOrStdout(), run.ControlPlane, state->Request.Id);
-                             });
-  return command;
+  return NewDeleteSubcommand<api::Secret>(
+      "Delete a secret", std::move(action),
+      ControlPlaneOnly(std::move(fs), std::move(configFactory), std::move(controlPlaneFactory)));
 }
 
 std::unique_ptr<cli::Command> NewWriteSecretCommand(WriteSecretImpl action, util::fs::FileSystemPtr fs,
@@ -173,7 +162,7 @@ std::unique_ptr<cli::Command> NewWriteSecretCommand(WriteSecretImpl action, util
                   .NewDataPlaneClient = std::move(dataPlaneFactory),
                   .DataPlaneBaseUrl = true},
                  [action = std::move(action), state, &value](cli::Command& cmd, const RunContext& run) {
-                   return action(cmd.OutOrStdout(), run.ControlPlane, run.DataPlane, state->Request.Id, value);
+                   return action(cmd.OutOrStdout(), run.ControlPlane, run.DataPlane, state->Record.Id, value);
                  });
   return command;
 }

@@ -6,9 +6,11 @@
 #include "command/command.hpp"
 #include "util/count.hpp"
 #include "v1alpha2/cobra_flags/cobra_flags.hpp"
+#include "v1alpha2/delete_command.hpp"
 #include "v1alpha2/schema/schema.hpp"
 #include "v1alpha2/skeleton.hpp"
 #include "v1alpha2/stream/stream.hpp"
+#include "v1alpha2/target.hpp"
 
 namespace velquarin::v1alpha2::stream {
 namespace {
@@ -22,18 +24,8 @@ constexpr const char* kNameUsage = "stream name";
 constexpr const char* kDescriptionUsage = "stream description";
 constexpr const char* kPartitionKeyUsage = "partition key fields (comma separated)";
 
-// What a command on an existing stream keeps for one run: the record its
-// argument or resource file fills (only the id is used) and its format.
-struct ExistingStream {
-  Stream Record;
-  formats::OutputFormatPtr Format;
-};
-
-std::shared_ptr<ExistingStream> AcceptExistingStream(cli::Command& command, util::fs::FileSystemPtr fs) {
-  auto state = std::make_shared<ExistingStream>();
-  command.Args = cobra_flags::AcceptExistingResource(command, std::move(fs), state->Record,
-                                                     [state](const std::string& id) { state->Record.Id = id; });
-  return state;
+std::shared_ptr<ExistingResource<Stream>> AcceptExistingStream(cli::Command& command, util::fs::FileSystemPtr fs) {
+  return AcceptExisting<Stream>(command, std::move(fs));
 }
 
 // --field, --field-computed, --watermark and --primary-key; stream commands
@@ -108,16 +100,9 @@ std::unique_ptr<cli::Command> NewGetCommand(GetImpl action, util::fs::FileSystem
 std::unique_ptr<cli::Command> NewDeleteCommand(DeleteImpl action, util::fs::FileSystemPtr fs,
                                                appconfig::ConfigFactory configFactory,
                                                appconfig::ControlPlaneClientFactory controlPlaneFactory) {
-  auto command = NewSubcommand("delete <id>", "Delete a stream", {"rm"});
-  auto state = AcceptExistingStream(*command, fs);
-  AddOverrideFlags(*command);
-  command->RunE = NewRunFunc({.Fs = std::move(fs),
-                              .NewConfig = std::move(configFactory),
-                              .NewControlPlaneClient = std::move(controlPlaneFactory)},
-                             [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
-                               return action(cmd.OutOrStdout(), run.ControlPlane, state->Record.Id);
-                             });
-  return command;
+  return NewDeleteSubcommand<Stream>(
+      "Delete a stream", std::move(action),
+      ControlPlaneOnly(std::move(fs), std::move(configFactory), std::move(controlPlaneFactory)));
 }
 
 std::unique_ptr<cli::Command> NewUpdateCommand(UpdateImpl action, util::fs::FileSystemPtr fs,
