@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the tests of the current API's services: a client of the loopback
-// fake, and the check of what one call sent.
+// fake, the check of what one call sent and of a request's validation.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,24 @@ inline std::multiset<std::string> QuerySet(std::string_view raw) {
     raw.remove_prefix(amp + 1);
   }
   return pairs;
+}
+
+// A request's validation and the error it must give ("" when valid).
+struct ValidationCase {
+  std::string name;
+  core::Status status;
+  std::string error;
+};
+
+inline void ExpectValidation(std::span<const ValidationCase> cases) {
+  for (const auto& c : cases) {
+    if (c.error.empty()) {
+      EXPECT_TRUE(c.status) << c.name << ": " << c.status.error().message();
+    } else {
+      ASSERT_FALSE(c.status) << c.name;
+      EXPECT_EQ(c.status.error().message(), c.error) << c.name;
+    }
+  }
 }
 
 // What one call must send; an empty header text means the header is absent.

@@ -278,13 +278,8 @@ TEST(PipelineTypeTest, OnlyExactNamesAreKnown) {
 }
 
 TEST(PipelineRequestTest, Validation) {
-  struct Case {
-    std::string name;
-    core::Status status;
-    std::string error;  // empty: valid
-  };
   const std::string both = "invalid update request. Both SQL query and custom jar properties were provided";
-  const Case cases[] = {
+  const testing::ValidationCase cases[] = {
       {"sql create, nothing", CreateSqlPipelineRequest{}.Validate(), "name is required, SQL is required"},
       {"sql create, no sql", CreateSqlPipelineRequest{.Name = "n", .Description = "", .Sql = ""}.Validate(),
        "SQL is required"},
@@ -303,14 +298,7 @@ TEST(PipelineRequestTest, Validation) {
       {"update, job file alone", UpdatePipelineRequest{"p", "", "", "", "j", ""}.Validate(), ""},
       {"update, sql alone", UpdatePipelineRequest{"p", "", "", "s", "", ""}.Validate(), ""},
   };
-  for (const auto& c : cases) {
-    if (c.error.empty()) {
-      EXPECT_TRUE(c.status) << c.name << ": " << c.status.error().message();
-    } else {
-      ASSERT_FALSE(c.status) << c.name;
-      EXPECT_EQ(c.status.error().message(), c.error) << c.name;
-    }
-  }
+  testing::ExpectValidation(cases);
 }
 
 }  // namespace

@@ -157,12 +157,7 @@ TEST(SecretRecordTest, ListPageLeavesOnlyTheLastPageTokenOut) {
 }
 
 TEST(SecretRequestTest, Validation) {
-  struct Case {
-    std::string name;
-    core::Status status;
-    std::string error;  // empty: valid
-  };
-  const Case cases[] = {
+  const testing::ValidationCase cases[] = {
       {"create, no name", CreateSecretRequest{.Name = "", .Description = "d"}.Validate(), "name is required"},
       {"create, named", CreateSecretRequest{.Name = "n", .Description = ""}.Validate(), ""},
       {"update, id alone", UpdateSecretRequest{.Id = "s1", .Name = "", .Description = ""}.Validate(),
@@ -170,14 +165,7 @@ TEST(SecretRequestTest, Validation) {
       {"update, name", UpdateSecretRequest{.Id = "", .Name = "n", .Description = ""}.Validate(), ""},
       {"update, description", UpdateSecretRequest{.Id = "s1", .Name = "", .Description = "d"}.Validate(), ""},
   };
-  for (const auto& c : cases) {
-    if (c.error.empty()) {
-      EXPECT_TRUE(c.status) << c.name << ": " << c.status.error().message();
-    } else {
-      ASSERT_FALSE(c.status) << c.name;
-      EXPECT_EQ(c.status.error().message(), c.error) << c.name;
-    }
-  }
+  testing::ExpectValidation(cases);
 }
 
 }  // namespace
