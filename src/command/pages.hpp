@@ -7,13 +7,17 @@
 // carried it were handed over, so nothing already printed is lost.
 
 #include <concepts>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "core/error.hpp"
 #include "core/gotext.hpp"
+#include "formats/output_format.hpp"
 
 namespace velquarin::command {
 
@@ -35,6 +39,26 @@ core::Status ForEachPage(Fetch&& fetch, Each&& each) {
     }
     token = std::move(next);
   }
+}
+
+// Every item of every page, written by format to out; `items` gives a page's
+// items (a member pointer or a function of the page). A failed write ends the
+// listing rather than being passed over.
+template <class Fetch, class Items>
+core::Status FormatEachPage(std::ostream& out, formats::OutputFormat& format, Fetch&& fetch, Items items) {
+  return ForEachPage(std::forward<Fetch>(fetch), [&](const auto& page) -> core::Status {
+    for (const auto& item : std::invoke(items, page)) {
+      if (auto formatted = format.Format(out, item); !formatted) return formatted;
+    }
+    return core::Ok();
+  });
+}
+
+// The same for pages that hold their items in Items.
+template <class Fetch>
+core::Status FormatEachPage(std::ostream& out, formats::OutputFormat& format, Fetch&& fetch) {
+  return FormatEachPage(
+      out, format, std::forward<Fetch>(fetch), [](const auto& page) -> const auto& { return page.Items; });
 }
 
 }  // namespace velquarin::command

@@ -11,7 +11,6 @@
 namespace velquarin::v1alpha1::connection {
 namespace {
 
-using service::v1alpha1::connection::Connection;
 using service::v1alpha1::connection::ListConnectionsResponse;
 using Service = service::v1alpha1::connection::Client;
 
@@ -116,13 +115,9 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 
 core::Status List::Run() {
   const Service connections{Client};
-  return command::ForEachPage([&](const std::string& pageToken) { return connections.List(Size, pageToken); },
-                              [&](const ListConnectionsResponse& page) -> core::Status {
-                                for (const Connection& c : page.Connections) {
-                                  if (auto formatted = format->Format(out, c); !formatted) return formatted;
-                                }
-                                return core::Ok();
-                              });
+  return command::FormatEachPage(
+      out, *format, [&](const std::string& pageToken) { return connections.List(Size, pageToken); },
+      &ListConnectionsResponse::Connections);
 }
 
 }  // namespace velquarin::v1alpha1::connection

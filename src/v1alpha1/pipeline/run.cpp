@@ -15,7 +15,6 @@ namespace velquarin::v1alpha1::pipeline {
 namespace {
 
 using service::v1alpha1::pipeline::ListPipelinesResponse;
-using service::v1alpha1::pipeline::Pipeline;
 
 // The SQL argument; "-" reads the whole of standard input, unchanged.
 core::Result<std::string> SqlArgument(const std::string& arg, std::istream& in) {
@@ -84,14 +83,9 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 
 core::Status List::Run() {
   const auto pipelines = service::v1alpha1::pipeline::NewClient(Client);
-  return command::ForEachPage([&](const std::string& pageToken) { return pipelines->List(Size, pageToken); },
-                              [&](const ListPipelinesResponse& page) -> core::Status {
-                                // A failed write ends the listing rather than being passed over.
-                                for (const Pipeline& pl : page.Pipelines) {
-                                  if (auto formatted = format->Format(out, pl); !formatted) return formatted;
-                                }
-                                return core::Ok();
-                              });
+  return command::FormatEachPage(
+      out, *format, [&](const std::string& pageToken) { return pipelines->List(Size, pageToken); },
+      &ListPipelinesResponse::Pipelines);
 }
 
 core::Status Update::AcceptConfig(const appconfig::ConfigPtr& config) {

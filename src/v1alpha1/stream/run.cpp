@@ -13,7 +13,6 @@ namespace {
 
 using service::v1alpha1::schema::Field;
 using service::v1alpha1::stream::ListStreamsResponse;
-using service::v1alpha1::stream::Stream;
 using Service = service::v1alpha1::stream::Client;
 
 }  // namespace
@@ -67,14 +66,9 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 
 core::Status List::Run() {
   const Service streams{Client};
-  return command::ForEachPage([&](const std::string& pageToken) { return streams.List(Size, pageToken); },
-                              [&](const ListStreamsResponse& page) -> core::Status {
-                                // A failed write ends the listing rather than being passed over.
-                                for (const Stream& s : page.Streams) {
-                                  if (auto formatted = format->Format(out, s); !formatted) return formatted;
-                                }
-                                return core::Ok();
-                              });
+  return command::FormatEachPage(
+      out, *format, [&](const std::string& pageToken) { return streams.List(Size, pageToken); },
+      &ListStreamsResponse::Streams);
 }
 
 core::Status Get::AcceptConfig(const appconfig::ConfigPtr& config) {

@@ -28,13 +28,8 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 
 core::Status List::Run() {
   const auto pipelines = service::v1alpha2::pipeline::NewControlPlaneClient(Client);
-  return command::ForEachPage([&](const std::string& pageToken) { return pipelines->List(Size, pageToken); },
-                              [&](const auto& page) -> core::Status {
-                                for (const auto& pipeline : page.Items) {
-                                  if (auto formatted = format->Format(out, pipeline); !formatted) return formatted;
-                                }
-                                return core::Ok();
-                              });
+  return command::FormatEachPage(out, *format,
+                                 [&](const std::string& pageToken) { return pipelines->List(Size, pageToken); });
 }
 
 std::shared_ptr<List> NewList(std::ostream& out) { return std::make_shared<List>(out); }

@@ -64,13 +64,8 @@ core::Status UpdateSecret(std::ostream& out, formats::OutputFormat& format, cons
 core::Status ListSecrets(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& controlPlane,
                          int pageSize) {
   const auto secrets = ControlPlane(controlPlane);
-  return command::ForEachPage([&](const std::string& pageToken) { return secrets.List(pageSize, pageToken); },
-                              [&](const auto& page) -> core::Status {
-                                for (const auto& secret : page.Items) {
-                                  if (auto formatted = format.Format(out, secret); !formatted) return formatted;
-                                }
-                                return core::Ok();
-                              });
+  return command::FormatEachPage(out, format,
+                                 [&](const std::string& pageToken) { return secrets.List(pageSize, pageToken); });
 }
 
 core::Status DeleteSecret(std::ostream& out, const appconfig::ClientPtr& controlPlane, const std::string& id) {

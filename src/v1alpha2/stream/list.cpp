@@ -29,13 +29,8 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 
 core::Status List::Run() {
   const service::v1alpha2::stream::ControlPlaneClient streams{Client};
-  return command::ForEachPage([&](const std::string& pageToken) { return streams.List(Size, pageToken, "basic", ""); },
-                              [&](const auto& page) -> core::Status {
-                                for (const auto& stream : page.Items) {
-                                  if (auto formatted = format->Format(*out, stream); !formatted) return formatted;
-                                }
-                                return core::Ok();
-                              });
+  return command::FormatEachPage(
+      *out, *format, [&](const std::string& pageToken) { return streams.List(Size, pageToken, "basic", ""); });
 }
 
 std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs) {
