@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libcli11-dev libyaml-cpp-dev nlohmann-json3-dev libcurl4-openssl-dev
+  libcli11-dev libyaml-cpp-dev nlohmann-json3-dev libsimdjson-dev libcurl4-openssl-dev
   libcpp-httplib-dev libre2-dev libfmt-dev libssl-dev libhowardhinnant-date-dev
   libgtest-dev libgmock-dev curl clang-format strace
   bash zsh fish
