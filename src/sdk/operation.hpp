@@ -37,8 +37,10 @@ struct RequestValue {
 // A body as bytes, or read while it is sent (a job file).
 using RequestBody = std::variant<std::string, http::BodyStream>;
 using MarshalFunc = std::function<core::Result<RequestBody>(const RequestValue&)>;
-// Decodes a body into the target, a std::any holding a pointer to the caller's variable.
-using UnmarshalFunc = std::function<core::Status(std::string_view body, const std::any& target)>;
+// Decodes a body into the target, a std::any holding a pointer to the caller's
+// variable. The body comes as the string it was received in, whose spare
+// capacity a JSON reader may use as padding.
+using UnmarshalFunc = std::function<core::Status(const std::string& body, const std::any& target)>;
 
 // The text form of a parameter value: numbers in decimal, booleans as
 // true/false, texts unchanged.

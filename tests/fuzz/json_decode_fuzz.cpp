@@ -1,17 +1,21 @@
 // JSON text from the platform, read into the records of the services by every
-// decoding path the codec has. The paths must agree on every input: the
-// outcome, the error text, and the record they leave behind.
+// decoding path the codec has (../support/json_paths.hpp). The paths must
+// agree on every input: the outcome, the error text, and the record they
+// leave behind.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "core/codec/codec.hpp"
+#include "../support/json_paths.hpp"
 #include "fuzz_support.hpp"
+#include "sdk/service/v1alpha1/connection/connection.hpp"
+#include "sdk/service/v1alpha1/pipeline/pipeline.hpp"
+#include "sdk/service/v1alpha1/stream/stream.hpp"
 #include "sdk/service/v1alpha2/connection/connection.hpp"
 #include "sdk/service/v1alpha2/metrics.hpp"
 #include "sdk/service/v1alpha2/pipeline/pipeline.hpp"
+#include "sdk/service/v1alpha2/preview/preview.hpp"
 #include "sdk/service/v1alpha2/secret/secret.hpp"
 #include "sdk/service/v1alpha2/stream/stream.hpp"
 
@@ -19,41 +23,18 @@ namespace velquarin::fuzz {
 namespace {
 
 namespace api = service::v1alpha2;
+namespace v1 = service::v1alpha1;
 
+// `exact`: the record keeps values as their text (codec::ExactJson), which
+// the parsed value rounds (integers beyond 64 bits, -0); only the outcomes
+// are compared then.
 template <class T>
-core::Status ThroughParsedValue(std::string_view text, T& out) {
-  auto parsed = codec::ParseJson(text);
-  if (!parsed) return core::Fail(parsed.error());
-  return codec::DecodeJsonValue(*parsed, out);
-}
-
-template <class T>
-core::Status ThroughCheckedText(std::string_view text, T& out) {
-  if (auto checked = codec::CheckJson(text); !checked) return checked;
-  return codec::DecodeCheckedJsonInto(text, out);
-}
-
-// Every way the codec reads JSON into a record; each must give what the first gives.
-template <class T>
-constexpr std::array kDecoders = {
-    &ThroughParsedValue<T>,
-    &ThroughCheckedText<T>,
-};
-
-std::string Outcome(const core::Status& status) { return status ? "ok" : "error: " + status.error().message(); }
-
-template <class T>
-void AllPathsAgree(std::string_view text) {
-  T first{};
-  const core::Status expected = kDecoders<T>[0](text, first);
-  const auto firstJson = codec::EncodeJson(first);
-  for (std::size_t i = 1; i < kDecoders<T>.size(); ++i) {
-    T other{};
-    const core::Status got = kDecoders<T>[i](text, other);
-    Require(Outcome(got) == Outcome(expected), "every decoding path gives the same outcome");
-    const auto otherJson = codec::EncodeJson(other);
-    Require(otherJson.has_value() == firstJson.has_value() && (!otherJson || *otherJson == *firstJson),
-            "every decoding path leaves the same record");
+void AllPathsAgree(std::string_view text, bool exact = false) {
+  const testing::PathResult first = testing::DecodeThrough<T>(0, text);
+  for (std::size_t path = 1; path < testing::kDecodePathCount; ++path) {
+    const testing::PathResult other = testing::DecodeThrough<T>(path, text);
+    Require(other.outcome == first.outcome, "every decoding path gives the same outcome");
+    Require(exact || other.record == first.record, "every decoding path leaves the same record");
   }
 }
 
@@ -65,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace velquarin::fuzz;
   if (size == 0) return 0;
   const std::string_view text = Text(data + 1, size - 1);
-  switch (data[0] % 8) {
+  switch (data[0] % 16) {
     case 0:
       AllPathsAgree<api::connection::Connection>(text);
       break;
@@ -87,8 +68,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 6:
       AllPathsAgree<api::secret::ListSecretsResponse>(text);
       break;
-    default:
+    case 7:
       AllPathsAgree<api::Metrics>(text);
+      break;
+    case 8:
+      AllPathsAgree<api::secret::Secret>(text);
+      break;
+    case 9:
+      AllPathsAgree<api::pipeline::ActivateDeactivatePipelineResponse>(text);
+      break;
+    case 10:
+      AllPathsAgree<api::stream::StreamPreview>(text, true);
+      break;
+    case 11:
+      AllPathsAgree<api::preview::Preview>(text, true);
+      break;
+    case 12:
+      AllPathsAgree<v1::connection::ListConnectionsResponse>(text);
+      break;
+    case 13:
+      AllPathsAgree<v1::stream::ListStreamsResponse>(text);
+      break;
+    case 14:
+      AllPathsAgree<v1::pipeline::ListPipelinesResponse>(text);
+      break;
+    default:
+      AllPathsAgree<v1::pipeline::Pipeline>(text);
       break;
   }
   return 0;

@@ -33,12 +33,13 @@
 //   the document's entries added, lists are replaced. A null YAML map key
 //   reads as the empty text; a list or mapping as a key is a type error.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/codec/json_codec.hpp"
-#include "core/codec/json_cursor.hpp"
+#include "core/codec/json_reader.hpp"
 #include "core/codec/json_text.hpp"
 #include "core/codec/types.hpp"
 #include "core/codec/yaml_codec.hpp"
@@ -88,30 +89,56 @@ core::Status DecodeJsonValue(const Json& value, T& out) {
   return in.Outcome();
 }
 
-// Reads a text that CheckJson accepted into `out`, straight from the text
-// without building a generic value; the outcome is the one DecodeJsonValue
-// gives for the parsed text.
+namespace detail {
+
+// Reads the text straight into `out` through simdjson, or nothing when the
+// outcome is not the parsed value's: a text simdjson does not read, a key met
+// twice, an error that stops the run. `capacity`: the readable bytes from
+// text.data() on.
 template <class T>
-core::Status DecodeCheckedJsonInto(std::string_view text, T& out) {
+std::optional<core::Status> ReadJsonText(std::string_view text, std::size_t capacity, T& out) {
   T decoded = out;
-  detail::JsonIn in;
-  JsonCursor cursor(text);
-  detail::TextValue value(cursor);
-  if (detail::ReadJson(in, value, decoded) && !in.repeated()) {
-    out = std::move(decoded);
-    return in.Outcome();
+  JsonIn in;
+  JsonReader reader(text, capacity);
+  TextValue value(reader);
+  const bool read = ReadJson(in, value, decoded).has_value();
+  value.SkipUntaken();
+  if (!read || !reader.Finish() || in.repeated()) return std::nullopt;
+  out = std::move(decoded);
+  return in.Outcome();
+}
+
+template <class T>
+core::Status DecodeJsonText(std::string_view text, std::size_t capacity, T& out) {
+  if (auto read = ReadJsonText(text, capacity, out)) return *read;
+  // The rare rest. Strings that simdjson refuses (invalid UTF-8, unpaired
+  // surrogates) are repaired and read again, so that a type's own decoder
+  // still gets the value's text as the document has it (exact numbers).
+  if (auto checked = CheckJson(text); !checked) return checked;
+  if (const std::string repaired = RepairJsonStrings(text); repaired != text) {
+    if (auto read = ReadJsonText(std::string_view(repaired), repaired.size(), out)) return *read;
   }
-  // Errors that stop the run, and keys met twice, are rare: the parsed value
-  // settles them, with the very texts and partial results it gives.
+  // Keys given twice and errors that stop the run: the parsed value settles
+  // them, with the very texts and partial results it gives.
   auto parsed = ParseJson(text);
   if (!parsed) return core::Fail(parsed.error());
   return DecodeJsonValue(*parsed, out);
 }
 
+}  // namespace detail
+
+// Reads a JSON text into `out`; the outcome is the one DecodeJsonValue gives
+// for the parsed text.
 template <class T>
 core::Status DecodeJsonInto(std::string_view text, T& out) {
-  if (auto checked = CheckJson(text); !checked) return checked;
-  return DecodeCheckedJsonInto(text, out);
+  return detail::DecodeJsonText(text, text.size(), out);
+}
+
+// Like DecodeJsonInto, reading in place when the string has kJsonPadding
+// bytes to spare behind its text (a response body reserves them).
+template <class T>
+core::Status DecodeJsonStringInto(const std::string& text, T& out) {
+  return detail::DecodeJsonText(text, text.capacity(), out);
 }
 
 template <class T>

@@ -51,8 +51,7 @@ core::Status AppendJsonNumber(std::string& out, std::string_view literal) {
     out.append(literal);
     return core::Ok();
   }
-  JsonCursor cursor(literal);
-  const double value = std::get<double>(cursor.ReadNumber());
+  const double value = std::get<double>(ReadJsonNumberLiteral(literal));
   if (!std::isfinite(value)) {
     return core::Fail(messages::JsonTypeError("number " + std::string(literal), "", "", "float64"));
   }
@@ -61,11 +60,12 @@ core::Status AppendJsonNumber(std::string& out, std::string_view literal) {
 }
 
 core::Status AppendExactJson(std::string& out, std::string_view json) {
-  if (auto checked = CheckJson(json); !checked) return checked;
+  auto checked = CheckJsonText(json);
+  if (!checked) return core::Fail(checked.error());
   // Iterative, so that the deepest nesting the syntax check lets through
   // needs no deep stack.
   std::vector<Level> levels;
-  JsonCursor cursor(json);
+  JsonCursor cursor(*checked);
   std::string text;
   std::string written;
   // Writes the scalar at the cursor into `into`, or opens the container there.

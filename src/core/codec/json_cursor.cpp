@@ -28,6 +28,28 @@ bool IsLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
+JsonNumber ReadJsonNumberLiteral(std::string_view token) {
+  // Integers that fit 64 bits stay exact; the rest is a double, as in a parsed value.
+  if (!token.empty() && token.find_first_of(".eE") == std::string_view::npos) {
+    const char* last = token.data() + token.size();
+    if (token.front() == '-') {
+      std::int64_t value = 0;
+      const auto [end, ec] = std::from_chars(token.data(), last, value);
+      if (ec == std::errc() && end == last) return value;
+    } else {
+      std::uint64_t value = 0;
+      const auto [end, ec] = std::from_chars(token.data(), last, value);
+      if (ec == std::errc() && end == last) return value;
+    }
+  }
+  double value = 0;
+  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (ec == std::errc()) return value;
+  // Out of range: what strtod makes of it, as the parser has it (a number too
+  // small for a double reads as 0 or a subnormal).
+  return std::strtod(std::string(token).c_str(), nullptr);
+}
+
 std::string_view KindName(JsonKind kind) {
   switch (kind) {
     case JsonKind::String:
@@ -137,26 +159,7 @@ JsonNumber JsonCursor::ReadNumber() {
   SkipSpace();
   const std::size_t begin = pos_;
   SkipNumber();
-  const std::string_view token = text_.substr(begin, pos_ - begin);
-  // Integers that fit 64 bits stay exact; the rest is a double, as in a parsed value.
-  if (token.find_first_of(".eE") == std::string_view::npos) {
-    const char* last = token.data() + token.size();
-    if (token.front() == '-') {
-      std::int64_t value = 0;
-      const auto [end, ec] = std::from_chars(token.data(), last, value);
-      if (ec == std::errc() && end == last) return value;
-    } else {
-      std::uint64_t value = 0;
-      const auto [end, ec] = std::from_chars(token.data(), last, value);
-      if (ec == std::errc() && end == last) return value;
-    }
-  }
-  double value = 0;
-  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-  if (ec == std::errc()) return value;
-  // Out of range: what strtod makes of it, as the parser has it (a number too
-  // small for a double reads as 0 or a subnormal).
-  return std::strtod(std::string(token).c_str(), nullptr);
+  return ReadJsonNumberLiteral(text_.substr(begin, pos_ - begin));
 }
 
 void JsonCursor::ReadString(std::string& out) {

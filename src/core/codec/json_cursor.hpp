@@ -1,14 +1,15 @@
 #pragma once
-// Reads a JSON text one value at a time, without building a tree, so that a
-// large answer decodes straight into records. The text must have passed
-// CheckJson (core/codec/json_text.hpp): the cursor trusts its syntax. Strings
-// read the way ParseJson reads them: invalid UTF-8 and unpaired surrogate
-// escapes as U+FFFD.
+// Walks a JSON text one value at a time, without building a tree. The cursor
+// trusts the text's syntax, so it only takes a text CheckJsonText accepted.
+// Strings read the way ParseJson reads them: invalid UTF-8 and unpaired
+// surrogate escapes as U+FFFD.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "core/codec/json_syntax.hpp"
 
 namespace velquarin::codec {
 
@@ -18,9 +19,12 @@ enum class JsonKind { Null, Boolean, Number, String, Array, Object };
 // integer that fits 64 bits, else a double.
 using JsonNumber = std::variant<std::uint64_t, std::int64_t, double>;
 
+// The value of a valid JSON number literal, as a parsed value reads it.
+JsonNumber ReadJsonNumberLiteral(std::string_view literal);
+
 class JsonCursor {
  public:
-  explicit JsonCursor(std::string_view text) : text_(text) {}
+  explicit JsonCursor(const CheckedJson& checked) : text_(checked.text()) {}
 
   // The kind of the value at the cursor.
   JsonKind Peek();

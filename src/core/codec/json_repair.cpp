@@ -29,10 +29,10 @@ int EscapeUnit(std::string_view s, std::size_t i) {
   return v;
 }
 
-// A syntactically valid document with every invalid UTF-8 byte and every
-// unpaired surrogate escape inside its strings replaced by U+FFFD, so that the
-// parser reads what the platform's decoder reads.
-std::string RepairStrings(std::string_view s) {
+}  // namespace
+
+// So that the parser reads what the platform's decoder reads.
+std::string RepairJsonStrings(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   bool in_string = false;
@@ -76,12 +76,10 @@ std::string RepairStrings(std::string_view s) {
   return out;
 }
 
-}  // namespace
-
 core::Result<Json> ParseJson(std::string_view text) {
   if (auto checked = CheckJson(text); !checked) return core::Fail(checked.error());
   try {
-    return Json::parse(RepairStrings(text));
+    return Json::parse(RepairJsonStrings(text));
   } catch (const Json::out_of_range& e) {
     // A number beyond the range of a double: "... number overflow parsing '1e400'".
     const std::string what = e.what();

@@ -3,6 +3,7 @@
 // it: strings are repaired first, since the parser refuses what that decoder
 // replaces.
 
+#include <string>
 #include <string_view>
 
 #include "core/codec/types.hpp"
@@ -13,5 +14,10 @@ namespace velquarin::codec {
 // One JSON document as a generic value. Integers stay exact (64-bit); invalid
 // UTF-8 and unpaired surrogate escapes in strings read as U+FFFD.
 core::Result<Json> ParseJson(std::string_view text);
+
+// A text that passed CheckJson, with every invalid UTF-8 byte and every
+// unpaired surrogate escape in its strings replaced by U+FFFD: the text
+// strict readers read as ParseJson reads the original.
+std::string RepairJsonStrings(std::string_view text);
 
 }  // namespace velquarin::codec

@@ -1,13 +1,13 @@
 #pragma once
 // What the JSON decoder reads from: a parsed generic value (NodeValue) or the
-// text itself through a cursor (TextValue). Both offer the same operations,
+// text itself through simdjson (TextValue). Both offer the same operations,
 // so that one decoder serves both; reading the text skips building a tree.
 
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "core/codec/json_cursor.hpp"
+#include "core/codec/json_reader.hpp"
 #include "core/codec/json_text.hpp"
 #include "core/codec/types.hpp"
 #include "core/error.hpp"
@@ -69,12 +69,14 @@ class NodeValue {
   const Json& node_;
 };
 
+// A value of a text read through a JsonReader. Reads that meet a fault leave
+// the reader failed and give empty values; the run is then discarded.
 class TextValue {
  public:
   // A text may hold a key twice in one object; a parsed value keeps one of them.
   static constexpr bool kMayRepeatKeys = true;
 
-  explicit TextValue(JsonCursor& cursor) : cursor_(cursor), kind_(cursor.Peek()) {}
+  explicit TextValue(JsonReader& reader) : reader_(reader), kind_(reader.Peek()) {}
 
   [[nodiscard]] bool is_null() const { return kind_ == JsonKind::Null; }
   [[nodiscard]] bool is_boolean() const { return kind_ == JsonKind::Boolean; }
@@ -87,39 +89,44 @@ class TextValue {
   // Each of these takes the value; one left untaken is skipped by its container.
   bool get_bool() {
     taken_ = true;
-    return cursor_.ReadBool();
+    return reader_.ReadBool();
   }
   void read_string(std::string& out) {
     taken_ = true;
     out.clear();
-    cursor_.ReadString(out);
+    reader_.ReadString(out);
   }
-  std::string_view get_string_view(std::string& scratch) {
+  std::string_view get_string_view(std::string& /*scratch*/) {
     taken_ = true;
-    return cursor_.ReadStringView(scratch);
+    return reader_.ReadStringView();
   }
   Json number() {
     taken_ = true;
-    return std::visit([](auto v) { return Json(v); }, cursor_.ReadNumber());
+    return std::visit([](auto v) { return Json(v); }, reader_.ReadNumber());
   }
   template <class Fn>
   core::Status with_json(Fn&& fn) {
     taken_ = true;
-    auto parsed = ParseJson(cursor_.ReadRaw());
+    const std::string_view raw = reader_.ReadRaw();
+    if (!reader_.ok()) return core::Ok();
+    auto parsed = ParseJson(raw);
     if (!parsed) return core::Fail(parsed.error());
     return fn(*parsed);
   }
+  // The text handed on has been read in full, so it is valid JSON.
   template <class Fn>
   core::Status with_text(Fn&& fn) {
     taken_ = true;
-    return fn(cursor_.ReadRaw());
+    const std::string_view raw = reader_.ReadRaw();
+    if (!reader_.ok()) return core::Ok();
+    return fn(raw);
   }
   template <class Fn>
   core::Status for_each_element(Fn&& fn) {
     taken_ = true;
-    cursor_.Enter();
-    for (bool first = true; cursor_.NextElement(first); first = false) {
-      TextValue value(cursor_);
+    reader_.Enter();
+    while (reader_.NextElement()) {
+      TextValue value(reader_);
       if (auto status = fn(value); !status) return status;
       value.SkipUntaken();
     }
@@ -128,11 +135,10 @@ class TextValue {
   template <class Fn>
   core::Status for_each_member(Fn&& fn) {
     taken_ = true;
-    cursor_.Enter();
-    std::string scratch;
+    reader_.Enter();
     std::string_view key;
-    for (bool first = true; cursor_.NextMember(first, scratch, key); first = false) {
-      TextValue value(cursor_);
+    while (reader_.NextMember(key)) {
+      TextValue value(reader_);
       if (auto status = fn(key, value); !status) return status;
       value.SkipUntaken();
     }
@@ -140,12 +146,12 @@ class TextValue {
   }
 
   void SkipUntaken() {
-    if (!taken_) cursor_.Skip();
+    if (!taken_) reader_.Skip();
     taken_ = true;
   }
 
  private:
-  JsonCursor& cursor_;
+  JsonReader& reader_;
   JsonKind kind_;
   bool taken_ = false;
 };

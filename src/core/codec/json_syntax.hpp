@@ -12,8 +12,24 @@ namespace velquarin::codec {
 // The syntax error of `text` read as one JSON document, or nullopt when valid.
 std::optional<std::string> CheckJsonSyntax(std::string_view text);
 
+class CheckedJson;
+
 // The checks ParseJson makes, without building a value: the syntax error, or
 // a number beyond the range of a double, as ParseJson reports them.
+core::Result<CheckedJson> CheckJsonText(std::string_view text);
 core::Status CheckJson(std::string_view text);
+
+// A text that CheckJsonText accepted; only it makes one, so that readers that
+// trust their input (JsonCursor) never see any other.
+class CheckedJson {
+ public:
+  [[nodiscard]] std::string_view text() const { return text_; }
+
+ private:
+  explicit CheckedJson(std::string_view text) : text_(text) {}
+  friend core::Result<CheckedJson> CheckJsonText(std::string_view text);
+
+  std::string_view text_;
+};
 
 }  // namespace velquarin::codec

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/codec/json_reader.hpp"
 #include "core/gotext.hpp"
 #include "sdk/http/curl_library.hpp"
 #include "sdk/http/transport.hpp"
@@ -127,15 +128,16 @@ int OnSeek(void* user, curl_off_t offset, int origin) noexcept {
 }
 
 // Makes room for a body of the announced length at once, rather than
-// growing it chunk by chunk; an implausible length is left to growth, and one
-// beyond the limit ends the transfer before the body comes.
+// growing it chunk by chunk, with the padding the JSON reader needs behind it
+// so that it reads the body in place; an implausible length is left to
+// growth, and one beyond the limit ends the transfer before the body comes.
 bool ReserveBody(Transfer& transfer, std::string_view content_length) {
   constexpr std::size_t kLargestReserved = std::size_t{64} << 20;
   std::size_t length = 0;
   const auto [end, ec] = std::from_chars(content_length.data(), content_length.data() + content_length.size(), length);
   if (ec != std::errc() || end != content_length.data() + content_length.size()) return true;
   if (length > transfer.limit - transfer.used) return transfer.Take(length);
-  if (length <= kLargestReserved) transfer.response.body.reserve(length);
+  if (length <= kLargestReserved) transfer.response.body.reserve(length + codec::kJsonPadding);
   return true;
 }
 

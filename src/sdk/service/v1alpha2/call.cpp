@@ -37,10 +37,14 @@ core::Error EmptyItemError(const Operation& op) {
   return core::Error(fmt::format("empty item in response from server ({})", Describe(op)));
 }
 
-namespace {
+bool IsJsonNull(std::string_view body) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!body.empty() && blank(body.front())) body.remove_prefix(1);
+  while (!body.empty() && blank(body.back())) body.remove_suffix(1);
+  return body == "null";
+}
 
-// Whether any array of the text may hold a null: an element null follows '['
-// or ',' (and white space), where a member's null follows ':'.
+// An element null follows '[' or ',' (and white space), where a member's null follows ':'.
 bool MayHoldNullElement(std::string_view body) {
   for (auto at = body.find("null"); at != std::string_view::npos; at = body.find("null", at + 4)) {
     auto before = at;
@@ -53,10 +57,7 @@ bool MayHoldNullElement(std::string_view body) {
   return false;
 }
 
-}  // namespace
-
-bool HasNullItem(std::string_view body, std::string_view key) {
-  if (!MayHoldNullElement(body)) return false;
+bool HasNullItem(const codec::CheckedJson& body, std::string_view key) {
   codec::JsonCursor cursor(body);
   if (cursor.Peek() != codec::JsonKind::Object) return false;
   cursor.Enter();

@@ -51,29 +51,41 @@ concept HasNonNullItems = requires {
   T::kNonNullItems;
 };
 
-// True when the JSON text, which codec::CheckJson accepted, is an object
-// whose member `key` is an array holding a null.
-bool HasNullItem(std::string_view body, std::string_view key);
+// True when the text is the JSON null (and nothing else but blanks).
+bool IsJsonNull(std::string_view body);
+
+// True when the JSON text may hold a null as an element of some array; false
+// means it certainly holds none.
+bool MayHoldNullElement(std::string_view body);
+
+// True when the JSON text is an object whose member `key` is an array holding a null.
+bool HasNullItem(const codec::CheckedJson& body, std::string_view key);
 
 template <class T>
 OperationResponse ExpectJson(int status, JsonHolder<T>* holder) {
-  UnmarshalFunc decode = [](std::string_view body, const std::any& target) -> core::Status {
+  UnmarshalFunc decode = [](const std::string& body, const std::any& target) -> core::Status {
     auto* h = std::any_cast<JsonHolder<T>*>(target);
-    if (auto checked = codec::CheckJson(body); !checked) return checked;
-    h->received = true;
-    if (codec::JsonCursor(body).Peek() == codec::JsonKind::Null) {
+    if (IsJsonNull(body)) {
+      h->received = true;
       h->null = true;
       return core::Ok();
     }
     if constexpr (HasNonNullItems<T>) {
-      for (std::string_view key : T::kNonNullItems) {
-        if (HasNullItem(body, key)) {
-          h->null_item = true;
-          return core::Ok();
+      if (MayHoldNullElement(body)) {
+        auto checked = codec::CheckJsonText(body);
+        if (!checked) return core::Fail(checked.error());
+        for (std::string_view key : T::kNonNullItems) {
+          if (HasNullItem(*checked, key)) {
+            h->received = true;
+            h->null_item = true;
+            return core::Ok();
+          }
         }
       }
     }
-    return codec::DecodeCheckedJsonInto(body, h->value);
+    // A body that is not JSON fails here, and the call with it.
+    h->received = true;
+    return codec::DecodeJsonStringInto(body, h->value);
   };
   return {status, "application/json", std::move(decode), holder};
 }

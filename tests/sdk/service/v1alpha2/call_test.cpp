@@ -22,8 +22,9 @@ TEST(HasNullItemTest, FindsANullElementOfTheNamedTopLevelList) {
       {"null", false},
   };
   for (const auto& [body, want] : cases) {
-    ASSERT_TRUE(codec::CheckJson(body)) << body;
-    EXPECT_EQ(HasNullItem(body, "items"), want) << body;
+    const auto checked = codec::CheckJsonText(body);
+    ASSERT_TRUE(checked) << body;
+    EXPECT_EQ(MayHoldNullElement(body) && HasNullItem(*checked, "items"), want) << body;
   }
 }
 

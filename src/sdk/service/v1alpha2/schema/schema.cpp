@@ -33,14 +33,14 @@ struct jsonUnmarshalIR {
 template <class Field>
 core::Status AppendField(std::vector<FieldV2>& fields, std::string_view element) {
   Field field;
-  if (auto status = codec::DecodeCheckedJsonInto(element, field); !status) return status;
+  if (auto status = codec::DecodeJsonInto(element, field); !status) return status;
   fields.emplace_back(std::move(field));
   return core::Ok();
 }
 
 core::Status DecodeField(std::vector<FieldV2>& fields, std::string_view element, std::size_t index) {
   fieldDiscriminator discriminator;
-  if (auto status = codec::DecodeCheckedJsonInto(element, discriminator); !status) {
+  if (auto status = codec::DecodeJsonInto(element, discriminator); !status) {
     return core::Fail(
         status.error().Rephrase(fmt::format("error parsing field {} (name=[{}] kind=[{}]): {}", index,
                                             discriminator.Name, discriminator.Kind, status.error().message())));
@@ -58,7 +58,7 @@ core::Status DecodeField(std::vector<FieldV2>& fields, std::string_view element,
 
 core::Status UnmarshalJSON(SchemaV2& schema, codec::JsonText json) {
   jsonUnmarshalIR ir;
-  if (auto status = codec::DecodeCheckedJsonInto(json.text, ir); !status) return status;
+  if (auto status = codec::DecodeJsonInto(json.text, ir); !status) return status;
   schema.Constraints = std::move(ir.Constraints);
   schema.Watermarks = std::move(ir.Watermarks);
   for (std::size_t i = 0; i < ir.Fields.size(); ++i) {

@@ -1,0 +1,325 @@
+#include "core/codec/json_reader.hpp"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <simdjson.h>
+
+#include "core/codec/plain_run.hpp"
+
+namespace velquarin::codec {
+namespace {
+
+namespace od = simdjson::ondemand;
+
+// Containers nested deeper are not read here (simdjson's parsers hold 1024 levels).
+constexpr std::size_t kMaxDepth = 1000;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// An array or object entered and not yet left.
+struct Frame {
+  bool object = false;
+  bool started = false;  // an element or member was handed out
+  od::array_iterator elements;
+  od::object_iterator members;
+};
+
+}  // namespace
+
+// One parser with its buffers. Readers live one inside the other (a type's
+// own decoder reads a value's text while the document around it is being
+// read), so each thread keeps a stack of them, reused from run to run.
+struct JsonReader::Slot {
+  od::parser parser;
+  std::unique_ptr<char[]> copy;
+  std::size_t copy_size = 0;
+  od::document doc;
+  od::value current;
+  std::vector<Frame> frames;
+  const char* end = nullptr;
+  bool ok = false;
+
+  void Fail() { ok = false; }
+};
+
+namespace {
+
+struct SlotStack {
+  std::vector<std::unique_ptr<JsonReader::Slot>> slots;
+  std::size_t used = 0;
+};
+
+thread_local SlotStack tSlots;
+
+// The text of a string from the byte after its opening quote, when it holds
+// no escape and no control character; else a null view.
+std::string_view PlainString(std::string_view from) {
+  const std::size_t n = PlainRun(from, 0, false);
+  if (n == from.size() || from[n] != '"') return {};
+  return from.substr(0, n);
+}
+
+// Whether an iterator has elements or members left.
+bool IsOpen(const od::array_iterator& it) { return it != it; }
+bool IsOpen(const od::object_iterator& it) { return it != it; }
+
+}  // namespace
+
+bool JsonIsValidForSimdjson(std::string_view text) {
+  // Scalar documents are left out, as the reader leaves them out.
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || (text[first] != '{' && text[first] != '[')) return false;
+  thread_local simdjson::dom::parser parser(simdjson::SIMDJSON_MAXSIZE_BYTES);
+  thread_local std::unique_ptr<char[]> copy;
+  thread_local std::size_t copy_size = 0;
+  const std::size_t need = text.size() + kJsonPadding;
+  if (copy_size < need) {
+    copy = std::make_unique<char[]>(need);
+    copy_size = need;
+  }
+  std::memcpy(copy.get(), text.data(), text.size());
+  std::memset(copy.get() + text.size(), 0, kJsonPadding);
+  simdjson::dom::element root;
+  return parser.parse(reinterpret_cast<const std::uint8_t*>(copy.get()), text.size(), false).get(root) ==
+         simdjson::SUCCESS;
+}
+
+JsonReader::JsonReader(std::string_view text, std::size_t capacity) {
+  if (tSlots.used == tSlots.slots.size()) tSlots.slots.push_back(std::make_unique<Slot>());
+  slot_ = tSlots.slots[tSlots.used++].get();
+  Slot& s = *slot_;
+  s.frames.clear();
+  s.ok = false;
+  const char* data = text.data();
+  if (capacity < text.size() + kJsonPadding) {
+    const std::size_t need = text.size() + kJsonPadding;
+    if (s.copy_size < need) {
+      s.copy = std::make_unique<char[]>(need);
+      s.copy_size = need;
+    }
+    std::memcpy(s.copy.get(), text.data(), text.size());
+    std::memset(s.copy.get() + text.size(), 0, kJsonPadding);
+    data = s.copy.get();
+    capacity = need;
+  }
+  s.end = data + text.size();
+  auto doc = s.parser.iterate(data, text.size(), capacity);
+  if (doc.error() != simdjson::SUCCESS) return;
+  s.doc = std::move(doc.value_unsafe());
+  // Arrays and objects only: simdjson reads a scalar document another way.
+  if (s.doc.get_value().get(s.current) != simdjson::SUCCESS) return;
+  s.ok = true;
+}
+
+JsonReader::~JsonReader() { --tSlots.used; }
+
+bool JsonReader::ok() const { return slot_->ok; }
+
+JsonKind JsonReader::Peek() {
+  Slot& s = *slot_;
+  if (!s.ok) return JsonKind::Null;
+  od::json_type type{};
+  if (s.current.type().get(type) != simdjson::SUCCESS) {
+    s.Fail();
+    return JsonKind::Null;
+  }
+  switch (type) {
+    case od::json_type::array:
+      return JsonKind::Array;
+    case od::json_type::object:
+      return JsonKind::Object;
+    case od::json_type::number:
+      return JsonKind::Number;
+    case od::json_type::string:
+      return JsonKind::String;
+    case od::json_type::boolean:
+      return JsonKind::Boolean;
+    case od::json_type::null:
+      break;
+  }
+  return JsonKind::Null;
+}
+
+void JsonReader::Skip() {
+  Slot& s = *slot_;
+  const std::size_t base = s.frames.size();
+  std::string_view key;
+  for (;;) {
+    switch (Peek()) {
+      case JsonKind::Array:
+      case JsonKind::Object:
+        Enter();
+        break;
+      case JsonKind::String:
+        ReadStringView();
+        break;
+      case JsonKind::Number:
+        ReadNumber();
+        break;
+      case JsonKind::Boolean:
+        ReadBool();
+        break;
+      case JsonKind::Null: {
+        bool null = false;
+        if (!s.ok || s.current.is_null().get(null) != simdjson::SUCCESS || !null) s.Fail();
+        break;
+      }
+    }
+    // On to the next value inside the containers entered here.
+    for (;;) {
+      if (!s.ok || s.frames.size() == base) return;
+      if (s.frames.back().object ? NextMember(key) : NextElement()) break;
+    }
+  }
+}
+
+bool JsonReader::ReadBool() {
+  Slot& s = *slot_;
+  bool value = false;
+  if (s.ok && s.current.get_bool().get(value) != simdjson::SUCCESS) s.Fail();
+  return value;
+}
+
+JsonNumber JsonReader::ReadNumber() {
+  Slot& s = *slot_;
+  if (!s.ok) return std::uint64_t{0};
+  std::string_view token = s.current.raw_json_token();
+  // simdjson checks the literal and its range; the value is read from the
+  // literal as a parsed value reads it.
+  double checked = 0;
+  if (s.current.get_double().get(checked) != simdjson::SUCCESS) {
+    s.Fail();
+    return std::uint64_t{0};
+  }
+  while (!token.empty() && IsSpace(token.back())) token.remove_suffix(1);
+  return ReadJsonNumberLiteral(token);
+}
+
+std::string_view JsonReader::ReadStringView() {
+  Slot& s = *slot_;
+  if (!s.ok) return {};
+  // Most strings hold no escape and no control character: their text is
+  // taken as it stands (stage 1 checked its UTF-8), else simdjson decodes it.
+  const std::string_view token = s.current.raw_json_token();
+  if (const std::string_view plain = PlainString(token.substr(1)); plain.data() != nullptr) {
+    od::raw_json_string raw;
+    if (s.current.get_raw_json_string().get(raw) != simdjson::SUCCESS) s.Fail();
+    return plain;
+  }
+  std::string_view text;
+  if (s.current.get_string().get(text) != simdjson::SUCCESS) s.Fail();
+  return text;
+}
+
+void JsonReader::ReadString(std::string& out) { out.append(ReadStringView()); }
+
+std::string_view JsonReader::ReadRaw() {
+  Slot& s = *slot_;
+  if (!s.ok) return {};
+  const char* begin = s.current.raw_json_token().data();
+  Skip();
+  if (!s.ok) return {};
+  // The value ends where the next token starts (or the document ends).
+  const char* end = s.end;
+  if (const char* next = nullptr; s.doc.current_location().get(next) == simdjson::SUCCESS) end = next;
+  while (end > begin && IsSpace(end[-1])) --end;
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+void JsonReader::Enter() {
+  Slot& s = *slot_;
+  const JsonKind kind = Peek();
+  if (!s.ok) return;
+  if (s.frames.size() >= kMaxDepth) {
+    s.Fail();
+    return;
+  }
+  Frame frame;
+  if (kind == JsonKind::Array) {
+    od::array array;
+    if (s.current.get_array().get(array) != simdjson::SUCCESS || array.begin().get(frame.elements)) {
+      s.Fail();
+      return;
+    }
+  } else if (kind == JsonKind::Object) {
+    od::object object;
+    if (s.current.get_object().get(object) != simdjson::SUCCESS || object.begin().get(frame.members)) {
+      s.Fail();
+      return;
+    }
+    frame.object = true;
+  } else {
+    s.Fail();
+    return;
+  }
+  s.frames.push_back(frame);
+}
+
+namespace {
+
+// Moves the innermost container entered, an object or an array as `object`
+// says, on to its next member or element; null at its end, which is left.
+Frame* Advance(JsonReader::Slot& s, bool object) {
+  if (!s.ok || s.frames.empty() || s.frames.back().object != object) {
+    s.Fail();
+    return nullptr;
+  }
+  Frame& frame = s.frames.back();
+  if (frame.started) {
+    if (object) {
+      ++frame.members;
+    } else {
+      ++frame.elements;
+    }
+  }
+  frame.started = true;
+  if (!(object ? IsOpen(frame.members) : IsOpen(frame.elements))) {
+    s.frames.pop_back();
+    return nullptr;
+  }
+  return &frame;
+}
+
+}  // namespace
+
+bool JsonReader::NextElement() {
+  Slot& s = *slot_;
+  Frame* frame = Advance(s, false);
+  if (frame == nullptr) return false;
+  if ((*frame->elements).get(s.current) != simdjson::SUCCESS) {
+    s.Fail();
+    return false;
+  }
+  return true;
+}
+
+bool JsonReader::NextMember(std::string_view& key) {
+  Slot& s = *slot_;
+  Frame* frame = Advance(s, true);
+  if (frame == nullptr) return false;
+  od::field field;
+  if ((*frame->members).get(field) != simdjson::SUCCESS) {
+    s.Fail();
+    return false;
+  }
+  const char* raw = field.key().raw();
+  key = PlainString({raw, static_cast<std::size_t>(s.end - raw)});
+  if (key.data() == nullptr && field.unescaped_key().get(key) != simdjson::SUCCESS) {
+    s.Fail();
+    return false;
+  }
+  s.current = field.value();
+  return true;
+}
+
+bool JsonReader::Finish() {
+  Slot& s = *slot_;
+  if (!s.ok || !s.frames.empty()) return false;
+  // Nothing may follow the document.
+  const char* next = nullptr;
+  return s.doc.current_location().get(next) == simdjson::OUT_OF_BOUNDS;
+}
+
+}  // namespace velquarin::codec

@@ -1,0 +1,73 @@
+#pragma once
+// Reads one JSON document a value at a time through simdjson's On-Demand
+// parser, so that a large answer decodes straight into records without a
+// tree. It trusts nothing: every value it passes, read or skipped, is checked
+// in full, and the first fault turns it into a failed reader whose reads give
+// empty values. A reader that reaches Finish() has seen a valid document.
+//
+// simdjson is stricter than the platform's decoder: invalid UTF-8, unpaired
+// surrogate escapes, nesting beyond 1024 levels and documents that are a
+// single scalar fail here, and are left to the parsed value (ParseJson).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/codec/json_cursor.hpp"
+
+namespace velquarin::codec {
+
+// The bytes simdjson may read past the end of a text. A text whose buffer has
+// this much room behind it is read in place, any other from a copy.
+inline constexpr std::size_t kJsonPadding = 64;
+
+// Whether simdjson reads the whole text as one valid document (numbers all
+// within the range of a double): a check alone, faster than reading it
+// value by value. False also for what simdjson does not read (see above).
+bool JsonIsValidForSimdjson(std::string_view text);
+
+class JsonReader {
+ public:
+  // `capacity`: the bytes of the buffer from text.data() on that may be read.
+  JsonReader(std::string_view text, std::size_t capacity);
+  ~JsonReader();
+  JsonReader(const JsonReader&) = delete;
+  JsonReader& operator=(const JsonReader&) = delete;
+
+  // False once anything read was not valid (or not readable here).
+  [[nodiscard]] bool ok() const;
+
+  // The kind of the value at the reader.
+  JsonKind Peek();
+
+  // Each Read or Skip takes the value at the reader and moves past it.
+  void Skip();
+  bool ReadBool();
+  JsonNumber ReadNumber();
+  // Appends the string's text to `out`.
+  void ReadString(std::string& out);
+  // The string's text, valid while the reader lives.
+  std::string_view ReadStringView();
+  // The value's text as the document has it.
+  std::string_view ReadRaw();
+
+  // Steps into the array or object at the reader.
+  void Enter();
+  // Moves to the next element of the array entered last; false at its end,
+  // which is then passed.
+  bool NextElement();
+  // Moves to the next member of the object entered last and reads its key,
+  // valid while the reader lives; false at the object's end.
+  bool NextMember(std::string_view& key);
+
+  // True when the whole document was read, up to its end, and was valid.
+  bool Finish();
+
+  // The parser and buffers a reader uses, kept per thread from run to run.
+  struct Slot;
+
+ private:
+  Slot* slot_;
+};
+
+}  // namespace velquarin::codec

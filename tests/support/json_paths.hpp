@@ -1,0 +1,97 @@
+#pragma once
+// Every path by which the codec reads JSON into a record, for the tests and
+// the fuzz target that check the paths agree: on the outcome, the error
+// text, and the record they leave behind.
+
+#include <array>
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/codec/codec.hpp"
+
+namespace velquarin::testing {
+
+// The reference: the text parsed into a generic value, then decoded.
+template <class T>
+core::Status ThroughParsedValue(std::string_view text, T& out) {
+  auto parsed = codec::ParseJson(text);
+  if (!parsed) return core::Fail(parsed.error());
+  return codec::DecodeJsonValue(*parsed, out);
+}
+
+// Straight from the text, through a padded copy.
+template <class T>
+core::Status ThroughText(std::string_view text, T& out) {
+  return codec::DecodeJsonInto(text, out);
+}
+
+// As a response body comes: in a string with room behind the text, read in place.
+template <class T>
+core::Status ThroughBody(std::string_view text, T& out) {
+  std::string body;
+  body.reserve(text.size() + codec::kJsonPadding);
+  body.assign(text);
+  return codec::DecodeJsonStringInto(body, out);
+}
+
+template <class T>
+inline constexpr std::array kDecodePaths = {
+    &ThroughParsedValue<T>,
+    &ThroughText<T>,
+    &ThroughBody<T>,
+};
+inline constexpr std::size_t kDecodePathCount = 3;
+
+// What one path made of a text.
+struct PathResult {
+  std::string outcome;  // "ok" or "error: " and the error text
+  std::string record;   // the record left behind, written as JSON (or the writer's error)
+
+  bool operator==(const PathResult&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const PathResult& r) {
+    return out << r.outcome << " | " << r.record;
+  }
+};
+
+template <class T>
+PathResult DecodeThrough(std::size_t path, std::string_view text) {
+  T out{};
+  const core::Status status = kDecodePaths<T>[path](text, out);
+  const auto written = codec::EncodeJson(out);
+  return {status ? "ok" : "error: " + status.error().message(),
+          written ? *written : "unwritable: " + written.error().message()};
+}
+
+// Whether simdjson reads the text into T itself, rather than leaving it to
+// the parsed value.
+template <class T>
+bool ReadStraight(std::string_view text) {
+  T out{};
+  return codec::detail::ReadJsonText(text, text.size(), out).has_value();
+}
+
+}  // namespace velquarin::testing
+
+namespace velquarin::testing {
+
+// A document and what every path must make of it, read into one record type.
+struct PathCase {
+  std::string name;
+  std::string text;
+  bool straight;        // simdjson reads it itself, without the parsed value
+  std::string outcome;  // of every path: "ok" or "error: " and the text
+  PathResult (*decode)(std::size_t path, std::string_view text);
+  bool (*read_straight)(std::string_view text);
+
+  friend void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+};
+
+template <class T>
+PathCase CaseFor(std::string name, std::string text, bool straight, std::string outcome) {
+  return {std::move(name), std::move(text), straight, std::move(outcome), &DecodeThrough<T>, &ReadStraight<T>};
+}
+
+}  // namespace velquarin::testing
