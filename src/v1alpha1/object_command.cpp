@@ -36,6 +36,14 @@ core::Status BuildClient(appconfig::Config& config, appconfig::ClientPtr& client
   return core::Ok();
 }
 
+core::Status ClientAndId(appconfig::Config& config, appconfig::ClientPtr& client, std::string& id) {
+  if (auto built = BuildClient(config, client); !built) return built;
+  auto arg = OneArg(config);
+  if (!arg) return core::Fail(arg.error());
+  id = std::move(*arg);
+  return core::Ok();
+}
+
 std::string FlagText(const appconfig::Config& config, const std::string& name) {
   const auto found = config.Flags.find(name);
   return found == config.Flags.end() ? std::string() : found->second;

@@ -39,6 +39,9 @@ core::Status MarkFlagsRequired(cli::Command& command, std::initializer_list<cons
 // The control-plane client of the run's configuration, into `client`.
 core::Status BuildClient(appconfig::Config& config, appconfig::ClientPtr& client);
 
+// BuildClient, then the one positional argument (OneArg) into `id`.
+core::Status ClientAndId(appconfig::Config& config, appconfig::ClientPtr& client, std::string& id);
+
 // The text the flag was given on the command line, "" when it was not given.
 std::string FlagText(const appconfig::Config& config, const std::string& name);
 

@@ -14,12 +14,6 @@ namespace {
 using service::v1alpha1::connection::ListConnectionsResponse;
 using Service = service::v1alpha1::connection::Client;
 
-// Builds the control-plane client first, then takes the one positional argument.
-core::Result<std::string> ClientAndId(const appconfig::ConfigPtr& config, appconfig::ClientPtr& client) {
-  if (auto built = BuildClient(*config, client); !built) return core::Fail(built.error());
-  return OneArg(*config);
-}
-
 }  // namespace
 
 core::Status Create::AcceptConfig(const appconfig::ConfigPtr& config) {
@@ -50,12 +44,7 @@ core::Status Create::Run() {
   return format->Format(out, *created);
 }
 
-core::Status Get::AcceptConfig(const appconfig::ConfigPtr& config) {
-  auto id = ClientAndId(config, Client);
-  if (!id) return core::Fail(id.error());
-  Id = std::move(*id);
-  return core::Ok();
-}
+core::Status Get::AcceptConfig(const appconfig::ConfigPtr& config) { return ClientAndId(*config, Client, Id); }
 
 core::Status Get::Run() {
   auto connection = Service{Client}.Get(Id);
@@ -64,9 +53,7 @@ core::Status Get::Run() {
 }
 
 core::Status Update::AcceptConfig(const appconfig::ConfigPtr& config) {
-  auto id = ClientAndId(config, Client);
-  if (!id) return core::Fail(id.error());
-  Id = std::move(*id);
+  if (auto built = ClientAndId(*config, Client, Id); !built) return built;
   if (config->Flags.empty() && Properties.empty() && DeleteProperties.empty()) return core::Fail("nothing to update");
   Name = FlagText(*config, "name");
   Description = FlagText(*config, "description");
@@ -92,12 +79,7 @@ core::Status Update::Run() {
   return format->Format(out, *updated);
 }
 
-core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) {
-  auto id = ClientAndId(config, Client);
-  if (!id) return core::Fail(id.error());
-  Id = std::move(*id);
-  return core::Ok();
-}
+core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) { return ClientAndId(*config, Client, Id); }
 
 core::Status Delete::Run() {
   if (auto deleted = Service{Client}.Delete(Id); !deleted) return deleted;

@@ -59,13 +59,7 @@ core::Status Get::Run() {
   return format->Format(out, *pipeline);
 }
 
-core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(*config, Client); !built) return built;
-  auto arg = OneArg(*config);
-  if (!arg) return core::Fail(arg.error());
-  Id = std::move(*arg);
-  return core::Ok();
-}
+core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) { return ClientAndId(*config, Client, Id); }
 
 core::Status Delete::Run() {
   if (auto deleted = service::v1alpha1::pipeline::NewClient(Client)->Delete(Id); !deleted) return deleted;

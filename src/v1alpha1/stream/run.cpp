@@ -71,13 +71,7 @@ core::Status List::Run() {
       &ListStreamsResponse::Streams);
 }
 
-core::Status Get::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(*config, Client); !built) return built;
-  auto arg = OneArg(*config);
-  if (!arg) return core::Fail(arg.error());
-  Id = std::move(*arg);
-  return core::Ok();
-}
+core::Status Get::AcceptConfig(const appconfig::ConfigPtr& config) { return ClientAndId(*config, Client, Id); }
 
 core::Status Get::Run() {
   auto stream = Service{Client}.Get(Id);
@@ -85,13 +79,7 @@ core::Status Get::Run() {
   return format->Format(out, *stream);
 }
 
-core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(*config, Client); !built) return built;
-  auto arg = OneArg(*config);
-  if (!arg) return core::Fail(arg.error());
-  Id = std::move(*arg);
-  return core::Ok();
-}
+core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) { return ClientAndId(*config, Client, Id); }
 
 core::Status Delete::Run() {
   if (auto deleted = Service{Client}.Delete(Id); !deleted) return deleted;
@@ -100,10 +88,7 @@ core::Status Delete::Run() {
 }
 
 core::Status Update::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(*config, Client); !built) return built;
-  auto arg = OneArg(*config);
-  if (!arg) return core::Fail(arg.error());
-  Id = std::move(*arg);
+  if (auto built = ClientAndId(*config, Client, Id); !built) return built;
   if (config->Flags.empty() && Properties.empty() && Schema.empty() && DeleteProperties.empty()) {
     return core::Fail("nothing to update");
   }
