@@ -420,10 +420,10 @@ core::Status ReadJsonTime(Source& node, core::Time& out) {
 template <class T, class Source>
 core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_name) {
   if constexpr (HasUnmarshalJSON<T>) {
-    return node.with_text([&](std::string_view text) { return UnmarshalJSON(out, JsonText{text}); });
+    return node.with_text([&](const JsonText& json) { return UnmarshalJSON(out, json); });
   } else if constexpr (std::same_as<T, RawJson>) {
-    return node.with_text([&](std::string_view text) {
-      out.text.assign(text);
+    return node.with_text([&](const JsonText& json) {
+      out = RawJson(json);
       return core::Ok();
     });
   } else if constexpr (IsOptional<T>) {

@@ -5,6 +5,7 @@
 // surrogate escapes as U+FFFD.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -40,6 +41,10 @@ class JsonCursor {
   std::string_view ReadStringView(std::string& scratch);
   // The value's text as the document has it.
   std::string_view ReadRaw();
+  // The same, as checked text: a value of a checked text is checked.
+  std::optional<CheckedJson> ReadChecked() { return CheckedJson(ReadRaw()); }
+  // The cursor reads checked text only, so it never fails.
+  [[nodiscard]] static bool ok() { return true; }
 
   // Steps into an array or object, at its opening bracket.
   void Enter();

@@ -145,6 +145,7 @@ JsonKind JsonReader::Peek() {
 void JsonReader::Skip() {
   Slot& s = *slot_;
   const std::size_t base = s.frames.size();
+  std::string scratch;
   std::string_view key;
   for (;;) {
     switch (Peek()) {
@@ -153,7 +154,7 @@ void JsonReader::Skip() {
         Enter();
         break;
       case JsonKind::String:
-        ReadStringView();
+        ReadStringView(scratch);
         break;
       case JsonKind::Number:
         ReadNumber();
@@ -170,7 +171,7 @@ void JsonReader::Skip() {
     // On to the next value inside the containers entered here.
     for (;;) {
       if (!s.ok || s.frames.size() == base) return;
-      if (s.frames.back().object ? NextMember(key) : NextElement()) break;
+      if (s.frames.back().object ? NextMember(false, scratch, key) : NextElement()) break;
     }
   }
 }
@@ -197,7 +198,7 @@ JsonNumber JsonReader::ReadNumber() {
   return ReadJsonNumberLiteral(token);
 }
 
-std::string_view JsonReader::ReadStringView() {
+std::string_view JsonReader::ReadStringView(std::string& /*scratch*/) {
   Slot& s = *slot_;
   if (!s.ok) return {};
   // Most strings hold no escape and no control character: their text is
@@ -213,7 +214,10 @@ std::string_view JsonReader::ReadStringView() {
   return text;
 }
 
-void JsonReader::ReadString(std::string& out) { out.append(ReadStringView()); }
+void JsonReader::ReadString(std::string& out) {
+  std::string scratch;
+  out.append(ReadStringView(scratch));
+}
 
 std::string_view JsonReader::ReadRaw() {
   Slot& s = *slot_;
@@ -226,6 +230,12 @@ std::string_view JsonReader::ReadRaw() {
   if (const char* next = nullptr; s.doc.current_location().get(next) == simdjson::SUCCESS) end = next;
   while (end > begin && IsSpace(end[-1])) --end;
   return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+std::optional<CheckedJson> JsonReader::ReadChecked() {
+  const std::string_view raw = ReadRaw();
+  if (!ok()) return std::nullopt;
+  return CheckedJson(raw);
 }
 
 void JsonReader::Enter() {
@@ -284,7 +294,7 @@ Frame* Advance(JsonReader::Slot& s, bool object) {
 
 }  // namespace
 
-bool JsonReader::NextElement() {
+bool JsonReader::NextElement(bool /*first*/) {
   Slot& s = *slot_;
   Frame* frame = Advance(s, false);
   if (frame == nullptr) return false;
@@ -295,7 +305,7 @@ bool JsonReader::NextElement() {
   return true;
 }
 
-bool JsonReader::NextMember(std::string_view& key) {
+bool JsonReader::NextMember(bool /*first*/, std::string& /*scratch*/, std::string_view& key) {
   Slot& s = *slot_;
   Frame* frame = Advance(s, true);
   if (frame == nullptr) return false;

@@ -10,6 +10,7 @@
 // single scalar fail here, and are left to the parsed value (ParseJson).
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,19 +47,23 @@ class JsonReader {
   JsonNumber ReadNumber();
   // Appends the string's text to `out`.
   void ReadString(std::string& out);
-  // The string's text, valid while the reader lives.
-  std::string_view ReadStringView();
+  // The string's text, valid while the reader lives (`scratch` is not used;
+  // the cursor's readers pass one).
+  std::string_view ReadStringView(std::string& scratch);
   // The value's text as the document has it.
   std::string_view ReadRaw();
+  // The same, as checked text (read in full, so valid), unless it was not.
+  std::optional<CheckedJson> ReadChecked();
 
   // Steps into the array or object at the reader.
   void Enter();
   // Moves to the next element of the array entered last; false at its end,
-  // which is then passed.
-  bool NextElement();
+  // which is then passed. (`first`, which the reader tracks itself, and
+  // `scratch` keep the cursor's form.)
+  bool NextElement(bool first = false);
   // Moves to the next member of the object entered last and reads its key,
   // valid while the reader lives; false at the object's end.
-  bool NextMember(std::string_view& key);
+  bool NextMember(bool first, std::string& scratch, std::string_view& key);
 
   // True when the whole document was read, up to its end, and was valid.
   bool Finish();

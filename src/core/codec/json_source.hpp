@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/codec/json_cursor.hpp"
 #include "core/codec/json_reader.hpp"
 #include "core/codec/json_text.hpp"
 #include "core/codec/types.hpp"
@@ -40,11 +41,13 @@ class NodeValue {
   core::Status with_json(Fn&& fn) {
     return fn(node_);
   }
-  // Calls fn with the whole value as JSON text.
+  // Calls fn with the whole value as JSON text (a JsonText).
   template <class Fn>
   core::Status with_text(Fn&& fn) {
     const std::string text = node_.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return fn(std::string_view(text));
+    auto checked = CheckJsonText(text);
+    if (!checked) return core::Fail(checked.error());
+    return fn(JsonText(*checked));
   }
   // Calls fn(NodeValue&) for every element, in order, until one fails.
   template <class Fn>
@@ -69,14 +72,17 @@ class NodeValue {
   const Json& node_;
 };
 
-// A value of a text read through a JsonReader. Reads that meet a fault leave
-// the reader failed and give empty values; the run is then discarded.
-class TextValue {
+// A value of a text, read through a JsonReader (TextValue: simdjson, which
+// checks all it reads) or a JsonCursor (CheckedValue: a text already checked,
+// such as the one a type's own decoder is handed, read without checks). A
+// reader that meets a fault gives empty values and the run is discarded.
+template <class Reader>
+class TextSource {
  public:
   // A text may hold a key twice in one object; a parsed value keeps one of them.
   static constexpr bool kMayRepeatKeys = true;
 
-  explicit TextValue(JsonReader& reader) : reader_(reader), kind_(reader.Peek()) {}
+  explicit TextSource(Reader& reader) : reader_(reader), kind_(reader.Peek()) {}
 
   [[nodiscard]] bool is_null() const { return kind_ == JsonKind::Null; }
   [[nodiscard]] bool is_boolean() const { return kind_ == JsonKind::Boolean; }
@@ -96,9 +102,9 @@ class TextValue {
     out.clear();
     reader_.ReadString(out);
   }
-  std::string_view get_string_view(std::string& /*scratch*/) {
+  std::string_view get_string_view(std::string& scratch) {
     taken_ = true;
-    return reader_.ReadStringView();
+    return reader_.ReadStringView(scratch);
   }
   Json number() {
     taken_ = true;
@@ -113,20 +119,20 @@ class TextValue {
     if (!parsed) return core::Fail(parsed.error());
     return fn(*parsed);
   }
-  // The text handed on has been read in full, so it is valid JSON.
+  // The text handed on has been checked, so it is valid JSON.
   template <class Fn>
   core::Status with_text(Fn&& fn) {
     taken_ = true;
-    const std::string_view raw = reader_.ReadRaw();
-    if (!reader_.ok()) return core::Ok();
-    return fn(raw);
+    const auto checked = reader_.ReadChecked();
+    if (!checked) return core::Ok();
+    return fn(JsonText(*checked));
   }
   template <class Fn>
   core::Status for_each_element(Fn&& fn) {
     taken_ = true;
     reader_.Enter();
-    while (reader_.NextElement()) {
-      TextValue value(reader_);
+    for (bool first = true; reader_.NextElement(first); first = false) {
+      TextSource value(reader_);
       if (auto status = fn(value); !status) return status;
       value.SkipUntaken();
     }
@@ -136,9 +142,10 @@ class TextValue {
   core::Status for_each_member(Fn&& fn) {
     taken_ = true;
     reader_.Enter();
+    std::string scratch;
     std::string_view key;
-    while (reader_.NextMember(key)) {
-      TextValue value(reader_);
+    for (bool first = true; reader_.NextMember(first, scratch, key); first = false) {
+      TextSource value(reader_);
       if (auto status = fn(key, value); !status) return status;
       value.SkipUntaken();
     }
@@ -151,9 +158,12 @@ class TextValue {
   }
 
  private:
-  JsonReader& reader_;
+  Reader& reader_;
   JsonKind kind_;
   bool taken_ = false;
 };
+
+using TextValue = TextSource<JsonReader>;
+using CheckedValue = TextSource<JsonCursor>;
 
 }  // namespace velquarin::codec::detail

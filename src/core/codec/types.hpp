@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -39,6 +40,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/codec/containers.hpp"
+#include "core/codec/json_syntax.hpp"
 #include "core/codec/record.hpp"
 #include "core/error.hpp"
 #include "core/time.hpp"
@@ -49,14 +51,33 @@ namespace velquarin::codec {
 // writers put their keys in ascending order.
 using Json = nlohmann::ordered_json;
 
-// The text of one valid JSON value, as a type's own decoder receives it.
+// The text of one valid JSON value, as a type's own decoder receives it;
+// made from checked text only, so that it may be read without checks again.
 struct JsonText {
+  explicit JsonText(const CheckedJson& json) : text(json.text()), checked(json) {}
+
   std::string_view text;
+  CheckedJson checked;
 };
 
 // A JSON value kept as text, to be decoded later (Go's json.RawMessage).
-struct RawJson {
-  std::string text;
+class RawJson {
+ public:
+  RawJson() = default;
+  explicit RawJson(std::string text) : text_(std::move(text)) {}
+  // A value the codec read: known to be valid.
+  explicit RawJson(const JsonText& json) : text_(json.text), checked_(true) {}
+
+  [[nodiscard]] const std::string& text() const { return text_; }
+  // The text as checked JSON, when the codec read it.
+  [[nodiscard]] std::optional<CheckedJson> Checked() const {
+    if (!checked_) return std::nullopt;
+    return CheckedJson(text_);
+  }
+
+ private:
+  std::string text_;
+  bool checked_ = false;
 };
 
 template <class T, template <class...> class Template>

@@ -31,16 +31,16 @@ struct jsonUnmarshalIR {
 };
 
 template <class Field>
-core::Status AppendField(std::vector<FieldV2>& fields, std::string_view element) {
+core::Status AppendField(std::vector<FieldV2>& fields, const codec::RawJson& element) {
   Field field;
-  if (auto status = codec::DecodeJsonInto(element, field); !status) return status;
+  if (auto status = codec::DecodeRawJsonInto(element, field); !status) return status;
   fields.emplace_back(std::move(field));
   return core::Ok();
 }
 
-core::Status DecodeField(std::vector<FieldV2>& fields, std::string_view element, std::size_t index) {
+core::Status DecodeField(std::vector<FieldV2>& fields, const codec::RawJson& element, std::size_t index) {
   fieldDiscriminator discriminator;
-  if (auto status = codec::DecodeJsonInto(element, discriminator); !status) {
+  if (auto status = codec::DecodeRawJsonInto(element, discriminator); !status) {
     return core::Fail(
         status.error().Rephrase(fmt::format("error parsing field {} (name=[{}] kind=[{}]): {}", index,
                                             discriminator.Name, discriminator.Kind, status.error().message())));
@@ -58,11 +58,11 @@ core::Status DecodeField(std::vector<FieldV2>& fields, std::string_view element,
 
 core::Status UnmarshalJSON(SchemaV2& schema, codec::JsonText json) {
   jsonUnmarshalIR ir;
-  if (auto status = codec::DecodeJsonInto(json.text, ir); !status) return status;
+  if (auto status = codec::DecodeCheckedJsonInto(json.checked, ir); !status) return status;
   schema.Constraints = std::move(ir.Constraints);
   schema.Watermarks = std::move(ir.Watermarks);
   for (std::size_t i = 0; i < ir.Fields.size(); ++i) {
-    if (auto status = DecodeField(schema.Fields, ir.Fields[i].text, i); !status) return status;
+    if (auto status = DecodeField(schema.Fields, ir.Fields[i], i); !status) return status;
   }
   return core::Ok();
 }
@@ -78,8 +78,9 @@ core::Status UnmarshalYAML(SchemaV2& schema, const YAML::Node& node) {
 }
 
 core::Status SchemaV2::UnmarshalJSON(std::string_view json) {
-  if (auto checked = codec::CheckJson(json); !checked) return checked;
-  return schema::UnmarshalJSON(*this, codec::JsonText{json});
+  auto checked = codec::CheckJsonText(json);
+  if (!checked) return core::Fail(checked.error());
+  return schema::UnmarshalJSON(*this, codec::JsonText(*checked));
 }
 
 core::Result<codec::Json> SchemaV2::MarshalYAML() const { return schema::MarshalYAML(*this); }
