@@ -156,8 +156,8 @@ core::Status ensureExternalResources(std::ostream& err, const api::connection::C
   return logExternalResourceResults(err, *created);
 }
 
-// The connection of the spec's name, looked up on every page; with several,
-// the last one listed.
+// The connection of the document's name, looked up on every page; with
+// several, the last one listed.
 core::Result<std::optional<api::connection::Connection>> findExisting(
     const api::connection::ControlPlaneClient& connections, const std::string& name) {
   std::optional<api::connection::Connection> existing;
@@ -172,9 +172,9 @@ core::Result<std::optional<api::connection::Connection>> findExisting(
   return existing;
 }
 
-// The spec over the existing connection: its name and description unless the
-// spec's are empty, the spec's non-empty properties (nothing is deleted), the
-// mappings.
+// The document over the existing connection: its name and description
+// unless the document's are empty, its non-empty properties (nothing is
+// deleted), the mappings.
 api::connection::UpdateConnectionRequest updateRequest(
     const api::connection::Connection& existing, const msc::PseudoConnectionSpec& spec,
     codec::List<std::optional<api::connection::StreamMapping>> mappings) {
