@@ -1,5 +1,9 @@
 #include "sdk/service/v1alpha2/schema/schema.hpp"
 
+#include <optional>
+#include <type_traits>
+#include <utility>
+
 #include "core/codec/codec.hpp"
 
 namespace velquarin::service::v1alpha2::schema {
@@ -16,9 +20,31 @@ struct fieldDiscriminator {
   }
 };
 
-// The first step of reading a schema: the fields stay undecoded documents.
+// Every key that a field of any kind reads; no two are equal ignoring case.
+// When a field reads into it without an error, its discriminator and the field
+// of its kind, each read on its own, read the same values without an error.
+struct anyField {
+  schema::Kind Kind;
+  std::string Name;
+  schema::Type Type;
+  std::string Expression;
+  std::string Key;
+
+  static constexpr auto Codec() {
+    return codec::Record("schema.anyField", codec::Field("kind", &anyField::Kind),
+                         codec::Field("name", &anyField::Name), codec::Field("type", &anyField::Type),
+                         codec::Field("expression", &anyField::Expression), codec::Field("key", &anyField::Key));
+  }
+};
+
+// The first step of reading a schema. With codec::RawJson entries each field
+// stays a document, read on its own afterwards (first its discriminator, then
+// the field of its kind), which gives the error texts. With anyField entries
+// the whole schema is read in one run: when that run meets no error, reading
+// each field on its own would read the same values and meet none either.
+template <class Entry>
 struct jsonUnmarshalIR {
-  codec::List<codec::RawJson> Fields;
+  codec::List<Entry> Fields;
   std::optional<schema::Constraints> Constraints;
   codec::List<std::optional<Watermark>> Watermarks;
 
@@ -30,41 +56,78 @@ struct jsonUnmarshalIR {
   }
 };
 
-template <class Field>
-core::Status AppendField(std::vector<FieldV2>& fields, const codec::RawJson& element) {
-  Field field;
-  if (auto status = codec::DecodeRawJsonInto(element, field); !status) return status;
-  fields.emplace_back(std::move(field));
-  return core::Ok();
+// Appends the field of `kind` that read(std::type_identity<F>) gives as a
+// core::Result<F>, or fails as an unknown or missing kind.
+template <class Read>
+core::Status AppendOfKind(std::vector<FieldV2>& fields, const std::string& kind, const std::string& name,
+                          std::size_t index, Read&& read) {
+  if (kind.empty()) return core::Failf("error parsing field {} (name=[{}]): kind not specified", index, name);
+  const auto append = [&](auto type) -> core::Status {
+    auto field = read(type);
+    if (!field) return core::Fail(field.error());
+    fields.emplace_back(std::move(*field));
+    return core::Ok();
+  };
+  if (kind == KindPhysical) return append(std::type_identity<PhysicalField>{});
+  if (kind == KindComputed) return append(std::type_identity<ComputedField>{});
+  if (kind == KindMetadata) return append(std::type_identity<MetadataField>{});
+  return core::Failf("unrecognized kind for field: [{}]", kind);
 }
 
-core::Status DecodeField(std::vector<FieldV2>& fields, const codec::RawJson& element, std::size_t index) {
+core::Status AppendField(std::vector<FieldV2>& fields, const codec::RawJson& element, std::size_t index) {
   fieldDiscriminator discriminator;
   if (auto status = codec::DecodeRawJsonInto(element, discriminator); !status) {
     return core::Fail(
         status.error().Rephrase(fmt::format("error parsing field {} (name=[{}] kind=[{}]): {}", index,
                                             discriminator.Name, discriminator.Kind, status.error().message())));
   }
-  const std::string& kind = discriminator.Kind;
-  if (kind.empty())
-    return core::Failf("error parsing field {} (name=[{}]): kind not specified", index, discriminator.Name);
-  if (kind == KindPhysical) return AppendField<PhysicalField>(fields, element);
-  if (kind == KindComputed) return AppendField<ComputedField>(fields, element);
-  if (kind == KindMetadata) return AppendField<MetadataField>(fields, element);
-  return core::Failf("unrecognized kind for field: [{}]", kind);
+  return AppendOfKind(fields, discriminator.Kind, discriminator.Name, index,
+                      [&]<class Field>(std::type_identity<Field>) -> core::Result<Field> {
+                        Field field;
+                        if (auto status = codec::DecodeRawJsonInto(element, field); !status) {
+                          return core::Fail(status.error());
+                        }
+                        return field;
+                      });
+}
+
+// The field of a kind from what anyField read.
+PhysicalField Project(std::type_identity<PhysicalField>, anyField& any) {
+  return {std::move(any.Name), std::move(any.Type)};
+}
+ComputedField Project(std::type_identity<ComputedField>, anyField& any) {
+  return {std::move(any.Name), std::move(any.Expression)};
+}
+MetadataField Project(std::type_identity<MetadataField>, anyField& any) {
+  return {std::move(any.Name), std::move(any.Type), std::move(any.Key)};
+}
+
+core::Status AppendField(std::vector<FieldV2>& fields, anyField& element, std::size_t index) {
+  return AppendOfKind(
+      fields, element.Kind, element.Name, index,
+      [&]<class Field>(std::type_identity<Field> type) -> core::Result<Field> { return Project(type, element); });
+}
+
+template <class Entry>
+core::Status Assemble(SchemaV2& schema, jsonUnmarshalIR<Entry>& ir) {
+  schema.Constraints = std::move(ir.Constraints);
+  schema.Watermarks = std::move(ir.Watermarks);
+  schema.Fields.reserve(schema.Fields.size() + ir.Fields.size());
+  for (std::size_t i = 0; i < ir.Fields.size(); ++i) {
+    if (auto status = AppendField(schema.Fields, ir.Fields[i], i); !status) return status;
+  }
+  return core::Ok();
 }
 
 }  // namespace
 
 core::Status UnmarshalJSON(SchemaV2& schema, codec::JsonText json) {
-  jsonUnmarshalIR ir;
+  if (jsonUnmarshalIR<anyField> all; codec::DecodeCheckedJsonInto(json.checked, all)) return Assemble(schema, all);
+  // A type mismatch somewhere: each field on its own, for the very error texts
+  // and partial results that reading them so gives.
+  jsonUnmarshalIR<codec::RawJson> ir;
   if (auto status = codec::DecodeCheckedJsonInto(json.checked, ir); !status) return status;
-  schema.Constraints = std::move(ir.Constraints);
-  schema.Watermarks = std::move(ir.Watermarks);
-  for (std::size_t i = 0; i < ir.Fields.size(); ++i) {
-    if (auto status = DecodeField(schema.Fields, ir.Fields[i], i); !status) return status;
-  }
-  return core::Ok();
+  return Assemble(schema, ir);
 }
 
 core::Result<codec::Json> MarshalYAML(const SchemaV2& schema) { return codec::ToJsonValue(schema); }

@@ -172,6 +172,100 @@ TEST(SchemaV2Test, DecodingAppendsFieldsAndReplacesTheRest) {
   EXPECT_TRUE(partial.Constraints.has_value());
 }
 
+// What a document makes of a schema that already holds a field and a primary
+// key: the outcome and the schema left behind, also on failure.
+struct DecodeCase {
+  std::string name;
+  std::string_view text;
+  std::string_view error;  // empty: no error
+  std::string after;       // the schema as JSON
+
+  friend void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SchemaV2DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(SchemaV2DecodeTest, OutcomeAndSchemaLeftBehind) {
+  const DecodeCase& c = GetParam();
+  SchemaV2 s;
+  s.Fields = {PhysicalField{"pre", "INT"}};
+  s.Constraints = schema::Constraints{{"pre"}};
+  const auto status = s.UnmarshalJSON(c.text);
+  EXPECT_EQ(status ? "" : status.error().message(), c.error);
+  EXPECT_EQ(codec::EncodeJson(s).value(), c.after);
+
+  // Inside a record, read straight from the text, the same.
+  auto held = codec::DecodeJson<Holder>(R"({"name":"h","schema_v2":)" + std::string(c.text) + "}");
+  EXPECT_EQ(held ? "" : held.error().message(), c.error);
+}
+
+constexpr std::string_view kPre = R"({"kind":"physical","name":"pre","type":"INT"})";
+
+std::string After(std::string_view fields, std::string_view rest = "") {
+  return R"({"fields":[)" + std::string(kPre) + std::string(fields) + "]" + std::string(rest) + "}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, SchemaV2DecodeTest,
+    ::testing::Values(
+        DecodeCase{"KindAfterOtherKeys", R"({"fields":[{"type":"INT","name":"a","kind":"physical"}]})", "",
+                   After(R"(,{"kind":"physical","name":"a","type":"INT"})")},
+        DecodeCase{
+            "KeysInOtherCase",
+            R"({"FIELDS":[{"KIND":"metadata","Name":"ts","TYPE":"T","Key":"k"}],"Constraints":{"primary_key":["ts"]}})",
+            "",
+            After(R"(,{"kind":"metadata","name":"ts","type":"T","key":"k"})",
+                  R"(,"constraints":{"primary_key":["ts"]})")},
+        DecodeCase{"EscapesInTexts", R"({"fields":[{"kind":"physical","name":"caf\u00e9","type":"A\"B"}]})", "",
+                   After(R"(,{"kind":"physical","name":"café","type":"A\"B"})")},
+        DecodeCase{"NullLists", R"({"fields":null,"constraints":null,"watermarks":null})", "", After("")},
+        DecodeCase{"NullEntryKeepsTheFieldsBefore",
+                   R"({"fields":[{"kind":"computed","name":"c","expression":"1"},null]})",
+                   "error parsing field 1 (name=[]): kind not specified",
+                   After(R"(,{"kind":"computed","name":"c","expression":"1"})")},
+        DecodeCase{"NullKind", R"({"fields":[{"kind":null,"name":"n"}]})",
+                   "error parsing field 0 (name=[n]): kind not specified", After("")},
+        DecodeCase{
+            "UnknownKindAfterAGoodField",
+            R"({"fields":[{"kind":"computed","name":"c","expression":"1"},{"kind":"virtual","name":"v"}],"constraints":{"primary_key":["c"]}})",
+            "unrecognized kind for field: [virtual]",
+            After(R"(,{"kind":"computed","name":"c","expression":"1"})", R"(,"constraints":{"primary_key":["c"]})")},
+        DecodeCase{
+            "TypeMismatchInsideAField",
+            R"({"fields":[{"kind":"physical","name":"a","type":"INT"},{"kind":"metadata","name":"m","type":"T","key":5}]})",
+            "json: cannot unmarshal number into Go struct field MetadataField.key of type string",
+            After(R"(,{"kind":"physical","name":"a","type":"INT"})")},
+        DecodeCase{"MismatchInAKeyTheKindDoesNotRead",
+                   R"({"fields":[{"kind":"computed","name":"c","expression":"e","type":5,"key":[]}]})", "",
+                   After(R"(,{"kind":"computed","name":"c","expression":"e"})")},
+        DecodeCase{
+            "DiscriminatorErrorBeforeAnEarlierFieldError", R"({"fields":[{"type":5,"name":6,"kind":"physical"}]})",
+            "error parsing field 0 (name=[] kind=[physical]): json: cannot unmarshal number into Go struct field "
+            "fieldDiscriminator.name of type string",
+            After("")},
+        DecodeCase{
+            "SchemaErrorBeforeFieldErrorsLeavesTheSchema",
+            R"({"fields":[{"kind":"?"}],"constraints":{"primary_key":5}})",
+            "json: cannot unmarshal number into Go struct field Constraints.constraints.primary_key of type "
+            "[]string",
+            R"({"fields":[{"kind":"physical","name":"pre","type":"INT"}],"constraints":{"primary_key":["pre"]}})"},
+        DecodeCase{"KeyTwiceInAField", R"({"fields":[{"kind":"physical","name":"a","name":"b","type":"T"}]})", "",
+                   After(R"(,{"kind":"physical","name":"b","type":"T"})")},
+        DecodeCase{"KeyTwiceInOtherCase", R"({"fields":[{"kind":"physical","Name":"a","name":"b","type":"T"}]})", "",
+                   After(R"(,{"kind":"physical","name":"b","type":"T"})")},
+        DecodeCase{"KindTwice", R"({"fields":[{"kind":"metadata","name":"m","type":"T","key":"k","kind":"physical"}]})",
+                   "", After(R"(,{"kind":"physical","name":"m","type":"T"})")},
+        DecodeCase{
+            "KeyTwiceWithAMismatchOnlyInTheFirst", R"({"fields":[{"kind":5,"name":7,"kind":"physical"}]})",
+            "error parsing field 0 (name=[] kind=[physical]): json: cannot unmarshal number into Go struct field "
+            "fieldDiscriminator.name of type string",
+            After("")},
+        DecodeCase{
+            "FieldsTwice",
+            R"({"fields":[{"kind":"physical","name":"a","type":"T"}],"fields":[{"kind":"computed","name":"c","expression":"e"}]})",
+            "", After(R"(,{"kind":"computed","name":"c","expression":"e"})")}),
+    [](const ::testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+
 TEST(SchemaV2Test, YamlScalarsKeepTheirTypesOnTheWayToJson) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"fields:\n  - kind: physical\n    name: a\n    type: 5\n",
