@@ -144,12 +144,11 @@ bool EqualFoldAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string NumberText(const Json& node) {
-  if (node.is_number_float()) {
-    const double v = node.get<double>();
-    if (std::isfinite(v)) return core::FormatFloatJSON(v);
+std::string NumberText(const JsonNumber& number) {
+  if (const auto* d = std::get_if<double>(&number); d != nullptr && std::isfinite(*d)) {
+    return core::FormatFloatJSON(*d);
   }
-  return node.dump();
+  return std::visit([](auto v) { return Json(v).dump(); }, number);
 }
 
 }  // namespace velquarin::codec::detail

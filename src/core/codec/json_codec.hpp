@@ -335,8 +335,10 @@ int FieldIndex(std::string_view key, std::size_t likely) {
     return keys[i].read && keys[i].key.size() == key.size() &&
            std::memcmp(keys[i].key.data(), key.data(), key.size()) == 0;
   };
-  if (likely < keys.size() && names(likely)) return static_cast<int>(likely);
-  for (std::size_t i = 0; i < keys.size(); ++i) {
+  // Keys are unique, so the search may go on from there (past fields the
+  // document left out) and wrap around.
+  for (std::size_t n = 0, i = likely; n < keys.size(); ++n, ++i) {
+    if (i >= keys.size()) i = 0;
     if (names(i)) return static_cast<int>(i);
   }
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -368,8 +370,8 @@ core::Status ReadJsonField(JsonIn& in, int index, Source& value, T& out) {
   return kReaders[static_cast<std::size_t>(index)](in, value, out);
 }
 
-// A parsed number as the document could have written it.
-std::string NumberText(const Json& node);
+// A number as the document could have written it.
+std::string NumberText(const JsonNumber& number);
 
 template <class T, class Source>
 core::Status ReadJsonNumber(JsonIn& in, Source& source, T& out, std::string_view type_name) {
@@ -377,30 +379,28 @@ core::Status ReadJsonNumber(JsonIn& in, Source& source, T& out, std::string_view
     if (!source.is_null()) in.Mismatch(source, NameFor<T>(type_name));
     return core::Ok();
   }
-  const auto& node = source.number();
+  const JsonNumber number = source.number();
   if constexpr (std::floating_point<T>) {
-    const double v = node.template get<double>();
+    const double v = std::visit([](auto n) { return static_cast<double>(n); }, number);
     if (std::isinf(static_cast<T>(v))) {
-      in.Mismatch("number " + NumberText(node), NameFor<T>(type_name));
+      in.Mismatch("number " + NumberText(number), NameFor<T>(type_name));
     } else {
       out = static_cast<T>(v);
     }
-  } else if (node.is_number_unsigned()) {
-    const auto v = node.template get<std::uint64_t>();
-    if (std::in_range<T>(v)) {
-      out = static_cast<T>(v);
-    } else {
-      in.Mismatch("number " + std::to_string(v), NameFor<T>(type_name));
-    }
-  } else if (node.is_number_integer()) {
-    const auto v = node.template get<std::int64_t>();
-    if (std::in_range<T>(v)) {
-      out = static_cast<T>(v);
-    } else {
-      in.Mismatch("number " + std::to_string(v), NameFor<T>(type_name));
-    }
+  } else if (const auto* d = std::get_if<double>(&number)) {
+    in.Mismatch("number " + NumberText(*d), NameFor<T>(type_name));
   } else {
-    in.Mismatch("number " + NumberText(node), NameFor<T>(type_name));
+    std::visit(
+        [&](auto v) {
+          if constexpr (!std::same_as<decltype(v), double>) {
+            if (std::in_range<T>(v)) {
+              out = static_cast<T>(v);
+            } else {
+              in.Mismatch("number " + std::to_string(v), NameFor<T>(type_name));
+            }
+          }
+        },
+        number);
   }
   return core::Ok();
 }

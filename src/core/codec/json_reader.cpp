@@ -6,8 +6,6 @@
 
 #include <simdjson.h>
 
-#include "core/codec/plain_run.hpp"
-
 namespace velquarin::codec {
 namespace {
 
@@ -53,12 +51,13 @@ struct SlotStack {
 
 thread_local SlotStack tSlots;
 
-// The text of a string from the byte after its opening quote, when it holds
-// no escape and no control character; else a null view.
-std::string_view PlainString(std::string_view from) {
-  const std::size_t n = PlainRun(from, 0, false);
-  if (n == from.size() || from[n] != '"') return {};
-  return from.substr(0, n);
+// The text between the quotes of a string that ends at `close` (its closing
+// quote), when it holds no escape; else a null view. simdjson's first stage
+// refuses control characters inside strings, so no escape means plain text.
+std::string_view PlainString(const char* open, const char* close) {
+  const auto size = static_cast<std::size_t>(close - open);
+  if (std::memchr(open, '\\', size) != nullptr) return {};
+  return {open, size};
 }
 
 // Whether an iterator has elements or members left.
@@ -187,14 +186,26 @@ JsonNumber JsonReader::ReadNumber() {
   Slot& s = *slot_;
   if (!s.ok) return std::uint64_t{0};
   std::string_view token = s.current.raw_json_token();
-  // simdjson checks the literal and its range; the value is read from the
-  // literal as a parsed value reads it.
+  while (!token.empty() && IsSpace(token.back())) token.remove_suffix(1);
+  // simdjson checks the literal as it reads it. A parsed value keeps an
+  // integer literal exact when it fits 64 bits and reads any other as a
+  // double, correctly rounded like simdjson's.
+  if (token.find_first_of(".eE") != std::string_view::npos) {
+    double value = 0;
+    if (s.current.get_double().get(value) == simdjson::SUCCESS) return value;
+  } else if (token.front() == '-') {
+    std::int64_t value = 0;
+    if (s.current.get_int64().get(value) == simdjson::SUCCESS) return value;
+  } else {
+    std::uint64_t value = 0;
+    if (s.current.get_uint64().get(value) == simdjson::SUCCESS) return value;
+  }
+  // Out of range of its type, or not a number.
   double checked = 0;
   if (s.current.get_double().get(checked) != simdjson::SUCCESS) {
     s.Fail();
     return std::uint64_t{0};
   }
-  while (!token.empty() && IsSpace(token.back())) token.remove_suffix(1);
   return ReadJsonNumberLiteral(token);
 }
 
@@ -203,8 +214,12 @@ std::string_view JsonReader::ReadStringView(std::string& /*scratch*/) {
   if (!s.ok) return {};
   // Most strings hold no escape and no control character: their text is
   // taken as it stands (stage 1 checked its UTF-8), else simdjson decodes it.
+  // The token runs from the opening quote to the next token: the closing
+  // quote is its last one.
   const std::string_view token = s.current.raw_json_token();
-  if (const std::string_view plain = PlainString(token.substr(1)); plain.data() != nullptr) {
+  const char* close = token.data() + token.size() - 1;
+  while (*close != '"') --close;
+  if (const std::string_view plain = PlainString(token.data() + 1, close); plain.data() != nullptr) {
     od::raw_json_string raw;
     if (s.current.get_raw_json_string().get(raw) != simdjson::SUCCESS) s.Fail();
     return plain;
@@ -314,13 +329,16 @@ bool JsonReader::NextMember(bool /*first*/, std::string& /*scratch*/, std::strin
     s.Fail();
     return false;
   }
-  const char* raw = field.key().raw();
-  key = PlainString({raw, static_cast<std::size_t>(s.end - raw)});
+  s.current = field.value();
+  // Only blanks and the colon stand between the key's closing quote and the
+  // value, so the first quote before the value closes the key.
+  const char* close = s.current.raw_json_token().data() - 1;
+  while (*close != '"') --close;
+  key = PlainString(field.key().raw(), close);
   if (key.data() == nullptr && field.unescaped_key().get(key) != simdjson::SUCCESS) {
     s.Fail();
     return false;
   }
-  s.current = field.value();
   return true;
 }
 

@@ -34,8 +34,11 @@ class NodeValue {
   void read_string(std::string& out) { out = node_.get_ref<const std::string&>(); }
   // A string value's text; `scratch` may hold it.
   std::string_view get_string_view(std::string& /*scratch*/) { return node_.get_ref<const std::string&>(); }
-  // A number value, as a generic value.
-  const Json& number() { return node_; }
+  JsonNumber number() {
+    if (node_.is_number_unsigned()) return node_.get<std::uint64_t>();
+    if (node_.is_number_integer()) return node_.get<std::int64_t>();
+    return node_.get<double>();
+  }
   // Calls fn with the whole value as a generic value.
   template <class Fn>
   core::Status with_json(Fn&& fn) {
@@ -106,9 +109,9 @@ class TextSource {
     taken_ = true;
     return reader_.ReadStringView(scratch);
   }
-  Json number() {
+  JsonNumber number() {
     taken_ = true;
-    return std::visit([](auto v) { return Json(v); }, reader_.ReadNumber());
+    return reader_.ReadNumber();
   }
   template <class Fn>
   core::Status with_json(Fn&& fn) {

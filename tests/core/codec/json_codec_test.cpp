@@ -306,6 +306,8 @@ TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
       R"({"any":{"z":[1,{"y":null}],"a":"\u00e9","b":1e2,"c":-3}})",
       R"({"list":["a",null,"b"],"records":{"r":null},"child":null,"keys":[]})",
       " { \"text\" : \"a\" ,\n \"list\" : [ \"x\" , \"y\" ] } ",
+      R"({"te\"xt":"a","text" :"x\\","list":["\"" , "y\\\"" ,""]})",
+      "{\"text\"\t\n:\r\n\"spaced\"\t,\"child\" \n: {\"name\" :\"n\" ,\"\":1}}",
       R"({"when":"bad","text":"after"})",
       R"({"when":"2024-03-01T09:00:00.5+02:00","updated":null,"size":"s","flag":true})",
       R"({"child":{"name":5,"score":"x"},"text":7})",
