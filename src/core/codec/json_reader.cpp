@@ -64,6 +64,80 @@ std::string_view PlainString(const char* open, const char* close) {
 bool IsOpen(const od::array_iterator& it) { return it != it; }
 bool IsOpen(const od::object_iterator& it) { return it != it; }
 
+// Takes the string value at `value`. Most strings hold no escape: their text
+// is taken as it stands, else simdjson decodes it. The token runs from the
+// opening quote to the next token, so the closing quote is its last one.
+bool TakeString(od::value& value, std::string_view& text) {
+  const std::string_view token = value.raw_json_token();
+  const char* close = token.data() + token.size() - 1;
+  while (*close != '"') --close;
+  text = PlainString(token.data() + 1, close);
+  if (text.data() != nullptr) {
+    od::raw_json_string raw;
+    return value.get_raw_json_string().get(raw) == simdjson::SUCCESS;
+  }
+  return value.get_string().get(text) == simdjson::SUCCESS;
+}
+
+// The key of a member whose value is `value`. Only blanks and the colon stand
+// between the key's closing quote and the value, so the first quote before
+// the value closes the key.
+bool TakeKey(od::field& field, od::value& value, std::string_view& key) {
+  const char* close = value.raw_json_token().data() - 1;
+  while (*close != '"') --close;
+  key = PlainString(field.key().raw(), close);
+  return key.data() != nullptr || field.unescaped_key().get(key) == simdjson::SUCCESS;
+}
+
+// Reads the value and all it holds, checking every part, as deep as `depth`
+// levels allow; false at the first fault.
+bool SkipValue(od::value& value, std::size_t depth) {
+  od::json_type type{};
+  if (value.type().get(type) != simdjson::SUCCESS) return false;
+  switch (type) {
+    case od::json_type::array: {
+      od::array array;
+      od::array_iterator it;
+      if (depth == 0 || value.get_array().get(array) != simdjson::SUCCESS || array.begin().get(it)) return false;
+      for (; IsOpen(it); ++it) {
+        od::value element;
+        if ((*it).get(element) != simdjson::SUCCESS || !SkipValue(element, depth - 1)) return false;
+      }
+      return true;
+    }
+    case od::json_type::object: {
+      od::object object;
+      od::object_iterator it;
+      if (depth == 0 || value.get_object().get(object) != simdjson::SUCCESS || object.begin().get(it)) return false;
+      for (; IsOpen(it); ++it) {
+        od::field field;
+        if ((*it).get(field) != simdjson::SUCCESS) return false;
+        od::value member = field.value();
+        std::string_view key;
+        if (!TakeKey(field, member, key) || !SkipValue(member, depth - 1)) return false;
+      }
+      return true;
+    }
+    case od::json_type::string: {
+      std::string_view text;
+      return TakeString(value, text);
+    }
+    case od::json_type::number: {
+      double number = 0;
+      return value.get_double().get(number) == simdjson::SUCCESS;
+    }
+    case od::json_type::boolean: {
+      bool b = false;
+      return value.get_bool().get(b) == simdjson::SUCCESS;
+    }
+    case od::json_type::null: {
+      bool null = false;
+      return value.is_null().get(null) == simdjson::SUCCESS && null;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool JsonIsValidForSimdjson(std::string_view text) {
@@ -143,36 +217,7 @@ JsonKind JsonReader::Peek() {
 
 void JsonReader::Skip() {
   Slot& s = *slot_;
-  const std::size_t base = s.frames.size();
-  std::string scratch;
-  std::string_view key;
-  for (;;) {
-    switch (Peek()) {
-      case JsonKind::Array:
-      case JsonKind::Object:
-        Enter();
-        break;
-      case JsonKind::String:
-        ReadStringView(scratch);
-        break;
-      case JsonKind::Number:
-        ReadNumber();
-        break;
-      case JsonKind::Boolean:
-        ReadBool();
-        break;
-      case JsonKind::Null: {
-        bool null = false;
-        if (!s.ok || s.current.is_null().get(null) != simdjson::SUCCESS || !null) s.Fail();
-        break;
-      }
-    }
-    // On to the next value inside the containers entered here.
-    for (;;) {
-      if (!s.ok || s.frames.size() == base) return;
-      if (s.frames.back().object ? NextMember(false, scratch, key) : NextElement()) break;
-    }
-  }
+  if (s.ok && !SkipValue(s.current, kMaxDepth - s.frames.size())) s.Fail();
 }
 
 bool JsonReader::ReadBool() {
@@ -211,21 +256,8 @@ JsonNumber JsonReader::ReadNumber() {
 
 std::string_view JsonReader::ReadStringView(std::string& /*scratch*/) {
   Slot& s = *slot_;
-  if (!s.ok) return {};
-  // Most strings hold no escape and no control character: their text is
-  // taken as it stands (stage 1 checked its UTF-8), else simdjson decodes it.
-  // The token runs from the opening quote to the next token: the closing
-  // quote is its last one.
-  const std::string_view token = s.current.raw_json_token();
-  const char* close = token.data() + token.size() - 1;
-  while (*close != '"') --close;
-  if (const std::string_view plain = PlainString(token.data() + 1, close); plain.data() != nullptr) {
-    od::raw_json_string raw;
-    if (s.current.get_raw_json_string().get(raw) != simdjson::SUCCESS) s.Fail();
-    return plain;
-  }
   std::string_view text;
-  if (s.current.get_string().get(text) != simdjson::SUCCESS) s.Fail();
+  if (s.ok && !TakeString(s.current, text)) s.Fail();
   return text;
 }
 
@@ -330,12 +362,7 @@ bool JsonReader::NextMember(bool /*first*/, std::string& /*scratch*/, std::strin
     return false;
   }
   s.current = field.value();
-  // Only blanks and the colon stand between the key's closing quote and the
-  // value, so the first quote before the value closes the key.
-  const char* close = s.current.raw_json_token().data() - 1;
-  while (*close != '"') --close;
-  key = PlainString(field.key().raw(), close);
-  if (key.data() == nullptr && field.unescaped_key().get(key) != simdjson::SUCCESS) {
+  if (!TakeKey(field, s.current, key)) {
     s.Fail();
     return false;
   }

@@ -46,8 +46,10 @@ bool IsJsonNull(std::string_view body) {
 
 // An element null follows '[' or ',' (and white space), where a member's null follows ':'.
 bool MayHoldNullElement(std::string_view body) {
-  for (auto at = body.find("null"); at != std::string_view::npos; at = body.find("null", at + 4)) {
-    auto before = at;
+  // Found by its 'u', rarer in answers than 'n'.
+  for (auto u = body.find('u', 1); u != std::string_view::npos; u = body.find('u', u + 1)) {
+    if (body[u - 1] != 'n' || body.substr(u + 1, 2) != "ll") continue;
+    auto before = u - 1;
     while (before > 0 && (body[before - 1] == ' ' || body[before - 1] == '\t' || body[before - 1] == '\n' ||
                           body[before - 1] == '\r')) {
       --before;

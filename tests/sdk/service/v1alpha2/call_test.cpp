@@ -28,5 +28,24 @@ TEST(HasNullItemTest, FindsANullElementOfTheNamedTopLevelList) {
   }
 }
 
+// A quick scan that may say yes wrongly, never no wrongly.
+TEST(MayHoldNullElementTest, SaysYesForEveryNullElement) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"[null]", true},
+      {"[1,null]", true},
+      {"[1, \t\r\n null]", true},
+      {"{\"a\":[\"x\",null]}", true},
+      {"[\"nnull\",null]", true},
+      {"null", false},
+      {"{\"a\":null}", false},
+      {"[nul", false},
+      {"[nu", false},
+      {"ull", false},
+      {"", false},
+      {"[\"unull\"]", false},
+  };
+  for (const auto& [body, want] : cases) EXPECT_EQ(MayHoldNullElement(body), want) << body;
+}
+
 }  // namespace
 }  // namespace velquarin::service::v1alpha2
