@@ -10,8 +10,6 @@
 namespace velquarin::codec {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 unsigned HexValue(char c) {
   if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
   if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
@@ -66,29 +64,6 @@ std::string_view KindName(JsonKind kind) {
       break;
   }
   return "null";
-}
-
-void JsonCursor::SkipSpace() {
-  while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
-}
-
-JsonKind JsonCursor::Peek() {
-  SkipSpace();
-  switch (text_[pos_]) {
-    case '"':
-      return JsonKind::String;
-    case '[':
-      return JsonKind::Array;
-    case '{':
-      return JsonKind::Object;
-    case 't':
-    case 'f':
-      return JsonKind::Boolean;
-    case 'n':
-      return JsonKind::Null;
-    default:
-      return JsonKind::Number;
-  }
 }
 
 void JsonCursor::SkipString() {
@@ -162,8 +137,7 @@ JsonNumber JsonCursor::ReadNumber() {
   return ReadJsonNumberLiteral(text_.substr(begin, pos_ - begin));
 }
 
-void JsonCursor::ReadString(std::string& out) {
-  SkipSpace();
+void JsonCursor::ReadDecodedString(std::string& out) {
   ++pos_;  // the opening quote
   for (;;) {
     const std::size_t start = pos_;
@@ -226,59 +200,11 @@ void JsonCursor::ReadString(std::string& out) {
   }
 }
 
-std::size_t JsonCursor::PlainStringEnd() const {
-  const std::size_t end = pos_ + 1 + PlainRun(text_, pos_ + 1, true);
-  return text_[end] == '"' ? end : std::string_view::npos;
-}
-
-std::string_view JsonCursor::ReadStringView(std::string& scratch) {
-  SkipSpace();
-  if (const std::size_t end = PlainStringEnd(); end != std::string_view::npos) {
-    const std::string_view text = text_.substr(pos_ + 1, end - pos_ - 1);
-    pos_ = end + 1;
-    return text;
-  }
-  scratch.clear();
-  ReadString(scratch);
-  return scratch;
-}
-
 std::string_view JsonCursor::ReadRaw() {
   SkipSpace();
   const std::size_t begin = pos_;
   Skip();
   return text_.substr(begin, pos_ - begin);
-}
-
-void JsonCursor::Enter() {
-  SkipSpace();
-  ++pos_;
-}
-
-bool JsonCursor::NextElement(bool first) {
-  SkipSpace();
-  if (text_[pos_] == ']') {
-    ++pos_;
-    return false;
-  }
-  if (!first) ++pos_;  // the comma
-  return true;
-}
-
-bool JsonCursor::NextMember(bool first, std::string& scratch, std::string_view& key) {
-  SkipSpace();
-  if (text_[pos_] == '}') {
-    ++pos_;
-    return false;
-  }
-  if (!first) {
-    ++pos_;  // the comma
-    SkipSpace();
-  }
-  key = ReadStringView(scratch);
-  SkipSpace();
-  ++pos_;  // the colon
-  return true;
 }
 
 }  // namespace velquarin::codec

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "core/codec/json_syntax.hpp"
+#include "core/codec/plain_run.hpp"
 
 namespace velquarin::codec {
 
@@ -28,17 +29,52 @@ class JsonCursor {
   explicit JsonCursor(const CheckedJson& checked) : text_(checked.text()) {}
 
   // The kind of the value at the cursor.
-  JsonKind Peek();
+  JsonKind Peek() {
+    SkipSpace();
+    switch (text_[pos_]) {
+      case '"':
+        return JsonKind::String;
+      case '[':
+        return JsonKind::Array;
+      case '{':
+        return JsonKind::Object;
+      case 't':
+      case 'f':
+        return JsonKind::Boolean;
+      case 'n':
+        return JsonKind::Null;
+      default:
+        return JsonKind::Number;
+    }
+  }
 
   // Each Read or Skip takes the value at the cursor and moves past it.
   void Skip();
   bool ReadBool();
   JsonNumber ReadNumber();
   // Appends the string's text to `out`.
-  void ReadString(std::string& out);
+  void ReadString(std::string& out) {
+    SkipSpace();
+    if (const std::size_t end = PlainStringEnd(); end != std::string_view::npos) {
+      out.append(text_.data() + pos_ + 1, end - pos_ - 1);
+      pos_ = end + 1;
+      return;
+    }
+    ReadDecodedString(out);
+  }
   // The string's text: a view of the document when it holds no escape and
   // only ASCII, else read into `scratch`.
-  std::string_view ReadStringView(std::string& scratch);
+  std::string_view ReadStringView(std::string& scratch) {
+    SkipSpace();
+    if (const std::size_t end = PlainStringEnd(); end != std::string_view::npos) {
+      const std::string_view text(text_.data() + pos_ + 1, end - pos_ - 1);
+      pos_ = end + 1;
+      return text;
+    }
+    scratch.clear();
+    ReadDecodedString(scratch);
+    return scratch;
+  }
   // The value's text as the document has it.
   std::string_view ReadRaw();
   // The same, as checked text: a value of a checked text is checked.
@@ -47,21 +83,52 @@ class JsonCursor {
   [[nodiscard]] static bool ok() { return true; }
 
   // Steps into an array or object, at its opening bracket.
-  void Enter();
+  void Enter() {
+    SkipSpace();
+    ++pos_;
+  }
   // Moves to the next element of the array entered; false at its end, which
   // is then passed. `first` tells whether no element has been read yet.
-  bool NextElement(bool first);
+  bool NextElement(bool first) {
+    SkipSpace();
+    if (text_[pos_] == ']') {
+      ++pos_;
+      return false;
+    }
+    if (!first) ++pos_;  // the comma
+    return true;
+  }
   // Moves to the next member of the object entered and reads its key, which
   // refers to the text or, when it holds escapes, to `scratch`; false at the
   // object's end, which is then passed.
-  bool NextMember(bool first, std::string& scratch, std::string_view& key);
+  bool NextMember(bool first, std::string& scratch, std::string_view& key) {
+    SkipSpace();
+    if (text_[pos_] == '}') {
+      ++pos_;
+      return false;
+    }
+    if (!first) ++pos_;  // the comma
+    key = ReadStringView(scratch);
+    SkipSpace();
+    ++pos_;  // the colon
+    return true;
+  }
 
  private:
-  void SkipSpace();
+  // Outside strings, checked text holds no byte up to ' ' but white space.
+  void SkipSpace() {
+    while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= ' ') ++pos_;
+  }
   void SkipString();
   void SkipNumber();
   // The end of the string at pos_ when its text needs no decoding, else npos.
-  std::size_t PlainStringEnd() const;
+  std::size_t PlainStringEnd() const {
+    const std::size_t end = pos_ + 1 + PlainRun(text_, pos_ + 1, true);
+    return text_[end] == '"' ? end : std::string_view::npos;
+  }
+  // Appends the text of the string at pos_, decoding escapes and replacing
+  // invalid UTF-8.
+  void ReadDecodedString(std::string& out);
 
   std::string_view text_;
   std::size_t pos_ = 0;
