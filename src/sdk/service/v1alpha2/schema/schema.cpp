@@ -56,18 +56,11 @@ struct jsonUnmarshalIR {
   }
 };
 
-// Appends the field of `kind` that read(std::type_identity<F>) gives as a
-// core::Result<F>, or fails as an unknown or missing kind.
-template <class Read>
-core::Status AppendOfKind(std::vector<FieldV2>& fields, const std::string& kind, const std::string& name,
-                          std::size_t index, Read&& read) {
+// Appends the field of `kind` through append(std::type_identity<F>), which
+// appends an F or fails; or fails as a missing or unknown kind.
+template <class Append>
+core::Status AppendOfKind(const std::string& kind, const std::string& name, std::size_t index, Append&& append) {
   if (kind.empty()) return core::Failf("error parsing field {} (name=[{}]): kind not specified", index, name);
-  const auto append = [&](auto type) -> core::Status {
-    auto field = read(type);
-    if (!field) return core::Fail(field.error());
-    fields.emplace_back(std::move(*field));
-    return core::Ok();
-  };
   if (kind == KindPhysical) return append(std::type_identity<PhysicalField>{});
   if (kind == KindComputed) return append(std::type_identity<ComputedField>{});
   if (kind == KindMetadata) return append(std::type_identity<MetadataField>{});
@@ -81,31 +74,31 @@ core::Status AppendField(std::vector<FieldV2>& fields, const codec::RawJson& ele
         status.error().Rephrase(fmt::format("error parsing field {} (name=[{}] kind=[{}]): {}", index,
                                             discriminator.Name, discriminator.Kind, status.error().message())));
   }
-  return AppendOfKind(fields, discriminator.Kind, discriminator.Name, index,
-                      [&]<class Field>(std::type_identity<Field>) -> core::Result<Field> {
+  return AppendOfKind(discriminator.Kind, discriminator.Name, index,
+                      [&]<class Field>(std::type_identity<Field>) -> core::Status {
                         Field field;
-                        if (auto status = codec::DecodeRawJsonInto(element, field); !status) {
-                          return core::Fail(status.error());
-                        }
-                        return field;
+                        if (auto status = codec::DecodeRawJsonInto(element, field); !status) return status;
+                        fields.emplace_back(std::move(field));
+                        return core::Ok();
                       });
 }
 
-// The field of a kind from what anyField read.
-PhysicalField Project(std::type_identity<PhysicalField>, anyField& any) {
-  return {std::move(any.Name), std::move(any.Type)};
+// The field of a kind, built in place from what anyField read.
+void Emplace(std::vector<FieldV2>& fields, std::type_identity<PhysicalField>, anyField& any) {
+  fields.emplace_back(std::in_place_type<PhysicalField>, std::move(any.Name), std::move(any.Type));
 }
-ComputedField Project(std::type_identity<ComputedField>, anyField& any) {
-  return {std::move(any.Name), std::move(any.Expression)};
+void Emplace(std::vector<FieldV2>& fields, std::type_identity<ComputedField>, anyField& any) {
+  fields.emplace_back(std::in_place_type<ComputedField>, std::move(any.Name), std::move(any.Expression));
 }
-MetadataField Project(std::type_identity<MetadataField>, anyField& any) {
-  return {std::move(any.Name), std::move(any.Type), std::move(any.Key)};
+void Emplace(std::vector<FieldV2>& fields, std::type_identity<MetadataField>, anyField& any) {
+  fields.emplace_back(std::in_place_type<MetadataField>, std::move(any.Name), std::move(any.Type), std::move(any.Key));
 }
 
 core::Status AppendField(std::vector<FieldV2>& fields, anyField& element, std::size_t index) {
-  return AppendOfKind(
-      fields, element.Kind, element.Name, index,
-      [&]<class Field>(std::type_identity<Field> type) -> core::Result<Field> { return Project(type, element); });
+  return AppendOfKind(element.Kind, element.Name, index, [&](auto type) -> core::Status {
+    Emplace(fields, type, element);
+    return core::Ok();
+  });
 }
 
 template <class Entry>
