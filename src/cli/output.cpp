@@ -18,17 +18,19 @@ std::string_view StreamName(const std::ostream& out) {
 
 }  // namespace
 
+core::Status WriteError(const std::ostream& out, int err) {
+  const std::string reason = err != 0 ? core::ErrnoText(err) : std::string("short write");
+  return core::Failf("write {}: {}", StreamName(out), reason);
+}
+
 core::Status FlushChecked(std::ostream& out) {
   // A stream that is still good fails, if at all, in this flush, which sets
-  // errno;
-  // one that failed earlier has lost its errno, so none is claimed for it.
+  // errno; one that failed earlier has lost its errno, so none is claimed for it.
   const bool was_good = out.good();
   errno = 0;
   out.flush();
   if (out.good()) return core::Ok();
-  const int err = was_good ? errno : 0;
-  const std::string reason = err != 0 ? core::ErrnoText(err) : std::string("short write");
-  return core::Failf("write {}: {}", StreamName(out), reason);
+  return WriteError(out, was_good ? errno : 0);
 }
 
 }  // namespace velquarin::cli

@@ -17,4 +17,7 @@ struct OutputLost {};
 // "write /dev/stdout: no space left on device".
 core::Status FlushChecked(std::ostream& out);
 
+// The error of a failed write to out, naming errno `err` (0: none known).
+core::Status WriteError(const std::ostream& out, int err);
+
 }  // namespace velquarin::cli

@@ -243,6 +243,8 @@ class CurlTransport {
     // Without HTTP/2 in the library, HTTP/1.1 serves as well; the cache only saves time.
     curl.easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
     curl.easy_setopt(easy_, CURLOPT_CA_CACHE_TIMEOUT, -1L);
+    // A listing page arrives in one read instead of several 16 KB ones.
+    curl.easy_setopt(easy_, CURLOPT_BUFFERSIZE, 64L * 1024);
 
     const CURLcode code = Perform();
     if (transfer.failure) return std::unexpected(*transfer.failure);
