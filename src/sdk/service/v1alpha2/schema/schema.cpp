@@ -105,7 +105,9 @@ template <class Entry>
 core::Status Assemble(SchemaV2& schema, jsonUnmarshalIR<Entry>& ir) {
   schema.Constraints = std::move(ir.Constraints);
   schema.Watermarks = std::move(ir.Watermarks);
-  schema.Fields.reserve(schema.Fields.size() + ir.Fields.size());
+  // Only into an empty list: reserving exactly for each of many appends would
+  // copy the list each time.
+  if (schema.Fields.empty()) schema.Fields.reserve(ir.Fields.size());
   for (std::size_t i = 0; i < ir.Fields.size(); ++i) {
     if (auto status = AppendField(schema.Fields, ir.Fields[i], i); !status) return status;
   }
