@@ -246,12 +246,13 @@ class JsonIn {
   // type named `record_name`.
   class Scope {
    public:
-    Scope(JsonIn& in, std::string_view record_name, std::string_view key) : in_(in) {
+    // Inlined: a scope is entered for every field read.
+    [[gnu::always_inline]] Scope(JsonIn& in, std::string_view record_name, std::string_view key) : in_(in) {
       in.Push({record_name.data(), record_name.size(), key.data(), key.size()});
     }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
-    ~Scope() { in_.Pop(); }
+    [[gnu::always_inline]] ~Scope() { in_.Pop(); }
 
    private:
     JsonIn& in_;
@@ -276,7 +277,7 @@ class JsonIn {
   // The fields entered, outermost first: records rarely nest deeper than the
   // fixed part holds, so entering a field allocates nothing.
   static constexpr std::size_t kFixedLevels = 16;
-  void Push(Level level) {
+  [[gnu::always_inline]] void Push(Level level) {
     if (depth_ < kFixedLevels) {
       fixed_[depth_] = level;
     } else {
@@ -284,7 +285,7 @@ class JsonIn {
     }
     ++depth_;
   }
-  void Pop() {
+  [[gnu::always_inline]] void Pop() {
     --depth_;
     if (depth_ >= kFixedLevels) deeper_.pop_back();
   }
