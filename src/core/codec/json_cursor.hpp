@@ -5,6 +5,7 @@
 // surrogate escapes as U+FFFD.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,7 +57,16 @@ class JsonCursor {
   void ReadString(std::string& out) {
     SkipSpace();
     if (const std::size_t end = PlainStringEnd(); end != std::string_view::npos) {
-      out.append(text_.data() + pos_ + 1, end - pos_ - 1);
+      // Cheaper than append for the short strings most documents hold. The
+      // length is returned as computed: when the string grows, g++ 12's
+      // library hands the callback the new capacity instead.
+      const char* from = text_.data() + pos_ + 1;
+      const std::size_t n = end - pos_ - 1;
+      const std::size_t size = out.size();
+      out.resize_and_overwrite(size + n, [&](char* p, std::size_t /*grown*/) {
+        std::memcpy(p + size, from, n);
+        return size + n;
+      });
       pos_ = end + 1;
       return;
     }
