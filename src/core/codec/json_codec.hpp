@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -310,6 +311,32 @@ std::string NameFor(std::string_view override_name) {
 
 bool EqualFoldAscii(std::string_view a, std::string_view b);
 
+// Whether the n bytes at a and b are equal. Keys are short: words compared in
+// place (the last one overlapping) beat a call to memcmp.
+inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+  const auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  const auto half = [](const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  if (n < 8) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    if (word(a + i) != word(b + i)) return false;
+  }
+  return word(a + n - 8) == word(b + n - 8);
+}
+
 // The keys a record reads, by field position; constants read none.
 struct ReadKey {
   std::string_view key;
@@ -333,8 +360,7 @@ template <IsRecord T>
 int FieldIndex(std::string_view key, std::size_t likely) {
   const auto& keys = kReadKeys<T>;
   const auto names = [&](std::size_t i) {
-    return keys[i].read && keys[i].key.size() == key.size() &&
-           std::memcmp(keys[i].key.data(), key.data(), key.size()) == 0;
+    return keys[i].read && keys[i].key.size() == key.size() && SameBytes(keys[i].key.data(), key.data(), key.size());
   };
   // Keys are unique, so the search may go on from there (past fields the
   // document left out) and wrap around.
@@ -481,6 +507,8 @@ core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_na
     }
     T fresh;
     if (auto status = node.for_each_element([&](Source& element) {
+          // Lists of one to four records are common; growing from one would move them twice.
+          if (fresh.empty()) fresh.reserve(4);
           fresh.emplace_back();
           return ReadJson(in, element, fresh.back());
         });

@@ -331,5 +331,19 @@ TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
   }
 }
 
+// Keys are compared a word at a time: a difference at any position of any
+// length must tell them apart.
+TEST(JsonCodecTest, KeyBytesCompareAtEveryPositionAndLength) {
+  for (std::size_t n = 0; n <= 24; ++n) {
+    const std::string a(n, 'k');
+    EXPECT_TRUE(detail::SameBytes(a.data(), std::string(n, 'k').data(), n)) << n;
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string b = a;
+      b[at] = 'K';
+      EXPECT_FALSE(detail::SameBytes(a.data(), b.data(), n)) << n << " at " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velquarin::codec
