@@ -97,11 +97,11 @@ char* Put2(char* p, unsigned v) {
   return p + 2;
 }
 
-// Writes the time at p (room for 64 characters); returns the end.
+// Writes the time at p (room for Time::kMaxRFC3339Size characters); returns the end.
 char* PutTime(char* p, const Time& t, bool fraction);
 
 std::string FormatWith(const Time& t, bool fraction) {
-  char buf[64];
+  char buf[Time::kMaxRFC3339Size];
   return std::string(buf, PutTime(buf, t, fraction));
 }
 
@@ -293,9 +293,11 @@ std::string Time::FormatRFC3339() const { return FormatWith(*this, false); }
 std::string Time::FormatRFC3339Nano() const { return FormatWith(*this, true); }
 
 void Time::AppendRFC3339Nano(std::string& out) const {
-  char buf[64];
+  char buf[kMaxRFC3339Size];
   out.append(buf, PutTime(buf, *this, true));
 }
+
+char* Time::PutRFC3339Nano(char* at) const { return PutTime(at, *this, true); }
 
 Result<Time> Time::ParseRFC3339(std::string_view text) {
   std::uint64_t date = 0, day_hour = 0, clock = 0;

@@ -46,6 +46,11 @@ class Time {
   [[nodiscard]] std::string FormatRFC3339Nano() const;
   // FormatRFC3339Nano's text, appended to `out`.
   void AppendRFC3339Nano(std::string& out) const;
+  // The most characters FormatRFC3339Nano writes.
+  static constexpr std::size_t kMaxRFC3339Size = 64;
+  // Writes FormatRFC3339Nano's text at `at`, which has room for
+  // kMaxRFC3339Size characters; returns its end.
+  char* PutRFC3339Nano(char* at) const;
 
   // RFC 3339 date and time, optional fraction of up to nine digits, "Z" or an offset.
   static Result<Time> ParseRFC3339(std::string_view text);

@@ -58,10 +58,8 @@ struct JsonOptions {
 // keeps one text for all of them, so that each one needs no new memory.
 template <class T>
 core::Status EncodeJsonTo(std::string& text, const T& value, JsonOptions options = {}) {
-  detail::JsonOut out{.text = std::move(text), .escape_html = options.escape_html, .indent = options.indent};
-  auto status = detail::WriteJson(out, value);
-  text = std::move(out.text);
-  return status;
+  detail::JsonOut out(text, options.escape_html, options.indent);
+  return detail::WriteJson(out, value);
 }
 
 // The value as JSON text, without a trailing newline.

@@ -20,40 +20,91 @@ bool IsCompactAsItIs(std::string_view json, bool escape_html) {
 
 }  // namespace
 
+const char JsonOut::kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+JsonOut::JsonOut(std::string& text, bool escape_html, int indent)
+    : escape_html(escape_html),
+      text_(text),
+      indent_(indent > 0 ? static_cast<std::size_t>(indent) : 0),
+      line_(indent > 0 ? 1 : 0) {
+  Stretch(text.size());
+}
+
+void JsonOut::Stretch(std::size_t written) {
+  // Bytes past `written` are written before they are kept.
+  text_.resize_and_overwrite(text_.capacity(), [](char*, std::size_t n) { return n; });
+  at_ = text_.data() + written;
+  end_ = text_.data() + text_.size();
+}
+
+void JsonOut::Grow(std::size_t n) {
+  const std::size_t written = Written();
+  text_.resize(written);
+  text_.reserve(std::max(written + n, 2 * text_.capacity()));
+  Stretch(written);
+}
+
+void JsonOut::EscapedKey(bool first, std::string_view key) {
+  Item(first);
+  String(key);
+  Raw(indent_ > 0 ? ": " : ":");
+}
+
 core::Status JsonOut::Foreign(std::string_view json) {
-  if (IsCompactAsItIs(json, escape_html)) {
-    if (indent > 0) {
-      AppendIndentedJson(text, json, indent, depth);
-    } else {
-      text.append(json);
-    }
+  // The usual self-written value, a string that needs no escapes, is valid
+  // and compact as it is.
+  if (json.size() >= 2 && json.front() == '"' && json.back() == '"' &&
+      !NeedsEscapes(json.substr(1, json.size() - 2), escape_html)) {
+    Raw(json);
     return core::Ok();
   }
-  if (indent <= 0) return AppendCompactJson(text, json, escape_html);
-  std::string compact;
-  if (auto status = AppendCompactJson(compact, json, escape_html); !status) return status;
-  AppendIndentedJson(text, compact, indent, depth);
-  return core::Ok();
+  const int depth = depth_;
+  const auto indent = static_cast<int>(indent_);
+  core::Status status;
+  WithText([&](std::string& text) {
+    if (IsCompactAsItIs(json, escape_html)) {
+      if (indent > 0) {
+        AppendIndentedJson(text, json, indent, depth);
+      } else {
+        text.append(json);
+      }
+      return;
+    }
+    if (indent <= 0) {
+      status = AppendCompactJson(text, json, escape_html);
+      return;
+    }
+    std::string compact;
+    status = AppendCompactJson(compact, json, escape_html);
+    if (status) AppendIndentedJson(text, compact, indent, depth);
+  });
+  return status;
 }
 
 core::Status JsonOut::Float(double x) {
   if (!std::isfinite(x)) return core::Fail(messages::JsonUnsupportedValue(x));
-  text += core::FormatFloatJSON(x);
+  // A whole number below 2^53 (not -0) reads back only from its own digits,
+  // so its shortest text is the integer's.
+  if (x == std::trunc(x) && std::fabs(x) < 0x1p53 && !(x == 0 && std::signbit(x))) {
+    Integer(static_cast<std::int64_t>(x));
+    return core::Ok();
+  }
+  Raw(core::FormatFloatJSON(x));
   return core::Ok();
 }
 
 core::Status JsonOut::Time(const core::Time& t) {
   // Written in place; the text never needs escapes.
-  const std::size_t start = text.size();
-  text += '"';
-  t.AppendRFC3339Nano(text);
-  const std::string_view formatted = std::string_view(text).substr(start + 1);
+  char* p = Room(core::Time::kMaxRFC3339Size + 2);
+  *p = '"';
+  char* end = t.PutRFC3339Nano(p + 1);
   // Four-digit years only: "YYYY-" starts every time the format can read back.
+  const std::string_view formatted(p + 1, static_cast<std::size_t>(end - p - 1));
   if (formatted.size() < 5 || formatted[0] == '-' || formatted[4] != '-') {
-    text.resize(start);
     return core::Fail(std::string(messages::kTimeYearOutOfRange));
   }
-  text += '"';
+  *end = '"';
+  at_ = end + 1;
   return core::Ok();
 }
 
@@ -61,16 +112,16 @@ core::Status JsonOut::Generic(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:
     case Json::value_t::discarded:
-      text += "null";
+      Raw("null");
       return core::Ok();
     case Json::value_t::boolean:
-      text += value.get<bool>() ? "true" : "false";
+      Raw(value.get<bool>() ? "true" : "false");
       return core::Ok();
     case Json::value_t::number_integer:
-      text += std::to_string(value.get<std::int64_t>());
+      Integer(value.get<std::int64_t>());
       return core::Ok();
     case Json::value_t::number_unsigned:
-      text += std::to_string(value.get<std::uint64_t>());
+      Integer(value.get<std::uint64_t>());
       return core::Ok();
     case Json::value_t::number_float:
       return Float(value.get<double>());

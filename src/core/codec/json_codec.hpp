@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,64 +23,81 @@
 
 namespace velquarin::codec::detail {
 
-// Output of one encoding run. Indented output is written indented at once,
-// the way AppendIndentedJson would lay out the compact form.
-struct JsonOut {
-  std::string text;
-  bool escape_html = true;
-  int indent = 0;  // blanks per level; 0 writes compact JSON
-  int depth = 0;
+// Output of one encoding run, appended to a caller's text. While the run
+// lasts the text stands at its full capacity and is written through a cursor,
+// so that each piece costs one check for room; the end of the run cuts the
+// text to what was written. Indented output is written indented at once, the
+// way AppendIndentedJson would lay out the compact form.
+class JsonOut {
+ public:
+  // `indent`: blanks per level; 0 writes compact JSON.
+  JsonOut(std::string& text, bool escape_html, int indent);
+  JsonOut(const JsonOut&) = delete;
+  JsonOut& operator=(const JsonOut&) = delete;
+  ~JsonOut() { text_.resize(Written()); }
 
+  bool escape_html;
+
+  // Text that is JSON as it is: literals and numbers.
+  void Raw(std::string_view s) {
+    char* p = Room(s.size());
+    CopyShort(p, s.data(), s.size());
+    at_ = p + s.size();
+  }
+  template <class Int>
+  void Integer(Int v) {
+    char* p = Room(kMaxIntegerSize);
+    at_ = std::to_chars(p, p + kMaxIntegerSize, v).ptr;
+  }
   void String(std::string_view s) {
-    if (!NeedsEscapes(s, escape_html)) {
-      Put(s.size() + 2, [&](char* p) {
-        *p++ = '"';
-        std::memcpy(p, s.data(), s.size());
-        p[s.size()] = '"';
-      });
+    if (NeedsEscapes(s, escape_html)) {
+      WithText([&](std::string& text) { AppendJsonString(text, s, escape_html); });
       return;
     }
-    AppendJsonString(text, s, escape_html);
+    char* p = Room(s.size() + 2);
+    *p++ = '"';
+    CopyShort(p, s.data(), s.size());
+    p[s.size()] = '"';
+    at_ = p + s.size() + 1;
   }
   // A container: Open, then Item before each element or Key before each
   // member (`first` for the first one), then Close (`empty` when there was none).
   void Open(char bracket) {
-    text += bracket;
-    ++depth;
+    *Room(1) = bracket;
+    ++at_;
+    ++depth_;
+    line_ += indent_;
   }
   void Item(bool first) {
-    if (!first) text += ',';
-    Newline();
+    char* p = Room(1 + line_);
+    *p = ',';
+    at_ = Newline(p + !first);
   }
-  // `plain`: the key is known to need no escapes.
-  void Key(bool first, std::string_view key, bool plain = false) {
-    if (!plain && NeedsEscapes(key, escape_html)) {
-      Item(first);
-      String(key);
-      text.append(indent > 0 ? ": " : ":");
-      return;
+  void Key(bool first, std::string_view key) {
+    if (NeedsEscapes(key, escape_html)) {
+      EscapedKey(first, key);
+    } else {
+      PlainKey(first, key);
     }
-    // The usual case, in one step: [","] [newline and indentation] "key": [" "]
-    const std::size_t blanks = indent > 0 ? static_cast<std::size_t>(depth * indent) : 0;
-    Put((first ? 0 : 1) + (indent > 0 ? 1 + blanks : 0) + key.size() + 3 + (indent > 0 ? 1 : 0), [&](char* p) {
-      if (!first) *p++ = ',';
-      if (indent > 0) {
-        *p++ = '\n';
-        std::memset(p, ' ', blanks);
-        p += blanks;
-      }
-      *p++ = '"';
-      std::memcpy(p, key.data(), key.size());
-      p += key.size();
-      *p++ = '"';
-      *p++ = ':';
-      if (indent > 0) *p = ' ';
-    });
+  }
+  // A key known to need no escapes, in one step: [","] [newline and indentation] "key": [" "]
+  void PlainKey(bool first, std::string_view key) {
+    char* p = Room(1 + line_ + key.size() + 4);
+    *p = ',';
+    p = Newline(p + !first);
+    *p++ = '"';
+    CopyShort(p, key.data(), key.size());
+    p += key.size();
+    std::memcpy(p, "\": ", 3);
+    at_ = p + (indent_ > 0 ? 3 : 2);
   }
   void Close(char bracket, bool empty) {
-    --depth;
-    if (!empty) Newline();
-    text += bracket;
+    --depth_;
+    line_ -= indent_;
+    char* p = Room(line_ + 1);
+    if (!empty) p = Newline(p);
+    *p = bracket;
+    at_ = p + 1;
   }
   // JSON text that a type wrote for itself: compacted, and laid out like the rest.
   core::Status Foreign(std::string_view json);
@@ -88,24 +106,68 @@ struct JsonOut {
   core::Status Generic(const Json& value);
 
  private:
-  void Newline() {
-    if (indent <= 0) return;
-    const auto blanks = static_cast<std::size_t>(depth * indent);
-    Put(blanks + 1, [&](char* p) {
-      *p = '\n';
-      std::memset(p + 1, ' ', blanks);
-    });
+  static constexpr std::size_t kMaxIntegerSize = 20;  // -9223372036854775808, 18446744073709551615
+  // What fixed-size moves may write past the end of what they keep.
+  static constexpr std::size_t kSlack = 16;
+  static const char kBlanks[16];
+
+  // Room for n bytes (and the slack) at the cursor, which it returns.
+  char* Room(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - at_) < n + kSlack) Grow(n + kSlack);
+    return at_;
   }
-  // Appends n bytes that fill(char* at) writes, without clearing them first.
-  template <class Fill>
-  void Put(std::size_t n, Fill&& fill) {
-    const std::size_t size = text.size();
-    if (text.capacity() < size + n) text.reserve(std::max(size + n, 2 * text.capacity()));
-    text.resize_and_overwrite(size + n, [&](char* p, std::size_t total) {
-      fill(p + size);
-      return total;
-    });
+  void Grow(std::size_t n);
+  void EscapedKey(bool first, std::string_view key);
+  // Makes the whole capacity of the text writable, the cursor `written` bytes in.
+  void Stretch(std::size_t written);
+  [[nodiscard]] std::size_t Written() const { return static_cast<std::size_t>(at_ - text_.data()); }
+  // Runs append(std::string&) on the text cut to what was written, for the
+  // writers that append to a string.
+  template <class Append>
+  void WithText(Append&& append) {
+    text_.resize(Written());
+    append(text_);
+    Stretch(text_.size());
   }
+
+  // Writes a newline and the indentation at p (nothing in compact JSON);
+  // returns the end. The blanks go 16 at a time, the last run into the slack.
+  char* Newline(char* p) const {
+    const std::size_t line = line_;  // a local, which the writes through p cannot change
+    if (line == 0) return p;
+    *p = '\n';
+    for (std::size_t i = 1; i < line; i += sizeof kBlanks) std::memcpy(p + i, kBlanks, sizeof kBlanks);
+    return p + line;
+  }
+  // Copies n bytes in a few overlapping moves of fixed size, which cost less
+  // than a call for the short texts of records.
+  static void CopyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 16) {
+      if (n > 64) {
+        std::memcpy(to, from, n);
+        return;
+      }
+      for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  }
+
+  std::string& text_;
+  char* at_ = nullptr;   // the cursor
+  char* end_ = nullptr;  // the end of the capacity
+  std::size_t indent_;
+  int depth_ = 0;
+  std::size_t line_;  // the bytes of a newline and its indentation: none in compact JSON
 };
 
 template <class T>
@@ -139,16 +201,22 @@ core::Status WriteJsonFields(JsonOut& out, const T& record) {
   ForEachField<T>([&](const auto& spec) {
     const bool plain_key = kPlainKeys<T>[index++];
     if (!status) return;
-    if constexpr (std::same_as<std::decay_t<decltype(spec)>, ConstantSpec>) {
-      out.Key(first, spec.key, plain_key);
+    const auto key = [&] {
+      if (plain_key) {
+        out.PlainKey(first, spec.key);
+      } else {
+        out.Key(first, spec.key);
+      }
       first = false;
+    };
+    if constexpr (std::same_as<std::decay_t<decltype(spec)>, ConstantSpec>) {
+      key();
       out.String(spec.text);
     } else {
       const auto& value = record.*(spec.member);
       if (spec.omit == Omit::Empty && IsEmptyJson(value)) return;
       if (spec.omit == Omit::Absent && IsAbsent(value)) return;
-      out.Key(first, spec.key, plain_key);
-      first = false;
+      key();
       status = WriteJson(out, value);
     }
   });
@@ -167,13 +235,13 @@ core::Status WriteJson(JsonOut& out, const T& value) {
     return core::Ok();
   } else if constexpr (IsOptional<T>) {
     if (!value) {
-      out.text += "null";
+      out.Raw("null");
       return core::Ok();
     }
     if constexpr (IsContainer<PointeeOf<T>>) {
       // Present but empty: unlike an absent one, not null.
       if (value->empty()) {
-        out.text += IsList<PointeeOf<T>> ? "[]" : "{}";
+        out.Raw(IsList<PointeeOf<T>> ? "[]" : "{}");
         return core::Ok();
       }
     }
@@ -184,10 +252,10 @@ core::Status WriteJson(JsonOut& out, const T& value) {
     out.String(value);
     return core::Ok();
   } else if constexpr (std::same_as<T, bool>) {
-    out.text += value ? "true" : "false";
+    out.Raw(value ? "true" : "false");
     return core::Ok();
   } else if constexpr (IsInteger<T>) {
-    out.text += std::to_string(value);
+    out.Integer(value);
     return core::Ok();
   } else if constexpr (std::floating_point<T>) {
     return out.Float(static_cast<double>(value));
@@ -197,7 +265,7 @@ core::Status WriteJson(JsonOut& out, const T& value) {
     if (value.empty()) {
       bool present = false;
       if constexpr (HasPresence<T>) present = value.present();
-      out.text += !present ? "null" : IsList<T> ? "[]" : "{}";
+      out.Raw(!present ? "null" : IsList<T> ? "[]" : "{}");
       return core::Ok();
     }
     out.Open(IsList<T> ? '[' : '{');
@@ -226,7 +294,7 @@ core::Status WriteJson(JsonOut& out, const T& value) {
     }
     return WriteJsonFields(out, value);
   } else if constexpr (std::is_enum_v<T>) {
-    out.text += std::to_string(static_cast<std::underlying_type_t<T>>(value));
+    out.Integer(static_cast<std::underlying_type_t<T>>(value));
     return core::Ok();
   } else {
     static_assert(sizeof(T) == 0, "no JSON encoding for this type");

@@ -36,14 +36,6 @@ bool IsLineOrParagraphSeparator(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-bool NeedsEscapes(std::string_view s, bool escape_html) {
-  if (!escape_html) return PlainRun(s, 0, true) != s.size();
-  for (const char c : s) {
-    if (!kHtmlSafe[static_cast<unsigned char>(c)]) return true;
-  }
-  return false;
-}
-
 void AppendJsonString(std::string& out, std::string_view s, bool escape_html) {
   out += '"';
   for (std::size_t i = 0; i < s.size();) {

@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/codec/plain_run.hpp"
 #include "core/error.hpp"
 
 namespace velquarin::codec {
 
-// Whether AppendJsonString writes anything of `s` other than as it is.
-bool NeedsEscapes(std::string_view s, bool escape_html);
+// Whether AppendJsonString might write anything of `s` other than as it is:
+// any byte from 0x80 up counts.
+inline bool NeedsEscapes(std::string_view s, bool escape_html) { return !IsPlainAscii(s, escape_html); }
 
 // Appends `s` as a JSON string: control characters, '"' and '\\' escaped,
 // U+2028/U+2029 as \u2028/\u2029, invalid UTF-8 as \ufffd, and with

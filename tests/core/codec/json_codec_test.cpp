@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/codec/codec.hpp"
+#include "core/numbers.hpp"
 
 namespace velquarin::codec {
 namespace {
@@ -273,6 +274,120 @@ TEST(JsonCodecTest, SelfEncodedValuesAreCompactedAndKeepTheirEscapes) {
   auto failed = EncodeJson(SelfEncoded{"fail"});
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().message(), "json: error calling MarshalJSON for type test.SelfEncoded: cannot");
+}
+
+// A type whose JSON is a string it writes itself.
+struct SelfQuoted {
+  std::string Json;
+};
+core::Result<std::string> MarshalJSON(const SelfQuoted& v) { return v.Json; }
+constexpr std::string_view CodecTypeName(const SelfQuoted*) { return "test.SelfQuoted"; }
+
+TEST(JsonCodecTest, SelfWrittenStringsAreCheckedAndEscapedLikeOtherText) {
+  struct Case {
+    const char* name;
+    std::string json;
+    const char* plain;  // without HTML escapes; nullptr: an error
+    const char* html;   // with them
+  };
+  const Case cases[] = {
+      {"plain", R"("RUNNING")", R"(["RUNNING"])", R"(["RUNNING"])"},
+      {"empty", R"("")", R"([""])", R"([""])"},
+      {"html", R"("<a&b>")", R"(["<a&b>"])", R"(["\u003ca\u0026b\u003e"])"},
+      {"escape", R"("a\"b")", R"(["a\"b"])", R"(["a\"b"])"},
+      {"separator", "\"a\u2028\"", "[\"a\u2028\"]", R"(["a\u2028"])"},
+      {"blanks", R"( "a" )", R"(["a"])", R"(["a"])"},
+      {"unterminated", R"("a)", nullptr, nullptr},
+      {"quote only", R"(")", nullptr, nullptr},
+      {"two strings", R"("a""b")", nullptr, nullptr},
+      {"control", "\"a\tb\"", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::vector<SelfQuoted> values = {{c.json}};
+    const auto plain = EncodeJson(values, {.escape_html = false});
+    const auto html = EncodeJson(values, {.escape_html = true});
+    const auto indented = EncodeJson(values, {.indent = 2, .escape_html = false});
+    if (c.plain == nullptr) {
+      EXPECT_FALSE(plain.has_value()) << c.name;
+      EXPECT_FALSE(html.has_value()) << c.name;
+      EXPECT_FALSE(indented.has_value()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(plain.has_value()) << c.name << ": " << plain.error().message();
+    ASSERT_TRUE(html.has_value()) << c.name << ": " << html.error().message();
+    ASSERT_TRUE(indented.has_value()) << c.name << ": " << indented.error().message();
+    EXPECT_EQ(*plain, c.plain) << c.name;
+    EXPECT_EQ(*html, c.html) << c.name;
+    const std::string plain_text = c.plain;
+    EXPECT_EQ(*indented, "[\n  " + plain_text.substr(1, plain_text.size() - 2) + "\n]") << c.name;
+  }
+}
+
+// Whole numbers take a shorter way to their digits: the text is still the
+// shortest one that reads back, as for every other number.
+TEST(JsonCodecTest, FloatsWriteTheShortestTextThatReadsBack) {
+  const double two53 = 9007199254740992.0;
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -1.0,
+                           16.0,
+                           2048.0,
+                           1228800.0,
+                           1e15,
+                           -1e15,
+                           two53 - 1,
+                           two53,
+                           -two53,
+                           two53 + 2,
+                           1e20,
+                           1e21,
+                           1.5,
+                           -123.25,
+                           1e-7,
+                           0.1,
+                           -2.5e-300,
+                           1e300,
+                           std::nextafter(two53, 0.0),
+                           4503599627370495.5};
+  for (const double x : values) {
+    const auto text = EncodeJson(x);
+    ASSERT_TRUE(text.has_value()) << x;
+    EXPECT_EQ(*text, core::FormatFloatJSON(x)) << x;
+    EXPECT_EQ(std::stod(*text), x) << *text;
+  }
+  EXPECT_EQ(EncodeJson(-0.0).value(), "-0");
+  EXPECT_EQ(EncodeJson(two53).value(), "9007199254740992");
+  EXPECT_EQ(EncodeJson(1e21).value(), "1e+21");
+}
+
+// Each level of an indented document: the blanks of deep levels, and keys and
+// texts of every length up to past the sizes they are copied in.
+TEST(JsonCodecTest, IndentedOutputIsTheCompactOutputIndented) {
+  Json doc = Json::object();
+  for (std::size_t n = 0; n <= 70; ++n) doc[std::string(n, 'k') + std::to_string(n)] = std::string(n, 'v');
+  Json deep = doc;
+  for (int level = 0; level < 12; ++level) {
+    // Keys in ascending order, as the codec writes them.
+    Json next = Json::object();
+    next["empty"] = Json::object();
+    next["level"] = level;
+    next["list"] = Json::array({deep, Json::array(), Json::object(), nullptr, level % 2 == 0, "x"});
+    deep = std::move(next);
+  }
+  const auto compact = EncodeJson(deep);
+  ASSERT_TRUE(compact.has_value());
+  // Plain text and integers only, so the library's own writer agrees.
+  EXPECT_EQ(*compact, deep.dump());
+  for (const int indent : {1, 2, 4, 7}) {
+    std::string expected;
+    AppendIndentedJson(expected, *compact, indent, 0);
+    EXPECT_EQ(EncodeJson(deep, {.indent = indent}).value_or(""), expected) << indent;
+  }
+  // Appended to text already there, which stays.
+  std::string text = "before\n";
+  ASSERT_TRUE(EncodeJsonTo(text, deep, {.indent = 4}));
+  EXPECT_EQ(text, "before\n" + EncodeJson(deep, {.indent = 4}).value_or(""));
 }
 
 TEST(JsonCodecTest, GenericValuesSortKeysAndKeepLargeIntegers) {

@@ -96,6 +96,37 @@ TEST(JsonTextTest, StringsEscapeControlsSeparatorsAndOptionallyHtml) {
                    R"(\u2028\u2029")");
 }
 
+// Texts read as whole words: lengths around each word size, with one byte
+// that must be escaped (or, for HTML, may be) at each position in turn.
+TEST(JsonTextTest, NeedsEscapesFindsASpecialByteAtEveryPosition) {
+  const auto reference = [](std::string_view s, bool html) {
+    for (const char c : s) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\' || (html && (c == '<' || c == '>' || c == '&'))) return true;
+    }
+    return false;
+  };
+  const std::string specials[] = {"\"", "\\", std::string(1, '\0'), "\x1f", "\x80", "\xff", "\xe2", "<", ">", "&"};
+  for (const bool html : {false, true}) {
+    for (std::size_t n = 0; n <= 33; ++n) {
+      const std::string plain(n, 'x');
+      EXPECT_FALSE(NeedsEscapes(plain, html)) << n;
+      EXPECT_FALSE(NeedsEscapes(std::string(n, '~'), html)) << n;
+      for (std::size_t at = 0; at < n; ++at) {
+        for (const std::string& special : specials) {
+          std::string text = plain;
+          text[at] = special[0];
+          // Inside a longer buffer, so that reading past the text would show.
+          const std::string buffer = text + "\"";
+          const std::string_view view(buffer.data(), n);
+          EXPECT_EQ(NeedsEscapes(view, html), reference(view, html))
+              << "length " << n << ", byte " << int(static_cast<unsigned char>(special[0])) << " at " << at;
+        }
+      }
+    }
+  }
+}
+
 TEST(JsonTextTest, InvalidUtf8IsWrittenAndReadAsReplacementCharacter) {
   std::string out;
   AppendJsonString(out,
