@@ -26,7 +26,8 @@ JsonOut::JsonOut(std::string& text, bool escape_html, int indent)
     : escape_html(escape_html),
       text_(text),
       indent_(indent > 0 ? static_cast<std::size_t>(indent) : 0),
-      line_(indent > 0 ? 1 : 0) {
+      line_(indent > 0 ? 1 : 0),
+      colon_(indent > 0 ? 3 : 2) {
   Stretch(text.size());
 }
 
@@ -48,6 +49,10 @@ void JsonOut::EscapedKey(bool first, std::string_view key) {
   Item(first);
   String(key);
   Raw(indent_ > 0 ? ": " : ":");
+}
+
+void JsonOut::EscapedString(std::string_view s) {
+  WithText([&](std::string& text) { AppendJsonString(text, s, escape_html); });
 }
 
 core::Status JsonOut::Foreign(std::string_view json) {
@@ -85,9 +90,12 @@ core::Status JsonOut::Float(double x) {
   if (!std::isfinite(x)) return core::Fail(messages::JsonUnsupportedValue(x));
   // A whole number below 2^53 (not -0) reads back only from its own digits,
   // so its shortest text is the integer's.
-  if (x == std::trunc(x) && std::fabs(x) < 0x1p53 && !(x == 0 && std::signbit(x))) {
-    Integer(static_cast<std::int64_t>(x));
-    return core::Ok();
+  if (std::fabs(x) < 0x1p53) {
+    const auto whole = static_cast<std::int64_t>(x);
+    if (static_cast<double>(whole) == x && !(whole == 0 && std::signbit(x))) {
+      Integer(whole);
+      return core::Ok();
+    }
   }
   Raw(core::FormatFloatJSON(x));
   return core::Ok();

@@ -50,11 +50,9 @@ class JsonOut {
     at_ = std::to_chars(p, p + kMaxIntegerSize, v).ptr;
   }
   void String(std::string_view s) {
-    if (NeedsEscapes(s, escape_html)) {
-      WithText([&](std::string& text) { AppendJsonString(text, s, escape_html); });
-      return;
-    }
-    char* p = Room(s.size() + 2);
+    if (NeedsEscapes(s, escape_html)) return EscapedString(s);
+    if (!Fits(s.size() + 2)) return GrowAndWrite<&JsonOut::String>(s.size() + 2, s);
+    char* p = at_;
     *p++ = '"';
     CopyShort(p, s.data(), s.size());
     p[s.size()] = '"';
@@ -82,19 +80,22 @@ class JsonOut {
   }
   // A key known to need no escapes, in one step: [","] [newline and indentation] "key": [" "]
   void PlainKey(bool first, std::string_view key) {
-    char* p = Room(1 + line_ + key.size() + 4);
+    const std::size_t n = 1 + line_ + 1 + key.size() + 4;
+    if (!Fits(n)) return GrowAndWrite<&JsonOut::PlainKey>(n, first, key);
+    char* p = at_;
     *p = ',';
     p = Newline(p + !first);
     *p++ = '"';
     CopyShort(p, key.data(), key.size());
     p += key.size();
-    std::memcpy(p, "\": ", 3);
-    at_ = p + (indent_ > 0 ? 3 : 2);
+    std::memcpy(p, "\": ", 4);  // one store; the blank and the '\0' are kept as needed
+    at_ = p + colon_;
   }
   void Close(char bracket, bool empty) {
+    if (!Fits(line_ + 1)) return GrowAndWrite<&JsonOut::Close>(line_ + 1, bracket, empty);
     --depth_;
     line_ -= indent_;
-    char* p = Room(line_ + 1);
+    char* p = at_;
     if (!empty) p = Newline(p);
     *p = bracket;
     at_ = p + 1;
@@ -111,13 +112,24 @@ class JsonOut {
   static constexpr std::size_t kSlack = 16;
   static const char kBlanks[16];
 
+  // Whether n bytes (and the slack) fit at the cursor.
+  [[nodiscard]] bool Fits(std::size_t n) const { return static_cast<std::size_t>(end_ - at_) >= n + kSlack; }
   // Room for n bytes (and the slack) at the cursor, which it returns.
   char* Room(std::size_t n) {
-    if (static_cast<std::size_t>(end_ - at_) < n + kSlack) Grow(n + kSlack);
+    if (!Fits(n)) Grow(n + kSlack);
     return at_;
   }
   void Grow(std::size_t n);
+  // Grows the text for n bytes, then calls the writer again. The writers run
+  // for every key and text leave their usual path for this one with a tail
+  // call, so that the usual path keeps no values across a call.
+  template <auto Writer, class... Args>
+  [[gnu::noinline]] void GrowAndWrite(std::size_t n, Args... args) {
+    Grow(n + kSlack);
+    (this->*Writer)(args...);
+  }
   void EscapedKey(bool first, std::string_view key);
+  void EscapedString(std::string_view s);
   // Makes the whole capacity of the text writable, the cursor `written` bytes in.
   void Stretch(std::size_t written);
   [[nodiscard]] std::size_t Written() const { return static_cast<std::size_t>(at_ - text_.data()); }
@@ -139,14 +151,10 @@ class JsonOut {
     for (std::size_t i = 1; i < line; i += sizeof kBlanks) std::memcpy(p + i, kBlanks, sizeof kBlanks);
     return p + line;
   }
-  // Copies n bytes in a few overlapping moves of fixed size, which cost less
-  // than a call for the short texts of records.
+  // Copies n bytes in moves of fixed size, the last one overlapping the one
+  // before: for the short texts of records, less than a call costs.
   static void CopyShort(char* to, const char* from, std::size_t n) {
     if (n >= 16) {
-      if (n > 64) {
-        std::memcpy(to, from, n);
-        return;
-      }
       for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
       std::memcpy(to + n - 16, from + n - 16, 16);
     } else if (n >= 8) {
@@ -167,7 +175,8 @@ class JsonOut {
   char* end_ = nullptr;  // the end of the capacity
   std::size_t indent_;
   int depth_ = 0;
-  std::size_t line_;  // the bytes of a newline and its indentation: none in compact JSON
+  std::size_t line_;   // the bytes of a newline and its indentation: none in compact JSON
+  std::size_t colon_;  // the bytes of '"', ':' and a blank after a key: no blank in compact JSON
 };
 
 template <class T>
@@ -217,7 +226,7 @@ core::Status WriteJsonFields(JsonOut& out, const T& record) {
       if (spec.omit == Omit::Empty && IsEmptyJson(value)) return;
       if (spec.omit == Omit::Absent && IsAbsent(value)) return;
       key();
-      status = WriteJson(out, value);
+      if (auto written = WriteJson(out, value); !written) status = std::move(written);
     }
   });
   out.Close('}', first);

@@ -9,36 +9,21 @@
 
 namespace velquarin::codec {
 
-namespace detail {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHigh = 0x8080808080808080u;
-
-// The high bit of each byte of w below n (n <= 128). A borrow only flags
-// bytes above a true match, so the lowest flagged byte is one.
-constexpr std::uint64_t BytesBelow(std::uint64_t w, std::uint64_t n) { return (w - kOnes * n) & ~w & kHigh; }
-constexpr std::uint64_t BytesEqual(std::uint64_t w, char c) {
-  return BytesBelow(w ^ (kOnes * static_cast<unsigned char>(c)), 1);
-}
-
-// The high bit of each byte of w that is '"', '\\' or a control character,
-// or, with `ascii_only`, from 0x80 up. Bytes are in memory order on
-// little-endian machines.
-constexpr std::uint64_t SpecialBytes(std::uint64_t w, bool ascii_only) {
-  return BytesEqual(w, '"') | BytesEqual(w, '\\') | BytesBelow(w, 0x20) | (ascii_only ? w & kHigh : 0);
-}
-
-}  // namespace detail
-
 // The number of bytes from s[i] on that are neither '"', '\\' nor control
 // characters, nor, with `ascii_only`, bytes from 0x80 up. Bytes are read in
 // memory order, so this holds on little-endian machines.
 inline std::size_t PlainRun(std::string_view s, std::size_t i, bool ascii_only) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  // Nonzero when a byte of w is below n (n <= 128).
+  const auto any_below = [](std::uint64_t w, std::uint64_t n) { return (w - kOnes * n) & ~w & kHigh; };
   const std::size_t start = i;
   for (; i + 8 <= s.size(); i += 8) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, sizeof w);
-    const std::uint64_t special = detail::SpecialBytes(w, ascii_only);
+    const std::uint64_t special = any_below(w ^ (kOnes * '"'), 1) | any_below(w ^ (kOnes * '\\'), 1) |
+                                  any_below(w, 0x20) | (ascii_only ? w & kHigh : 0);
+    // The lowest flagged byte is a true match (a borrow only flags bytes above one).
     if (special != 0) return i - start + static_cast<std::size_t>(std::countr_zero(special) / 8);
   }
   for (; i < s.size(); ++i) {
@@ -53,10 +38,17 @@ inline std::size_t PlainRun(std::string_view s, std::size_t i, bool ascii_only) 
 // of a record are short, so each one is read as whole words, the last one
 // overlapping the one before; texts under eight bytes are gathered into one.
 inline bool IsPlainAscii(std::string_view s, bool html) {
-  const auto special = [html](std::uint64_t w) {
-    std::uint64_t found = detail::SpecialBytes(w, true);
-    if (html) found |= detail::BytesEqual(w, '<') | detail::BytesEqual(w, '>') | detail::BytesEqual(w, '&');
-    return found;
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  // Each byte's high bit tells whether it may stand as it is: a byte plus 0x60
+  // reaches 0x80 from ' ' on, and a byte xor c plus 0x7F unless it is c. A
+  // word with a byte from 0x80 up is refused anyway, and in any other word no
+  // sum carries into the next byte.
+  const auto plain = [html](std::uint64_t w) {
+    const auto other_than = [w](char c) { return (w ^ (kOnes * static_cast<unsigned char>(c))) + kOnes * 0x7F; };
+    std::uint64_t ok = (w + kOnes * 0x60) & other_than('"') & other_than('\\');
+    if (html) ok &= other_than('<') & other_than('>') & other_than('&');
+    return ((w | ~ok) & kHigh) == 0;
   };
   const std::size_t n = s.size();
   std::uint64_t w;
@@ -70,17 +62,17 @@ inline bool IsPlainAscii(std::string_view s, bool html) {
     } else {
       // The first, middle and last bytes; the others a plain 'a'.
       const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(s[i])}; };
-      w = (detail::kOnes * 'a' & ~std::uint64_t{0xFFFFFF}) | byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+      w = (kOnes * 'a' & ~std::uint64_t{0xFFFFFF}) | byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
     }
-    return special(w) == 0;
+    return plain(w);
   }
-  std::uint64_t found = 0;
+  bool all = true;
   for (std::size_t i = 0; i + 8 < n; i += 8) {
     std::memcpy(&w, s.data() + i, sizeof w);
-    found |= special(w);
+    all &= plain(w);
   }
   std::memcpy(&w, s.data() + n - 8, sizeof w);
-  return (found | special(w)) == 0;
+  return all && plain(w);
 }
 
 }  // namespace velquarin::codec

@@ -384,10 +384,14 @@ TEST(JsonCodecTest, IndentedOutputIsTheCompactOutputIndented) {
     AppendIndentedJson(expected, *compact, indent, 0);
     EXPECT_EQ(EncodeJson(deep, {.indent = indent}).value_or(""), expected) << indent;
   }
-  // Appended to text already there, which stays.
-  std::string text = "before\n";
-  ASSERT_TRUE(EncodeJsonTo(text, deep, {.indent = 4}));
-  EXPECT_EQ(text, "before\n" + EncodeJson(deep, {.indent = 4}).value_or(""));
+  // Appended to text already there, which stays; the text grows at a
+  // different place of the document for each length of what was there.
+  const std::string indented = EncodeJson(deep, {.indent = 4}).value_or("");
+  for (std::size_t before = 0; before < 80; ++before) {
+    std::string text(before, '.');
+    ASSERT_TRUE(EncodeJsonTo(text, deep, {.indent = 4}));
+    ASSERT_EQ(text, std::string(before, '.') + indented) << before;
+  }
 }
 
 TEST(JsonCodecTest, GenericValuesSortKeysAndKeepLargeIntegers) {
