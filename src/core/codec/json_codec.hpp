@@ -138,8 +138,12 @@ class JsonOut {
   template <class Append>
   void WithText(Append&& append) {
     text_.resize(Written());
+    // Stretched again also when append throws, so that the cursor stays in the text.
+    struct Restretch {
+      JsonOut& out;
+      ~Restretch() { out.Stretch(out.text_.size()); }
+    } const restretch{*this};
     append(text_);
-    Stretch(text_.size());
   }
 
   // Writes a newline and the indentation at p (nothing in compact JSON);
