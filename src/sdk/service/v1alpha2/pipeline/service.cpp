@@ -42,7 +42,12 @@ core::Status ControlPlaneClient::Delete(const std::string& id) const {
 
 core::Result<ListPipelinesResponse> ControlPlaneClient::List(std::int64_t pageSize,
                                                              const std::string& pageToken) const {
-  return Call<ListPipelinesResponse>(OpList, *BaseClient, 200, [&](OperationExecutor& executor) {
+  return Decoded(ReceiveList(pageSize, pageToken));
+}
+
+core::Result<ReceivedJson<ListPipelinesResponse>> ControlPlaneClient::ReceiveList(std::int64_t pageSize,
+                                                                                  const std::string& pageToken) const {
+  return Receive<ListPipelinesResponse>(OpList, *BaseClient, 200, [&](OperationExecutor& executor) {
     executor.AddQueryParam("page_size", pageSize).AddQueryParam("page_token", pageToken);
   });
 }
