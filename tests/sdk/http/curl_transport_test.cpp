@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <new>
+#include <span>
+#include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "sdk/http/transport.hpp"
@@ -212,6 +218,49 @@ TEST(CurlTransport, ChecksTheHeadersAsTheyGoOut) {
     EXPECT_EQ(answer.error().message(), "net/http: invalid header field value for \"Authorization\"");
   }
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// Nothing a request body's reader throws unwinds through libcurl: the
+// transfer ends with an error that says what happened.
+TEST(CurlTransport, WhatTheBodyReaderThrowsEndsTheTransfer) {
+  struct Case {
+    const char* name;
+    std::function<core::Result<std::size_t>()> read;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"out of memory", []() -> core::Result<std::size_t> { throw std::bad_alloc(); },
+       "out of memory sending the request"},
+      {"exception", []() -> core::Result<std::size_t> { throw std::runtime_error("disk gone"); },
+       "sending the request: disk gone"},
+      {"error", []() -> core::Result<std::size_t> { return core::Fail("file shrank"); }, "file shrank"},
+  };
+  FakePlatform server;
+  server.Route("POST", "/upload", Reply{200, "text/plain", "stored", {}});
+  auto transport = NewCurlTransport();
+  for (const Case& c : cases) {
+    Request request;
+    request.method = "POST";
+    request.url = server.Url() + "/upload";
+    request.body_stream = BodyStream{.size = 10, .read = [&c](std::uint64_t, std::span<char>) { return c.read(); }};
+    const auto answer = transport(request);
+    ASSERT_FALSE(answer) << c.name;
+    EXPECT_EQ(answer.error().message(), c.error) << c.name;
+  }
+  // The same transport goes on to send a body that reads.
+  Request request;
+  request.method = "POST";
+  request.url = server.Url() + "/upload";
+  request.body_stream = BodyStream{.size = 4, .read = [](std::uint64_t offset, std::span<char> buffer) {
+                                     const std::string_view body = "data";
+                                     const auto n = std::min(buffer.size(), body.size() - offset);
+                                     std::copy_n(body.data() + offset, n, buffer.data());
+                                     return core::Result<std::size_t>(n);
+                                   }};
+  const auto answer = transport(request);
+  ASSERT_TRUE(answer) << answer.error().message();
+  EXPECT_EQ(answer->body, "stored");
+  EXPECT_EQ(server.Requests().back().body, "data");
 }
 
 }  // namespace
