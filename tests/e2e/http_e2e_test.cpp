@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
@@ -183,6 +184,30 @@ TEST(HttpE2E, ALibcurlThatCannotServeIsNamedInTheError) {
     EXPECT_NE(outcome.out.find("\": " + c.cause_start), std::string::npos) << c.name << ": " << outcome.out;
     EXPECT_TRUE(m.Requests().empty()) << c.name;
   }
+}
+
+// An option the loaded libcurl refuses ends the request before it is sent,
+// naming the option; the same library passing every option serves.
+TEST(HttpE2E, AnOptionLibcurlRefusesIsNamedInTheError) {
+  Machine m;
+  const auto list = [](std::optional<std::string> refused) {
+    return RunProgram({.args = {"connection", "list"},
+                       .environment = {{"LD_LIBRARY_PATH", VELQUARIN_REFUSING_LIBCURL_DIR},
+                                       {"VELQUARIN_STAND_IN_REFUSE", std::move(refused)},
+                                       {"VELQUARIN_API_VERSION", std::nullopt}}});
+  };
+  const Outcome served = list(std::nullopt);
+  EXPECT_EQ(served.status, 0) << served.out << served.err;
+  EXPECT_EQ(m.Requests().size(), 1u);
+
+  m.platform.Server().ClearRequests();
+  const Outcome refused = list(std::to_string(CURLOPT_PROXY));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.out.starts_with("Error: Get \"" + m.platform.Url() + "/v1alpha2/connections")) << refused.out;
+  EXPECT_NE(refused.out.find("\": curl: cannot set CURLOPT_PROXY: An unknown option was passed in to libcurl"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_TRUE(m.Requests().empty());
 }
 
 }  // namespace
