@@ -367,6 +367,22 @@ TEST(ConfigE2E, SetupListAndActivate) {
   EXPECT_EQ(ended.out, "Enter a profile name to activate: Error: EOF\n");
 }
 
+// A file-size limit of 1 KiB, which the messages stay below, makes the write
+// of a new file with a long account name fail: the old file stays whole, and
+// no part of the new one is left beside it.
+TEST(ConfigE2E, SetupThatCannotWriteLeavesTheOldFile) {
+  LoginMachine m;
+  const std::string path = m.scratch.home + "/.velquarin/config";
+  const std::string before = ScratchDir::Read(path);
+  const Outcome outcome = RunProgram({.args = {"config", "setup", std::string(2000, 'a'), "--force", "-o", path},
+                                      .wrapper = {"bash", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$@\"", "limited"}});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.out.starts_with("Generated file: " + path + "\nError: write " + path + ".tmp-")) << outcome.out;
+  EXPECT_TRUE(outcome.out.ends_with(": file too large\n")) << outcome.out << outcome.err;
+  EXPECT_EQ(ScratchDir::Read(path), before);
+  EXPECT_EQ(ScratchDir::Names(m.scratch.home + "/.velquarin"), std::vector<std::string>{"config"});
+}
+
 // A configuration file linked into place is rewritten where it is kept.
 TEST(ConfigE2E, ActivateThroughALinkKeepsTheLink) {
   LoginMachine m;
