@@ -383,6 +383,21 @@ TEST(ConfigE2E, SetupThatCannotWriteLeavesTheOldFile) {
   EXPECT_EQ(ScratchDir::Names(m.scratch.home + "/.velquarin"), std::vector<std::string>{"config"});
 }
 
+// Names typed at setup that YAML would read otherwise are quoted in the file,
+// so that later runs read them back as typed; listing them shows their
+// control characters as escapes.
+TEST(ConfigE2E, SetupQuotesWhatWouldNotReadBackAndListEscapesIt) {
+  LoginMachine m;
+  const Outcome setup = m.Type({"config", "setup", "acme\nactive-profile: x", "--profile", "\x1b]0;t\x07", "--force",
+                                "-o", m.scratch.home + "/.velquarin/config"});
+  ASSERT_EQ(setup.status, 0) << setup.out;
+  const Outcome listed = m.Type({"config", "profile", "list"});
+  EXPECT_EQ(listed.status, 0) << listed.out;
+  EXPECT_EQ(listed.out,
+            "profile name         account              active\n"
+            "\\x1b]0;t\\x07         acme\nactive-profile: x true\n");
+}
+
 // A configuration file linked into place is rewritten where it is kept.
 TEST(ConfigE2E, ActivateThroughALinkKeepsTheLink) {
   LoginMachine m;

@@ -137,5 +137,23 @@ TEST_F(ProfileTest, ActivateRewritesTheFileALinkLeadsTo) {
   EXPECT_EQ(ScratchDir::Names(scratch.root + "/dotfiles/velquarin"), std::vector<std::string>{"config"});
 }
 
+// Names and accounts come from a file anyone may have written: control
+// characters in them reach the terminal as visible escapes.
+TEST_F(ProfileTest, ListShowsControlCharactersAsEscapes) {
+  ScratchDir::Write("config",
+                    "version: 1.0.0\n"
+                    "active-profile: \"\\e]0;owned\\a\"\n"
+                    "profiles:\n"
+                    "  \"\\e]0;owned\\a\":\n"
+                    "    account: \"acme\\u009b2J\\x7f\"\n"
+                    "  \"tab\\there\":\n"
+                    "    account: plain\n");
+  ASSERT_TRUE(Run({"list"}));
+  EXPECT_EQ(output.str(),
+            "profile name         account              active\n"
+            "\\x1b]0;owned\\x07     acme\\u009b2J\\x7f     true\n"
+            "tab\there             plain                false\n");
+}
+
 }  // namespace
 }  // namespace velquarin::config::profile
