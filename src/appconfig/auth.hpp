@@ -87,7 +87,21 @@ inline const std::vector<BytesMigration> AuthMigrations = {MigrateAuthV0ToV1};
 core::Result<std::string> DefaultAuthFilePath();
 
 // Replaces the file at the record's path (or the default path) whole, with
-// mode 0600, creating its directory with mode 0700. FilePath is not changed.
+// mode 0600, creating its directory with mode 0700, under the file's lock.
+// FilePath is not changed.
 core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs);
+
+// What the auth file at path holds, read to keep its entries when one
+// profile's tokens are stored: a missing or empty file holds no tokens. A file
+// that cannot be decoded is an error naming it, as other profiles' tokens may
+// be in it.
+core::Result<Auth> ReadAuthForMerge(util::fs::FileSystem& fs, const std::string& path);
+
+// Stores one profile's token set in the auth file at path (the default path
+// when empty) and keeps every other entry as the file holds it now: the file
+// is read again, changed and replaced under its lock, so that runs storing
+// tokens at the same time keep each other's.
+core::Status StoreProfileTokens(util::fs::FileSystem& fs, const std::string& path, const std::string& profile,
+                                const TokenSetPtr& tokens);
 
 }  // namespace velquarin::appconfig

@@ -45,7 +45,8 @@ class Setup final : public command::Command, public command::ConfigAware {
 };
 
 // The file the template renders: ten lines naming the user, the time, the
-// version, the profile (twice) and the account, each placed as it is.
+// version, the profile (twice) and the account, the last three quoted where
+// they would not read back as the same text.
 std::string RenderSetupTemplate(const Setup& setup);
 
 std::shared_ptr<Setup> NewSetup(util::fs::FileSystemPtr fs, std::ostream& out);

@@ -11,7 +11,6 @@
 #include "browser/browser.hpp"
 #include "command/must_write.hpp"
 #include "core/gotext.hpp"
-#include "core/os_error.hpp"
 #include "sdk/hosts.hpp"
 #include "util/terminal.hpp"
 #include "v1alpha2/cobra_flags/flag_support.hpp"
@@ -22,14 +21,15 @@ namespace {
 
 using service::auth::TokenSet;
 
-// The auth file that --force and --file - write to, read only for the other
-// profiles' entries, which the new file keeps. A missing file has none.
-core::Result<appconfig::AuthPtr> OtherProfilesOfDefaultFile(const util::fs::FileSystemPtr& fs) {
+// The auth file that --force and --file - write to is read for no tokens of
+// this profile, but its other entries are kept when the new tokens are
+// stored: one it cannot keep them from is refused before the dialogue starts.
+core::Status CheckDefaultFileKeepsOtherProfiles(util::fs::FileSystem& fs) {
   auto path = appconfig::DefaultAuthFilePath();
   if (!path) return core::Fail(path.error());
-  auto read = appconfig::NewAuth({appconfig::WithAuthYamlFile(fs, *path)});
-  if (!read && core::IsNotExist(read.error())) return appconfig::NewAuth({});
-  return read;
+  auto read = appconfig::ReadAuthForMerge(fs, *path);
+  if (!read) return core::Fail(read.error());
+  return core::Ok();
 }
 
 class SystemBrowser final : public Browser {
@@ -73,7 +73,6 @@ core::Status Login::Run() {
     return core::Failf("No account information for profile: {}", ProfileName);
   }
 
-  appconfig::AuthPtr others;  // what the file written in the end already holds
   if (!Force && AuthFile != "-") {
     if (auto said = say("Checking for auth state...\n"); !said) return said;
     std::string path = AuthFile;
@@ -92,10 +91,8 @@ core::Status Login::Run() {
       if (!loaded) return core::Fail(loaded.error());
       auth = *loaded;
     }
-  } else {
-    auto read = OtherProfilesOfDefaultFile(fs);
-    if (!read) return core::Fail(read.error());
-    others = *read;
+  } else if (auto checked = CheckDefaultFileKeepsOtherProfiles(*fs); !checked) {
+    return checked;
   }
 
   auto context = appconfig::NewAuthContext(Account, clock, httpClient, randSource, nullptr, BaseUrl);
@@ -116,8 +113,8 @@ core::Status Login::Run() {
         return said;
       TokenSet refreshed = *token;
       if (refreshed.RefreshToken.empty()) refreshed.RefreshToken = previous.RefreshToken;
-      auth->Tokens[ProfileName] = std::make_shared<TokenSet>(std::move(refreshed));
-      return appconfig::WriteAuth(*auth, *fs);
+      return appconfig::StoreProfileTokens(*fs, auth->FilePath, ProfileName,
+                                           std::make_shared<TokenSet>(std::move(refreshed)));
     }
     if (auto said =
             say(fmt::format("Can't use existing auth state: {}\n", util::EscapeControls(token.error().message())));
@@ -154,14 +151,8 @@ core::Status Login::Run() {
   if (auto exchanged = (*context)->ExchangeCode(*code, *state); !exchanged) return core::Fail(exchanged.error());
   auto token = (*context)->GetToken();
   if (!token) return core::Fail(token.error());
-  if (others) {
-    for (const auto& [profile, tokens] : others->Tokens) {
-      if (profile != ProfileName) auth->Tokens[profile] = tokens;
-    }
-  }
-  auth->Tokens[ProfileName] = std::make_shared<TokenSet>(*token);
   if (auto said = say("You're logged in!\n"); !said) return said;
-  return appconfig::WriteAuth(*auth, *fs);
+  return appconfig::StoreProfileTokens(*fs, auth->FilePath, ProfileName, std::make_shared<TokenSet>(*token));
 }
 
 std::shared_ptr<Login> NewLogin(util::fs::FileSystemPtr fs, std::istream& in, std::ostream& out,

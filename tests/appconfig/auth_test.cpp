@@ -1,7 +1,10 @@
 #include "appconfig/auth.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -270,7 +273,7 @@ TEST_F(WriteAuthTest, DefaultPathCreatesThePrivateDirectoryAndFile) {
             "        expiry: 2030-01-02T03:04:05.123+02:00\n"
             "    empty: {}\n"
             "    none: null\n");
-  EXPECT_FALSE(std::filesystem::exists(dir + "/auth.tmp"));
+  EXPECT_EQ(ScratchDir::Names(dir), (std::vector<std::string>{"auth", "auth.lock"}));
 }
 
 TEST_F(WriteAuthTest, ARecordReadFromTheWorkingDirectoryIsWrittenBackThere) {
@@ -306,17 +309,19 @@ TEST_F(WriteAuthTest, RoundTripKeepsEveryField) {
   EXPECT_EQ((*read)->Tokens.at("none"), nullptr);
 }
 
-TEST_F(WriteAuthTest, AStaleTemporaryFileIsReplaced) {
+// A temporary file an earlier version left under the one fixed name is
+// someone else's now: neither reused nor removed.
+TEST_F(WriteAuthTest, AnOldFixedTemporaryNameIsLeftAlone) {
   ScratchDir::Write("auth.tmp", std::string(5000, 'x'), 0666);
   ASSERT_TRUE(WriteAuth(TwoProfiles("auth"), *fs_));
-  EXPECT_FALSE(std::filesystem::exists("auth.tmp"));
+  EXPECT_EQ(ScratchDir::Read("auth.tmp"), std::string(5000, 'x'));
   auto read = ReadAuth("auth");
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(ScratchDir::Perm("auth"), 0600u);
 }
 
 TEST_F(WriteAuthTest, AFailedWriteLeavesTheFileAsItWas) {
-  for (const std::string step : {"mkdir", "open", "write", "rename"}) {
+  for (const std::string step : {"mkdir", "open", "lock", "write", "rename"}) {
     ScratchDir::Write("auth", TokensFile("1.0.0"));
     FaultFs faulty(step);
     auto written = WriteAuth(TwoProfiles("auth"), faulty);
@@ -350,6 +355,81 @@ TEST_F(WriteAuthTest, ANameYamlCannotCarryIsRefusedBeforeTheFileIsTouched) {
   EXPECT_FALSE(WriteAuth(**auth, *fs_));
   EXPECT_EQ(ScratchDir::Read("auth"), file);
   EXPECT_FALSE(std::filesystem::exists("auth.tmp"));
+}
+
+// One profile's tokens go into the file as it is when they are stored, the
+// other entries kept as they are there.
+TEST_F(WriteAuthTest, StoringAProfilesTokensKeepsWhatTheFileHolds) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> content;  // nullopt: no file
+    std::string want;                    // the file afterwards
+  };
+  const std::string stored =
+      "    qa:\n"
+      "        access_token: a-qa\n";
+  const Case cases[] = {
+      {"no file", std::nullopt, "version: 1.0.0\ntokens:\n" + stored},
+      {"empty file", "", "version: 1.0.0\ntokens:\n" + stored},
+      {"other profiles, version kept",
+       "version: 1.2.0\ntokens:\n    dev:\n        access_token: a-dev\n    qa:\n        access_token: old\n",
+       "version: 1.2.0\ntokens:\n    dev:\n        access_token: a-dev\n" + stored},
+      {"earlier layout, migrated", "token-set:\n    access_token: old\n", "version: 1.0.0\ntokens:\n" + stored},
+  };
+  const auto qa = std::make_shared<service::auth::TokenSet>(service::auth::TokenSet{"a-qa", "", "", {}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("auth");
+    if (c.content) ScratchDir::Write("auth", *c.content, 0644);
+    ASSERT_TRUE(StoreProfileTokens(*fs_, "auth", "qa", qa));
+    EXPECT_EQ(ScratchDir::Read("auth"), c.want);
+    EXPECT_EQ(ScratchDir::Perm("auth"), 0600u);
+  }
+}
+
+TEST_F(WriteAuthTest, StoringRefusesAFileItCannotKeepTheEntriesOf) {
+  const auto qa = std::make_shared<service::auth::TokenSet>(service::auth::TokenSet{"a-qa", "", "", {}});
+  for (const std::string content : {"version: 2.0.0\ntokens: {}\n", "tokens: [\n"}) {
+    ScratchDir::Write("auth", content);
+    auto stored = StoreProfileTokens(*fs_, "auth", "qa", qa);
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.error().message(), std::string("auth: ") + kUnrecognized);
+    EXPECT_TRUE(stored.error().Is(ErrAuthFileUnrecognized));
+    EXPECT_EQ(ScratchDir::Read("auth"), content);
+  }
+  auto unnamed = StoreProfileTokens(*fs_, "auth", "caf\xe9", qa);
+  ASSERT_FALSE(unnamed);
+  EXPECT_EQ(unnamed.error().message(),
+            R"(profile name "caf\xe9" is not valid UTF-8: its tokens cannot be stored in the auth file)");
+}
+
+// Runs storing different profiles' tokens at the same time each read the
+// file under its lock, so none writes back a copy older than another's.
+TEST_F(WriteAuthTest, ConcurrentStoresKeepEveryProfile) {
+  constexpr int kWriters = 24;
+  ScratchDir::Write("auth", TokensFile("1.0.0"), 0600);
+  std::vector<std::thread> writers;
+  std::vector<core::Status> results(kWriters);
+  for (int i = 0; i < kWriters; ++i) {
+    writers.emplace_back([&, i] {
+      util::fs::OsFileSystem own;  // each run has its own
+      const std::string name = fmt::format("p{:02}", i);
+      results[static_cast<std::size_t>(i)] = StoreProfileTokens(
+          own, "auth", name,
+          std::make_shared<service::auth::TokenSet>(service::auth::TokenSet{"a-" + name, "", "", {}}));
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  for (const auto& result : results) EXPECT_TRUE(result) << result.error().message();
+  auto read = ReadAuth("auth");
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ((*read)->Tokens.size(), kWriters + 2u);
+  for (int i = 0; i < kWriters; ++i) {
+    const std::string name = fmt::format("p{:02}", i);
+    ASSERT_TRUE((*read)->Tokens.contains(name)) << name;
+    EXPECT_EQ((*read)->Tokens.at(name)->AccessToken, "a-" + name);
+  }
+  EXPECT_EQ(ScratchDir::Names("."), (std::vector<std::string>{"auth", "auth.lock"}));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <yaml-cpp/yaml.h>
 
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,63 @@ TEST(HttpE2E, ExpiredTokenIsRefreshedThroughTheProxyAndWrittenBack) {
   EXPECT_EQ(stored["access_token"].as<std::string>(), "access-token-0001");
   EXPECT_EQ(stored["refresh_token"].as<std::string>(), kFakeRefreshToken);
   EXPECT_EQ(stored["id_token"].as<std::string>(), "stored-id");
+}
+
+// Thirty runs at once, each refreshing its own profile's tokens in the one
+// auth file: every run succeeds and every profile keeps the tokens its run
+// got, the old refresh tokens having stopped working when they were used.
+TEST(HttpE2E, ConcurrentRefreshesOfOneAuthFileKeepEveryProfilesNewTokens) {
+  constexpr int kRuns = 30;
+  PlatformOptions options;
+  options.access_tokens = {};
+  options.refresh_tokens = {};
+  options.oauth.refresh_policy = RefreshTokenPolicy::kRotate;
+  std::string config = "version: 1.0.0\nprofiles:\n";
+  std::string auth = "version: 1.0.0\ntokens:\n";
+  std::vector<std::string> profiles;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string name = fmt::format("p{:02}", i);
+    profiles.push_back(name);
+    options.refresh_tokens.push_back("refresh-" + name);
+    auth += "    " + name + ":\n        access_token: stale\n        refresh_token: refresh-" + name +
+            "\n        expiry: 2001-02-03T04:05:06Z\n";
+  }
+  ExpiredSession session(options);
+  ASSERT_TRUE(session.tls);
+  for (const std::string& name : profiles) {
+    config += "    " + name + ":\n        account: acme\n        base-url: " + session.platform.Url() + "\n";
+  }
+  testing::ScratchDir::Write(session.scratch.home + "/.velquarin/config", config, 0600);
+  testing::ScratchDir::Write(session.AuthPath(), auth, 0600);
+
+  Environment environment = session.tls->Environment();
+  environment["VELQUARIN_API_VERSION"] = std::nullopt;
+  std::vector<std::unique_ptr<Process>> runs;
+  for (const std::string& name : profiles) {
+    runs.push_back(std::make_unique<Process>(
+        Invocation{.args = {"connection", "list", "--profile", name}, .environment = environment}));
+  }
+  for (auto& run : runs) {
+    const Outcome outcome = run->Wait();
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  }
+
+  EXPECT_EQ(session.TokenRequests().size(), static_cast<std::size_t>(kRuns));
+  const YAML::Node tokens = YAML::LoadFile(session.AuthPath())["tokens"];
+  ASSERT_EQ(tokens.size(), static_cast<std::size_t>(kRuns));
+  std::set<std::string> accessTokens;
+  for (const std::string& name : profiles) {
+    SCOPED_TRACE(name);
+    const std::string access = tokens[name]["access_token"].as<std::string>();
+    const std::string refresh = tokens[name]["refresh_token"].as<std::string>();
+    EXPECT_TRUE(access.starts_with("access-token-")) << access;
+    accessTokens.insert(access);
+    EXPECT_NE(refresh, "refresh-" + name);
+    EXPECT_TRUE(session.platform.OAuth().AcceptsRefreshToken(refresh)) << refresh << " is not the newest";
+  }
+  EXPECT_EQ(accessTokens.size(), static_cast<std::size_t>(kRuns));
+  EXPECT_EQ(testing::ScratchDir::Names(session.scratch.home + "/.velquarin"),
+            (std::vector<std::string>{"auth", "auth.lock", "config"}));
 }
 
 TEST(HttpE2E, AnUntrustedCertificateStopsTheRefresh) {

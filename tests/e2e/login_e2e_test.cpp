@@ -273,21 +273,24 @@ TEST(LoginE2E, PastedCodeAndStateAreExchangedThroughTheProxy) {
   struct Case {
     std::string name;
     std::vector<std::string> args;
-    std::string before;  // the auth file's entries before the run
+    std::string before;  // the auth file before the run
   };
   const std::string other = "    other:\n        access_token: other-access\n        expiry: 2099-01-01T00:00:00Z\n";
   const std::string staleE2e = "    e2e:\n        access_token: stale\n        expiry: 2001-01-01T00:00:00Z\n";
+  const std::string head = "version: 1.0.0\ntokens:\n";
   const Case cases[] = {
-      {"stored tokens unusable", {"login"}, other + staleE2e},
-      {"forced", {"login", "--force"}, other + staleE2e},
-      {"no file read", {"login", "--file", "-"}, other},
+      {"stored tokens unusable", {"login"}, head + other + staleE2e},
+      {"forced", {"login", "--force"}, head + other + staleE2e},
+      {"no file read", {"login", "--file", "-"}, head + other},
+      // An empty file holds no tokens to keep.
+      {"forced over an empty file", {"login", "--force"}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LoginMachine m;
     auto tls = velquarin::testing::PlatformTls::Start(m.platform.Server(), m.scratch.root);
     ASSERT_TRUE(tls) << tls.error().message();
-    ScratchDir::Write(m.authPath, "version: 1.0.0\ntokens:\n" + c.before, 0644);
+    ScratchDir::Write(m.authPath, c.before, 0644);
 
     Keyboard keyboard(m.scratch.root + "/keyboard");
     auto environment = (*tls)->Environment();
@@ -313,8 +316,12 @@ TEST(LoginE2E, PastedCodeAndStateAreExchangedThroughTheProxy) {
     const YAML::Node tokens = YAML::LoadFile(m.authPath)["tokens"];
     EXPECT_EQ(tokens["e2e"]["access_token"].as<std::string>(), "access-token-0001");
     EXPECT_EQ(tokens["e2e"]["refresh_token"].as<std::string>(), "refresh-token-0001");
-    EXPECT_EQ(tokens["other"]["access_token"].as<std::string>(), "other-access");
-    EXPECT_EQ(tokens.size(), 2u);
+    if (c.before.empty()) {
+      EXPECT_EQ(tokens.size(), 1u);
+    } else {
+      EXPECT_EQ(tokens["other"]["access_token"].as<std::string>(), "other-access");
+      EXPECT_EQ(tokens.size(), 2u);
+    }
   }
 }
 
@@ -358,6 +365,52 @@ TEST(ConfigE2E, SetupListAndActivate) {
   const Outcome ended = m.Type({"config", "profile", "activate"}, "e2e");
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(ended.out, "Enter a profile name to activate: Error: EOF\n");
+}
+
+// A file-size limit of 1 KiB, which the messages stay below, makes the write
+// of a new file with a long account name fail: the old file stays whole, and
+// no part of the new one is left beside it.
+TEST(ConfigE2E, SetupThatCannotWriteLeavesTheOldFile) {
+  LoginMachine m;
+  const std::string path = m.scratch.home + "/.velquarin/config";
+  const std::string before = ScratchDir::Read(path);
+  const Outcome outcome = RunProgram({.args = {"config", "setup", std::string(2000, 'a'), "--force", "-o", path},
+                                      .wrapper = {"bash", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$@\"", "limited"}});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.out.starts_with("Generated file: " + path + "\nError: write " + path + ".tmp-")) << outcome.out;
+  EXPECT_TRUE(outcome.out.ends_with(": file too large\n")) << outcome.out << outcome.err;
+  EXPECT_EQ(ScratchDir::Read(path), before);
+  EXPECT_EQ(ScratchDir::Names(m.scratch.home + "/.velquarin"), std::vector<std::string>{"config"});
+}
+
+// Names typed at setup that YAML would read otherwise are quoted in the file,
+// so that later runs read them back as typed; listing them shows their
+// control characters as escapes.
+TEST(ConfigE2E, SetupQuotesWhatWouldNotReadBackAndListEscapesIt) {
+  LoginMachine m;
+  const Outcome setup = m.Type({"config", "setup", "acme\nactive-profile: x", "--profile", "\x1b]0;t\x07", "--force",
+                                "-o", m.scratch.home + "/.velquarin/config"});
+  ASSERT_EQ(setup.status, 0) << setup.out;
+  const Outcome listed = m.Type({"config", "profile", "list"});
+  EXPECT_EQ(listed.status, 0) << listed.out;
+  EXPECT_EQ(listed.out,
+            "profile name         account              active\n"
+            "\\x1b]0;t\\x07         acme\nactive-profile: x true\n");
+}
+
+// A configuration file linked into place is rewritten where it is kept.
+TEST(ConfigE2E, ActivateThroughALinkKeepsTheLink) {
+  LoginMachine m;
+  const std::string path = m.scratch.home + "/.velquarin/config";
+  const std::string kept = m.scratch.root + "/dotfiles/config";
+  std::filesystem::create_directories(m.scratch.root + "/dotfiles");
+  std::filesystem::rename(path, kept);
+  std::filesystem::create_symlink(kept, path);
+
+  const Outcome activated = m.Type({"config", "profile", "activate", "ghost"});
+  EXPECT_EQ(activated.status, 0) << activated.out;
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_TRUE(ScratchDir::Read(kept).starts_with("version: 1.0.0\nactive-profile: ghost\n")) << ScratchDir::Read(kept);
 }
 
 }  // namespace

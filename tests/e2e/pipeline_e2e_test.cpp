@@ -237,7 +237,7 @@ TEST(PipelineE2E, DeactivateAndDelete) {
 
 TEST(PipelineE2E, CreateReadsTheSqlFromStandardInput) {
   Machine m;
-  const Outcome outcome = Succeeds(m.RunWithInput({"pipeline", "create", "--name", "p", "-", "ignored"}, "select 1\n"));
+  const Outcome outcome = Succeeds(m.RunWithInput({"pipeline", "create", "--name", "p", "-"}, "select 1\n"));
   const auto requests = m.Requests();
   ASSERT_EQ(Lines(requests), std::vector<std::string>{"POST /v1alpha2/pipelines"});
   EXPECT_EQ(requests[0].body, R"({"name":"p","sql":"select 1\n"})");
@@ -278,6 +278,28 @@ TEST(PipelineE2E, CreateValidatesBeforeAnyRequest) {
     const Outcome outcome = m.Run(args);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "Error: " + c.error + "\n");
+  }
+  EXPECT_TRUE(m.Requests().empty());
+}
+
+// An SQL statement typed without quotes arrives as several arguments: it is
+// refused whole, before the configuration is read, rather than cut to its
+// first word.
+TEST(PipelineE2E, MoreArgumentsThanTheCommandTakesAreRefusedFirst) {
+  Machine m;
+  const std::vector<std::vector<std::string>> cases = {
+      {"pipeline", "create", "--name", "n", "SELECT", "1", "FROM", "t"},
+      {"pipeline", "create", "--name", "n", "-", "extra"},
+      {"pipeline", "update", "pl-sql", "SELECT", "1", "FROM", "t"},
+      {"pipeline", "update", "pl-sql", "--name", "n", "-", "extra"},
+      {"pipeline", "preview", "SELECT", "1", "FROM", "t"},
+  };
+  std::filesystem::remove(m.scratch.home + "/.velquarin/config");
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[1] + " " + args.back());
+    const Outcome outcome = m.RunWithInput(args, "select 1\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "Error: wrong number of args\n");
   }
   EXPECT_TRUE(m.Requests().empty());
 }
@@ -366,7 +388,7 @@ TEST(PipelineE2E, UpdateChoosesTheKindOfUpdate) {
        {"PATCH /v1alpha2/pipelines/custom/pl-jar?use_new_job_file=false"},
        R"({"job_arguments":"-x"})"},
       {"SQL argument: SQL without reading",
-       {"pl-sql", "select 9", "extra"},
+       {"pl-sql", "select 9"},
        {"PATCH /v1alpha2/pipelines/pl-sql"},
        R"({"sql":"select 9"})"},
       {"job file: custom, then the upload for the new version",

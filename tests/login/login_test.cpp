@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -286,16 +287,76 @@ TEST_F(LoginTest, ForcedLoginReplacesOnlyThisProfilesTokens) {
   EXPECT_FALSE(std::filesystem::exists(scratch.work + "/elsewhere"));
 }
 
-TEST_F(LoginTest, ForcedLoginRefusesToReplaceAFileItCannotRead) {
-  ScratchDir::Write(authPath, "version: 9.0.0\ntokens: {}\n", 0600);
-  SignInWhenTheBrowserOpens();
-  input << "\n";
-  auto result = Run({"--force"});
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message(),
-            "unrecognized auth file format - please upgrade your CLI or use a different file");
-  EXPECT_EQ(output.str(), "");
-  EXPECT_EQ(ScratchDir::Read(authPath), "version: 9.0.0\ntokens: {}\n");
+// The default file that --force and --file - write to is read for its other
+// profiles' tokens only: an empty one has none, and one it cannot decode is
+// refused, naming it, before the dialogue starts.
+TEST_F(LoginTest, ForcedLoginKeepsOtherProfilesOnlyFromAFileItCanRead) {
+  struct Case {
+    std::string name;
+    std::string content;
+    std::string error;  // empty: the login succeeds
+  };
+  const Case cases[] = {
+      {"empty file", "", ""},
+      {"unknown version", "version: 9.0.0\ntokens: {}\n",
+       ": unrecognized auth file format - please upgrade your CLI or use a different file"},
+      {"not YAML", "tokens: [\n", ": unrecognized auth file format - please upgrade your CLI or use a different file"},
+      {"older version", "version: 0.9.0\n", ": auth file format is no longer supported - please use a different file"},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& flags : {std::vector<std::string>{"--force"}, {"--file", "-"}}) {
+      SCOPED_TRACE(c.name + " " + flags.front());
+      output.str("");
+      input.str("");
+      input.clear();
+      browser->urls.clear();
+      ScratchDir::Write(authPath, c.content, 0600);
+      SignInWhenTheBrowserOpens();
+      input << "\n";
+      auto result = Run(flags);
+      if (!c.error.empty()) {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(), authPath + c.error);
+        EXPECT_EQ(output.str(), "");
+        EXPECT_TRUE(browser->urls.empty());
+        EXPECT_EQ(ScratchDir::Read(authPath), c.content);
+        continue;
+      }
+      ASSERT_TRUE(result) << result.error().message();
+      EXPECT_EQ(output.str(), std::string(kIntro) + kPressEnter + kPrompts + "You're logged in!\n");
+      auto tokens = StoredTokens();
+      EXPECT_EQ(tokens.size(), 1u);
+      EXPECT_TRUE(tokens["e2e"].AccessToken.starts_with("access-token-")) << tokens["e2e"].AccessToken;
+    }
+  }
+}
+
+// The file is read again when the tokens are stored: what another run stored
+// while the user signed in is kept, and a file reached through a link is
+// rewritten where it is.
+TEST_F(LoginTest, StoringKeepsWhatAnotherRunStoredMeanwhile) {
+  const std::string kept = scratch.root + "/vault/auth";
+  for (const std::vector<std::string>& flags : {std::vector<std::string>{}, {"--force"}}) {
+    SCOPED_TRACE(flags.empty() ? "stored tokens unusable" : flags.front());
+    output.str("");
+    std::filesystem::remove(authPath);
+    WriteAuthFile(TokenEntry("e2e", "stale", "", "2024-03-01T11:00:00Z"), kept);
+    std::filesystem::create_symlink(kept, authPath);
+    browser->onOpen = [this, kept](const std::string& url) {
+      WriteAuthFile(TokenEntry("e2e", "stale", "", "2024-03-01T11:00:00Z") +
+                        TokenEntry("other", "other-access", "other-refresh", "2030-01-01T00:00:00Z"),
+                    kept);
+      const auto signIn = SignInAt(platform.Port(), url);
+      input << signIn.code << "\n" << signIn.state << "\n";
+    };
+    input << "\n";
+    ASSERT_TRUE(Run(flags));
+    EXPECT_TRUE(std::filesystem::is_symlink(authPath));
+    auto tokens = StoredTokens(kept);
+    EXPECT_TRUE(tokens["e2e"].AccessToken.starts_with("access-token-")) << tokens["e2e"].AccessToken;
+    EXPECT_EQ(tokens["other"].AccessToken, "other-access");
+    EXPECT_EQ(tokens.size(), 2u);
+  }
 }
 
 TEST_F(LoginTest, FileFlagNamingAMissingFileCreatesIt) {

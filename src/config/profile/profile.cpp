@@ -7,6 +7,7 @@
 #include "appconfig/yaml_io.hpp"
 #include "cli/output.hpp"
 #include "util/pad.hpp"
+#include "util/terminal.hpp"
 #include "v1alpha2/cobra_flags/flag_support.hpp"
 #include "v1alpha2/util/completion.hpp"
 
@@ -38,7 +39,9 @@ core::Status List::Run() {
   *out << util::PadRight("profile name", kColumn) << ' ' << util::PadRight("account", kColumn) << " active\n";
   for (const auto& [name, profile] : Conf->Profiles) {
     if (!IsProfileName(name)) continue;
-    *out << util::PadRight(name, kColumn) << ' ' << util::PadRight(profile ? profile->Account : "", kColumn) << ' '
+    // Names and accounts are the file's text: escape sequences in them are shown, not obeyed.
+    *out << util::PadRight(util::EscapeControls(name), kColumn) << ' '
+         << util::PadRight(util::EscapeControls(profile ? profile->Account : ""), kColumn) << ' '
          << (name == Conf->ProfileName ? "true" : "false") << '\n';
   }
   return core::Ok();

@@ -175,6 +175,11 @@ class Emitter {
     return std::move(out_);
   }
 
+  std::string Inline(const std::string& text) {
+    Scalar(YamlOut::Text(text), 0, /*key=*/true);
+    return std::move(out_);
+  }
+
  private:
   static bool IsBlock(const YamlOut& node) {
     return (node.kind == YamlOut::Kind::Mapping && !node.entries.empty()) ||
@@ -294,5 +299,7 @@ class Emitter {
 }  // namespace
 
 std::string EmitYaml(const YamlOut& root) { return Emitter().Document(root); }
+
+std::string EmitYamlInline(const std::string& text) { return Emitter().Inline(text); }
 
 }  // namespace velquarin::codec

@@ -34,4 +34,8 @@ struct YamlOut {
 // One document, ending in a newline, without start or end markers.
 std::string EmitYaml(const YamlOut& root);
 
+// A text as the writer puts a mapping key: on one line, plain where it reads
+// back as the same text, else quoted (a line break always double-quoted).
+std::string EmitYamlInline(const std::string& text);
+
 }  // namespace velquarin::codec

@@ -40,6 +40,9 @@ class MemoryFs final : public util::fs::FileSystem {
   core::Status Remove(const std::string& path) override {
     return std::unexpected(core::MakePathError("remove", path, EROFS));
   }
+  core::Result<std::string> ReadLink(const std::string& path) override {
+    return std::unexpected(core::MakePathError("readlink", path, files.contains(path) ? EINVAL : ENOENT));
+  }
 
  private:
   class MemoryFile final : public util::fs::File {
@@ -57,6 +60,7 @@ class MemoryFs final : public util::fs::FileSystem {
     }
     core::Status Chmod(mode_t /*perm*/) override { return std::unexpected(core::MakePathError("chmod", name_, EROFS)); }
     core::Status Sync() override { return core::Ok(); }
+    core::Status Lock() override { return std::unexpected(core::MakePathError("lock", name_, EBADF)); }
     core::Status Close() override { return core::Ok(); }
 
    private:
