@@ -10,65 +10,26 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <string_view>
-#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "command/pages_ahead.hpp"
 #include "core/error.hpp"
 #include "core/gotext.hpp"
 #include "formats/output_format.hpp"
 
 namespace velquarin::command {
 
-namespace pages_detail {
-
-// The member of a listing's answer that names the next page.
-inline constexpr std::string_view kNextPageTokenMember = "next_page_token";
-
-// A page from what the fetch gave: a decoded page, or an answer still to decode.
-template <class Fetched>
-auto Decode(Fetched& fetched) {
-  if constexpr (requires { fetched->Decode(); }) {
-    return fetched->Decode();
-  } else {
-    return std::move(fetched);
-  }
-}
-
-// The token that probably follows, read before the page is decoded.
-template <class Fetched>
-std::string NextPageTokenHint(const Fetched& fetched) {
-  if (!fetched) return {};
-  if constexpr (requires { fetched->PeekString(kNextPageTokenMember); }) {
-    return fetched->PeekString(kNextPageTokenMember);
-  } else {
-    return fetched->NextPageToken;
-  }
-}
-
-}  // namespace pages_detail
-
-// fetch: (const std::string& pageToken) -> core::Result<Page>, or a
-// core::Result of an answer whose Decode() gives core::Result<Page>, where
-// Page has a NextPageToken text; each: (Page&) -> core::Status. The first
-// failure of either ends the walk with its error. Later pages are asked for
-// while earlier ones are handed over (see PagesAhead), so a walk that ends
-// early may have asked for up to kPagesAhead pages it did not use.
+// fetch: (const std::string& pageToken) -> core::Result<Page>, where Page has
+// a NextPageToken text; each: (Page&) -> core::Status. The first failure of
+// either ends the walk with its error.
 template <class Fetch, class Each>
 core::Status ForEachPage(Fetch&& fetch, Each&& each) {
-  using Fetched = std::invoke_result_t<Fetch&, const std::string&>;
-  PagesAhead<Fetched> pages([&fetch](const std::string& token) { return fetch(token); },
-                            [](const Fetched& fetched) { return pages_detail::NextPageTokenHint(fetched); });
   std::string token;
   std::unordered_set<std::string> sent = {token};
   while (true) {
-    auto fetched = pages.Take(token);
-    if (!fetched) return core::Fail(fetched.error());
-    auto page = pages_detail::Decode(fetched);
+    auto page = fetch(token);
     if (!page) return core::Fail(page.error());
     if (core::Status handled = each(*page); !handled) return handled;
     std::string next = std::move(page->NextPageToken);

@@ -154,15 +154,14 @@ TEST(PipelineE2E, ListFollowsEveryPageWithOneHeader) {
 
 TEST(PipelineE2E, ListStopsAtTheFirstOutputFailure) {
   Machine m;
-  for (int i = 0; i < 8; ++i) m.platform.Pipelines().Insert({{"name", "p"}});
+  for (int i = 0; i < 3; ++i) m.platform.Pipelines().Insert({{"name", "p"}});
   for (const std::string format : {"json", "yaml", "plain"}) {
     SCOPED_TRACE(format);
     m.platform.Server().ClearRequests();
     const Outcome outcome = m.RunTo({"pipeline", "list", "--size", "1", "-o", format}, "/dev/full");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("write /dev/stdout: no space left on device"), std::string::npos) << outcome.err;
-    // The first page and at most two asked for ahead while it was written, of eight.
-    EXPECT_LE(m.Requests().size(), 3u);
+    EXPECT_EQ(m.Requests().size(), 1u);  // no further page was asked for
   }
 }
 

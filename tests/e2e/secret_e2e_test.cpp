@@ -139,10 +139,10 @@ TEST(SecretE2E, ListFollowsEveryPageOfFifty) {
   EXPECT_EQ(none.out, "");
 }
 
-// The first output failure ends the listing.
+// The first output failure ends the listing: no further page is asked for.
 TEST(SecretE2E, ListStopsAtTheFirstOutputFailure) {
   PlatformOptions options;
-  options.seed_secrets = 400;
+  options.seed_secrets = 120;
   Machine m(options);
   for (const char* format : {"json", "yaml"}) {
     SCOPED_TRACE(format);
@@ -150,8 +150,7 @@ TEST(SecretE2E, ListStopsAtTheFirstOutputFailure) {
     const Outcome outcome = RunProgram({.args = {"secret", "list", "-o", format}, .stdoutPath = "/dev/full"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.err.starts_with("Error: write /dev/stdout: no space left on device\n")) << outcome.err;
-    // The first page and at most two asked for ahead while it was written, of eight.
-    EXPECT_LE(m.Requests().size(), 3u);
+    EXPECT_EQ(m.Requests().size(), 1u);
   }
 }
 
