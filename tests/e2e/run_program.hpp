@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -149,5 +151,46 @@ class Process {
 };
 
 inline Outcome RunProgram(const Invocation& invocation) { return Process(invocation).Wait(); }
+
+// A named pipe for a program's standard output that nobody reads until the
+// test says so: a write beyond its 4 KiB blocks.
+class UnreadPipe {
+ public:
+  UnreadPipe() : path_(scratch_.Path("fifo")) {
+    EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    // Opened first, without waiting, so that the program's open does not wait either.
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(fd_, 0);
+    EXPECT_GT(::fcntl(fd_, F_SETPIPE_SZ, 4096), 0);
+  }
+  UnreadPipe(const UnreadPipe&) = delete;
+  UnreadPipe& operator=(const UnreadPipe&) = delete;
+  ~UnreadPipe() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  [[nodiscard]] const std::string& Path() const { return path_; }
+
+  // Everything written until the last writer closes it.
+  std::string Drain() {
+    ::fcntl(fd_, F_SETFL, 0);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) != 0;) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ADD_FAILURE() << "read " << path_ << ": " << errno;
+        break;
+      }
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
+ private:
+  ScratchFiles scratch_;
+  std::string path_;
+  int fd_ = -1;
+};
 
 }  // namespace velquarin::e2e
