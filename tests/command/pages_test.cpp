@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velquarin::command {
@@ -93,6 +94,52 @@ TEST(ForEachPageTest, TheFirstFailureEndsTheWalk) {
   ASSERT_FALSE(handlerFailed.has_value());
   EXPECT_EQ(handlerFailed.error().message(), "full");
   EXPECT_EQ(more.asked, std::vector<std::string>{""});
+}
+
+// Pages "", "p1", "p2" ... in runs of (count, whether each holds an item);
+// page n's item is "i<n>", and the last page names no next one.
+std::map<std::string, Page> PagesInRuns(const std::vector<std::pair<std::size_t, bool>>& runs) {
+  std::vector<bool> filled;
+  for (const auto& [count, holds] : runs) filled.insert(filled.end(), count, holds);
+  const auto token = [](std::size_t n) { return n == 0 ? std::string() : "p" + std::to_string(n); };
+  std::map<std::string, Page> pages;
+  for (std::size_t n = 0; n < filled.size(); ++n) {
+    Page page{.Items = {}, .NextPageToken = n + 1 < filled.size() ? token(n + 1) : ""};
+    if (filled[n]) page.Items.push_back("i" + std::to_string(n));
+    pages[token(n)] = std::move(page);
+  }
+  return pages;
+}
+
+TEST(ForEachPageTest, ALongRunOfEmptyPagesEndsTheWalk) {
+  const std::string kStopped = "listing stopped: 1000 pages in a row held no items";
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::size_t, bool>> runs;
+    std::size_t asked;
+    std::vector<std::string> seen;
+    std::string error;  // empty: the walk succeeds
+  };
+  const std::vector<Case> cases = {
+      {"AfterAnItem", {{1, true}, {1000, false}, {1, true}}, 1001, {"i0"}, kStopped},
+      {"FromTheFirstPage", {{1001, false}}, 1000, {}, kStopped},
+      {"TheThousandthIsTheLastPage", {{1000, false}}, 1000, {}, ""},
+      {"AnItemStartsTheCountAgain", {{999, false}, {1, true}, {999, false}, {1, true}}, 2000, {"i999", "i1999"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pages pages{.byToken = PagesInRuns(c.runs), .asked = {}};
+    std::vector<std::string> seen;
+    const core::Status walked = Walk(pages, seen);
+    if (c.error.empty()) {
+      EXPECT_TRUE(walked.has_value()) << walked.error().message();
+    } else {
+      ASSERT_FALSE(walked.has_value());
+      EXPECT_EQ(walked.error().message(), c.error);
+    }
+    EXPECT_EQ(pages.asked.size(), c.asked);
+    EXPECT_EQ(seen, c.seen);
+  }
 }
 
 }  // namespace
