@@ -18,9 +18,13 @@ constexpr int kStateLength = 32;
 // expiry a representable time.
 constexpr std::int64_t kMaxLifetimeSeconds = 100LL * 365 * 24 * 3600;
 
-std::string generateState(const Int63Source& source, int length) {
+core::Result<std::string> generateState(const Int63Source& source, int length) {
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  for (char& b : bytes) b = static_cast<char>(source() % 255);
+  for (char& b : bytes) {
+    const auto drawn = source();
+    if (!drawn) return std::unexpected(drawn.error());
+    b = static_cast<char>(*drawn % 255);
+  }
   return core::Base64RawUrlEncode(bytes);
 }
 
@@ -55,10 +59,12 @@ core::Result<std::string> Context::AuthUrl() {
   std::string challenge;
   {
     std::lock_guard lock(randLock);
-    new_state = generateState(Config->RandSource, kStateLength);
-    // The length is in range, so this cannot fail.
-    verifier = std::make_shared<const CodeVerifier>(
-        CreateCodeVerifierWithLength(codeVerifierLength, Config->RandSource).value());
+    auto drawnState = generateState(Config->RandSource, kStateLength);
+    if (!drawnState) return std::unexpected(drawnState.error());
+    new_state = std::move(*drawnState);
+    auto drawnVerifier = CreateCodeVerifierWithLength(codeVerifierLength, Config->RandSource);
+    if (!drawnVerifier) return std::unexpected(drawnVerifier.error());
+    verifier = std::make_shared<const CodeVerifier>(std::move(*drawnVerifier));
     auto computed = verifier->CodeChallengeS256();
     if (!computed) return std::unexpected(computed.error());
     challenge = std::move(*computed);
