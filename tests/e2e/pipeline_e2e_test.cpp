@@ -243,6 +243,34 @@ TEST(PipelineE2E, CreateReadsTheSqlFromStandardInput) {
   EXPECT_EQ(outcome.out, "Created pipeline p (pl-0001)\n");
 }
 
+// A standard descriptor the program starts without stays unusable: the
+// connection it opens later does not take its place.
+TEST(PipelineE2E, AClosedStandardDescriptorIsNotReused) {
+  struct Case {
+    std::string name;
+    int closed;
+    std::string id;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {"Output", STDOUT_FILENO, "pl-sql", 1, "", "write /dev/stdout: bad file descriptor\n"},
+      {"ErrorOutput", STDERR_FILENO, "pl-none", 1, "Error: 404: pipeline pl-none not found\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.platform.Pipelines().Insert(kSqlPipeline);
+    const Outcome outcome = RunProgram({.args = {"pipeline", "get", c.id},
+                                        .environment = {{"VELQUARIN_API_VERSION", std::nullopt}},
+                                        .closed = {c.closed}});
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(Lines(m.Requests()), std::vector<std::string>{"GET /v1alpha2/pipelines/" + c.id + "?view=full"});
+  }
+}
+
 TEST(PipelineE2E, CreateSqlFromAFileOrArgumentLeavesJobArgumentsOut) {
   Machine m;
   testing::ScratchDir::Write(m.scratch.work + "/p.yaml", "name: from-file\nsql: select 2\n", 0600);

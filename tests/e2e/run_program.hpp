@@ -35,6 +35,7 @@ struct Invocation {
   std::string stdoutPath = {};                                         // write stdout there instead of capturing it
   std::vector<std::string> wrapper = {};                               // a program to run it under (strace ...)
   std::string stdinPath = {};                                          // standard input from there (default /dev/null)
+  std::vector<int> closed = {};                                        // standard descriptors it starts without
 };
 
 inline std::string ReadWhole(const std::string& path) {
@@ -96,6 +97,7 @@ class Process {
         &actions, STDIN_FILENO, invocation.stdinPath.empty() ? "/dev/null" : invocation.stdinPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    for (const int fd : invocation.closed) posix_spawn_file_actions_addclose(&actions, fd);
     // The program starts as from a shell: no signal blocked, none ignored,
     // whatever the test process's threads have done with theirs.
     posix_spawnattr_t attributes;
