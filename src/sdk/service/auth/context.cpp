@@ -115,7 +115,7 @@ void Context::SetToken(const std::optional<TokenSet>& token) {
   tokenSet = std::move(copy);
 }
 
-core::Result<TokenSet> Context::GetToken() {
+core::Result<TokenSet> Context::GetToken(const http::CancelFlag& cancel) {
   std::string refresh_token;
   {
     std::shared_lock lock(tokenSetLock);
@@ -134,15 +134,17 @@ core::Result<TokenSet> Context::GetToken() {
       {"client_id", {Config->ClientId}},
       {"refresh_token", {refresh_token}},
   };
-  return tokenRequest(form, &current);
+  return tokenRequest(form, &current, cancel);
 }
 
 http::Transport Context::RoundTripper(http::Transport delegate) {
   return auth::RoundTripper{std::move(delegate), shared_from_this()};
 }
 
-core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* previous) {
+core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* previous,
+                                             const http::CancelFlag& cancel) {
   http::Request request;
+  request.cancel = cancel;
   request.method = "POST";
   request.url = EnvironmentConfig(Config->VelquarinEnv).TokenUrl;
   request.header.Set("Content-Type", "application/x-www-form-urlencoded");
@@ -187,7 +189,7 @@ core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* p
 
 core::Result<http::Response> RoundTripper::RoundTrip(http::Request& request) const {
   if (!request.off_origin) {
-    auto token = Context->GetToken();
+    auto token = Context->GetToken(request.cancel);
     if (!token) return std::unexpected(token.error());
     request.header.Set("Authorization", "Bearer " + token->AccessToken);
   }

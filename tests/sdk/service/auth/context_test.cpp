@@ -386,6 +386,28 @@ TEST_F(SessionTest, BearerTransportSetsTheAccessToken) {
   EXPECT_EQ(sent[0].header.Values("Authorization"), std::vector<std::string>{"Bearer access-0"});
 }
 
+// The refresh a request needs can be cancelled with the request.
+TEST_F(SessionTest, BearerTransportRefreshesWithTheRequestsCancelFlag) {
+  context->SetToken(kStored);
+  clock->Set(kNow.Add(seconds(1)));
+  Answer(200, R"({"access_token":"access-1","expires_in":60})");
+  std::vector<http::Request> sent;
+  http::Transport bearer = context->RoundTripper([&](http::Request& request) -> core::Result<http::Response> {
+    sent.push_back(request);
+    return WithStatus(204);
+  });
+  const auto flag = std::make_shared<std::atomic<bool>>(false);
+  http::Request request;
+  request.url = "https://acct.api.velquarin.example/v1alpha2/connections";
+  request.cancel = flag;
+  ASSERT_TRUE(bearer(request).has_value());
+  const auto refreshes = endpoint.Requests();
+  ASSERT_EQ(refreshes.size(), 1u);
+  EXPECT_EQ(refreshes[0].cancel, flag);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].header.Get("Authorization"), "Bearer access-1");
+}
+
 TEST_F(SessionTest, BearerTransportSendsNothingWithoutAToken) {
   int sent = 0;
   http::HttpClient client(context->RoundTripper([&](http::Request&) -> core::Result<http::Response> {
