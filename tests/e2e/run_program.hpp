@@ -25,6 +25,7 @@ namespace velquarin::e2e {
 
 struct Outcome {
   int status = -1;  // exit status, or -1 when the program did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
 };
@@ -139,6 +140,7 @@ class Process {
     waitpid(pid_, &status, 0);
     pid_ = 0;
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (captureOut_) outcome.out = ReadWhole(outPath_);
     outcome.err = ReadWhole(errPath_);
     return outcome;
