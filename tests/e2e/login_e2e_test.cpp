@@ -179,6 +179,24 @@ TEST(LoginE2E, DialogueFailuresEndTheRunAndWriteNoFile) {
   }
 }
 
+// A random source that cannot supply bytes ends the login with its error
+// before any authorization URL exists, and writes no file.
+TEST(LoginE2E, ARandomSourceThatFailsEndsTheRunWithItsError) {
+  LoginMachine m;
+  const std::string stdinPath = ScratchDir::Write(m.scratch.root + "/typed", "\nthe-code\nstate\n", 0600);
+  const Outcome outcome = RunProgram({.args = {"login"},
+                                      .environment = {{"VELQUARIN_API_VERSION", std::nullopt},
+                                                      {"PATH", m.bin},
+                                                      {"LD_LIBRARY_PATH", VELQUARIN_FAILING_LIBCRYPTO_DIR}},
+                                      .stdinPath = stdinPath});
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
+  EXPECT_EQ(outcome.out, UnableToLoad(m.authPath) +
+                             "Error: secure random source failed: error:1:random number generator::no entropy "
+                             "source\n");
+  EXPECT_TRUE(m.Launched().empty());
+  EXPECT_FALSE(std::filesystem::exists(m.authPath));
+}
+
 TEST(LoginE2E, ExpiredTokenWithoutRefreshTokenStartsANewLogin) {
   LoginMachine m;
   m.WriteAuth("version: 1.0.0\ntokens:\n    e2e:\n        access_token: a\n        expiry: 2001-01-01T00:00:00Z\n");

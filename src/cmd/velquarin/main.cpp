@@ -2,6 +2,9 @@
 // system's files, runs the command line and turns the outcome into the exit
 // status.
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,12 +12,17 @@
 #include "cli/output.hpp"
 #include "root/root.hpp"
 #include "util/fs/os_fs.hpp"
+#include "util/std_descriptors.hpp"
 #include "util/terminal.hpp"
 #include "v1alpha1/commands.hpp"
 #include "v1alpha2/commands.hpp"
 
 int main(int argc, char** argv) {
   using namespace velquarin;
+  if (auto filled = util::FillClosedStandardDescriptors(); !filled) {
+    std::cerr << util::ErrorLine(filled.error().message()) << std::flush;
+    return 1;
+  }
   auto root =
       root::NewRootCommand(util::fs::NewOsFs(), {.V1alpha2 = v1alpha2::Commands, .V1alpha1 = v1alpha1::Commands});
   if (!root) {
@@ -22,7 +30,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (auto ran = (*root)->Execute(args); !ran) {
+  auto ran = (*root)->Execute(args);
+  // The command is over. An interrupt or termination from here on, such as a
+  // second one after a preview was cancelled, could only turn the outcome
+  // into the signal's: it is held until the process ends.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+  if (!ran) {
     // Lost output was reported where it could still go: standard error.
     if (ran.error().As<cli::OutputLost>() == nullptr) std::cout << util::ErrorLine(ran.error().message()) << std::flush;
     return 1;

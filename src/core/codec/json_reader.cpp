@@ -159,26 +159,6 @@ bool JsonIsValidForSimdjson(std::string_view text) {
          simdjson::SUCCESS;
 }
 
-std::string PeekMemberString(std::string_view text, std::size_t capacity, std::string_view key) {
-  thread_local od::parser parser;
-  simdjson::padded_string copy;
-  const char* data = text.data();
-  if (capacity < text.size() + kJsonPadding) {
-    copy = simdjson::padded_string(text);
-    data = copy.data();
-    capacity = copy.size() + kJsonPadding;
-  }
-  od::document doc;
-  od::object object;
-  std::string_view value;
-  if (parser.iterate(data, text.size(), capacity).get(doc) != simdjson::SUCCESS ||
-      doc.get_object().get(object) != simdjson::SUCCESS ||
-      object.find_field_unordered(key).get_string().get(value) != simdjson::SUCCESS) {
-    return {};
-  }
-  return std::string(value);
-}
-
 JsonReader::JsonReader(std::string_view text, std::size_t capacity) {
   if (tSlots.used == tSlots.slots.size()) tSlots.slots.push_back(std::make_unique<Slot>());
   slot_ = tSlots.slots[tSlots.used++].get();

@@ -27,12 +27,6 @@ inline constexpr std::size_t kJsonPadding = 64;
 // value by value. False also for what simdjson does not read (see above).
 bool JsonIsValidForSimdjson(std::string_view text);
 
-// The string member `key` of the object `text` holds, read without checking
-// the rest of the text: a hint, not a decoded value. Empty when the text is
-// not an object, lacks the member or holds it as something else; of a key
-// given twice, the first counts. `capacity` as for JsonReader.
-std::string PeekMemberString(std::string_view text, std::size_t capacity, std::string_view key);
-
 class JsonReader {
  public:
   // `capacity`: the bytes of the buffer from text.data() on that may be read.

@@ -98,7 +98,7 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 core::Status List::Run() {
   const Service connections{Client};
   return command::FormatEachPage(
-      out, *format, [&](const std::string& pageToken) { return connections.ReceiveList(Size, pageToken); },
+      out, *format, [&](const std::string& pageToken) { return connections.List(Size, pageToken); },
       &ListConnectionsResponse::Connections);
 }
 

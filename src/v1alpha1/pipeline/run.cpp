@@ -78,7 +78,7 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 core::Status List::Run() {
   const auto pipelines = service::v1alpha1::pipeline::NewClient(Client);
   return command::FormatEachPage(
-      out, *format, [&](const std::string& pageToken) { return pipelines->ReceiveList(Size, pageToken); },
+      out, *format, [&](const std::string& pageToken) { return pipelines->List(Size, pageToken); },
       &ListPipelinesResponse::Pipelines);
 }
 

@@ -67,7 +67,7 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 core::Status List::Run() {
   const Service streams{Client};
   return command::FormatEachPage(
-      out, *format, [&](const std::string& pageToken) { return streams.ReceiveList(Size, pageToken); },
+      out, *format, [&](const std::string& pageToken) { return streams.List(Size, pageToken); },
       &ListStreamsResponse::Streams);
 }
 

@@ -161,7 +161,7 @@ core::Status ensureExternalResources(std::ostream& err, const api::connection::C
 core::Result<std::optional<api::connection::Connection>> findExisting(
     const api::connection::ControlPlaneClient& connections, const std::string& name) {
   std::optional<api::connection::Connection> existing;
-  auto listed = command::ForEachPage([&](const std::string& token) { return connections.ReceiveList(100, token); },
+  auto listed = command::ForEachPage([&](const std::string& token) { return connections.List(100, token); },
                                      [&](const auto& page) -> core::Status {
                                        for (const auto& connection : page.Items) {
                                          if (connection.Name == name) existing = connection;

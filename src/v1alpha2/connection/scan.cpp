@@ -113,14 +113,13 @@ core::Status scanSink(const api::connection::ControlPlaneClient& connections, co
                       msc::PseudoConnectionSpec& spec) {
   const api::stream::ControlPlaneClient streams{controlPlane};
   std::vector<api::stream::Stream> kept;
-  auto listed =
-      command::ForEachPage([&](const std::string& token) { return streams.ReceiveList(100, token, "full", "v2"); },
-                           [&](const auto& page) -> core::Status {
-                             for (const auto& stream : page.Items) {
-                               if (stream.Name.starts_with(prefix)) kept.push_back(stream);
-                             }
-                             return core::Ok();
-                           });
+  auto listed = command::ForEachPage([&](const std::string& token) { return streams.List(100, token, "full", "v2"); },
+                                     [&](const auto& page) -> core::Status {
+                                       for (const auto& stream : page.Items) {
+                                         if (stream.Name.starts_with(prefix)) kept.push_back(stream);
+                                       }
+                                       return core::Ok();
+                                     });
   if (!listed) return core::Fail(listed.error().Wrap("error fetching existing streams"));
 
   const auto option = request.Options.find("with-metadata-fields");

@@ -29,7 +29,7 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 core::Status List::Run() {
   const auto pipelines = service::v1alpha2::pipeline::NewControlPlaneClient(Client);
   return command::FormatEachPage(out, *format,
-                                 [&](const std::string& pageToken) { return pipelines->ReceiveList(Size, pageToken); });
+                                 [&](const std::string& pageToken) { return pipelines->List(Size, pageToken); });
 }
 
 std::shared_ptr<List> NewList(std::ostream& out) { return std::make_shared<List>(out); }

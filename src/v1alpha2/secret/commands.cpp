@@ -64,8 +64,8 @@ core::Status UpdateSecret(std::ostream& out, formats::OutputFormat& format, cons
 core::Status ListSecrets(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& controlPlane,
                          int pageSize) {
   const auto secrets = ControlPlane(controlPlane);
-  return command::FormatEachPage(
-      out, format, [&](const std::string& pageToken) { return secrets.ReceiveList(pageSize, pageToken); });
+  return command::FormatEachPage(out, format,
+                                 [&](const std::string& pageToken) { return secrets.List(pageSize, pageToken); });
 }
 
 core::Status DeleteSecret(std::ostream& out, const appconfig::ClientPtr& controlPlane, const std::string& id) {

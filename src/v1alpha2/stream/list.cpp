@@ -30,7 +30,7 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 core::Status List::Run() {
   const service::v1alpha2::stream::ControlPlaneClient streams{Client};
   return command::FormatEachPage(
-      *out, *format, [&](const std::string& pageToken) { return streams.ReceiveList(Size, pageToken, "basic", ""); });
+      *out, *format, [&](const std::string& pageToken) { return streams.List(Size, pageToken, "basic", ""); });
 }
 
 std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs) {

@@ -295,15 +295,14 @@ TEST(ListConnections, FollowsPagesAndStopsAtTheFirstFormatError) {
   EXPECT_EQ(all.ids, (std::vector<std::string>{"conn-0001", "conn-0002", "conn-0003", "conn-0004", "conn-0005"}));
   EXPECT_EQ(platform.Requests().size(), 3u);
 
-  StatefulPlatform many(Seeded(20));
+  platform.Server().ClearRequests();
   CollectingFormat failing;
   failing.failAt = 2;
-  const auto done = ListConnections(out, failing, ControlPlaneOf(many), 2);
+  const auto done = ListConnections(out, failing, ControlPlaneOf(platform), 2);
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().message(), "cannot write");
   EXPECT_EQ(failing.ids.size(), 2u);
-  // The first page and at most two asked for ahead while it was written, of ten.
-  EXPECT_LE(many.Requests().size(), 3u);
+  EXPECT_EQ(platform.Requests().size(), 1u);  // no page after the failure
 }
 
 TEST(GetConnection, MetricsFailureWarnsOnTheErrorWriter) {

@@ -18,9 +18,13 @@ constexpr int kStateLength = 32;
 // expiry a representable time.
 constexpr std::int64_t kMaxLifetimeSeconds = 100LL * 365 * 24 * 3600;
 
-std::string generateState(const Int63Source& source, int length) {
+core::Result<std::string> generateState(const Int63Source& source, int length) {
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  for (char& b : bytes) b = static_cast<char>(source() % 255);
+  for (char& b : bytes) {
+    const auto drawn = source();
+    if (!drawn) return std::unexpected(drawn.error());
+    b = static_cast<char>(*drawn % 255);
+  }
   return core::Base64RawUrlEncode(bytes);
 }
 
@@ -55,10 +59,12 @@ core::Result<std::string> Context::AuthUrl() {
   std::string challenge;
   {
     std::lock_guard lock(randLock);
-    new_state = generateState(Config->RandSource, kStateLength);
-    // The length is in range, so this cannot fail.
-    verifier = std::make_shared<const CodeVerifier>(
-        CreateCodeVerifierWithLength(codeVerifierLength, Config->RandSource).value());
+    auto drawnState = generateState(Config->RandSource, kStateLength);
+    if (!drawnState) return std::unexpected(drawnState.error());
+    new_state = std::move(*drawnState);
+    auto drawnVerifier = CreateCodeVerifierWithLength(codeVerifierLength, Config->RandSource);
+    if (!drawnVerifier) return std::unexpected(drawnVerifier.error());
+    verifier = std::make_shared<const CodeVerifier>(std::move(*drawnVerifier));
     auto computed = verifier->CodeChallengeS256();
     if (!computed) return std::unexpected(computed.error());
     challenge = std::move(*computed);
@@ -109,7 +115,7 @@ void Context::SetToken(const std::optional<TokenSet>& token) {
   tokenSet = std::move(copy);
 }
 
-core::Result<TokenSet> Context::GetToken() {
+core::Result<TokenSet> Context::GetToken(const http::CancelFlag& cancel) {
   std::string refresh_token;
   {
     std::shared_lock lock(tokenSetLock);
@@ -128,15 +134,17 @@ core::Result<TokenSet> Context::GetToken() {
       {"client_id", {Config->ClientId}},
       {"refresh_token", {refresh_token}},
   };
-  return tokenRequest(form, &current);
+  return tokenRequest(form, &current, cancel);
 }
 
 http::Transport Context::RoundTripper(http::Transport delegate) {
   return auth::RoundTripper{std::move(delegate), shared_from_this()};
 }
 
-core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* previous) {
+core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* previous,
+                                             const http::CancelFlag& cancel) {
   http::Request request;
+  request.cancel = cancel;
   request.method = "POST";
   request.url = EnvironmentConfig(Config->VelquarinEnv).TokenUrl;
   request.header.Set("Content-Type", "application/x-www-form-urlencoded");
@@ -181,7 +189,7 @@ core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* p
 
 core::Result<http::Response> RoundTripper::RoundTrip(http::Request& request) const {
   if (!request.off_origin) {
-    auto token = Context->GetToken();
+    auto token = Context->GetToken(request.cancel);
     if (!token) return std::unexpected(token.error());
     request.header.Set("Authorization", "Bearer " + token->AccessToken);
   }

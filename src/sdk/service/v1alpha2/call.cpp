@@ -86,16 +86,6 @@ bool HasNullItem(const codec::CheckedJson& body, std::string_view key) {
   return null_item;
 }
 
-OperationResponse ExpectJsonText(int status, std::string* body) {
-  UnmarshalFunc keep = [](const std::string& text, const std::any& target) -> core::Status {
-    auto* kept = std::any_cast<std::string*>(target);
-    kept->reserve(text.size() + codec::kJsonPadding);
-    kept->assign(text);
-    return core::Ok();
-  };
-  return {status, "application/json", std::move(keep), body};
-}
-
 core::Status Run(const Operation& op, const Client& client, const Prepare& prepare, ResponseRouter router,
                  const request::Options& options) {
   auto executor = op.NewExecutor(client);

@@ -61,39 +61,34 @@ bool MayHoldNullElement(std::string_view body);
 // True when the JSON text is an object whose member `key` is an array holding a null.
 bool HasNullItem(const codec::CheckedJson& body, std::string_view key);
 
-// Decodes a JSON answer into a holder. A body that is not JSON fails here.
 template <class T>
-core::Status DecodeJsonAnswer(const std::string& body, JsonHolder<T>& holder) {
-  holder.received = true;
-  if (IsJsonNull(body)) {
-    holder.null = true;
-    return core::Ok();
-  }
-  if constexpr (HasNonNullItems<T>) {
-    if (MayHoldNullElement(body)) {
-      auto checked = codec::CheckJsonText(body);
-      if (!checked) return core::Fail(checked.error());
-      for (std::string_view key : T::kNonNullItems) {
-        if (HasNullItem(*checked, key)) {
-          holder.null_item = true;
-          return core::Ok();
+OperationResponse ExpectJson(int status, JsonHolder<T>* holder) {
+  UnmarshalFunc decode = [](const std::string& body, const std::any& target) -> core::Status {
+    auto* h = std::any_cast<JsonHolder<T>*>(target);
+    if (IsJsonNull(body)) {
+      h->received = true;
+      h->null = true;
+      return core::Ok();
+    }
+    if constexpr (HasNonNullItems<T>) {
+      if (MayHoldNullElement(body)) {
+        auto checked = codec::CheckJsonText(body);
+        if (!checked) return core::Fail(checked.error());
+        for (std::string_view key : T::kNonNullItems) {
+          if (HasNullItem(*checked, key)) {
+            h->received = true;
+            h->null_item = true;
+            return core::Ok();
+          }
         }
       }
     }
-  }
-  return codec::DecodeJsonStringInto(body, holder.value);
-}
-
-template <class T>
-OperationResponse ExpectJson(int status, JsonHolder<T>* holder) {
-  UnmarshalFunc decode = [](const std::string& body, const std::any& target) {
-    return DecodeJsonAnswer(body, *std::any_cast<JsonHolder<T>*>(target));
+    // A body that is not JSON fails here, and the call with it.
+    h->received = true;
+    return codec::DecodeJsonStringInto(body, h->value);
   };
   return {status, "application/json", std::move(decode), holder};
 }
-
-// A JSON answer kept as its text, with room behind it to be read in place.
-OperationResponse ExpectJsonText(int status, std::string* body);
 
 // An answer without a body and without a Content-Type.
 inline OperationResponse ExpectNoContent(int status) { return {status, "", nullptr, {}}; }
@@ -123,44 +118,6 @@ core::Result<T> Call(const Operation& op, const Client& client, int status, cons
     return core::Fail(done.error());
   }
   return TakeResult(op, holder);
-}
-
-// A JSON answer received and not yet decoded, so that the next call can be
-// made while this one is decoded, on another thread if need be.
-template <class T>
-struct ReceivedJson {
-  const Operation* Op = nullptr;
-  std::string Body;
-
-  [[nodiscard]] core::Result<T> Decode() const {
-    JsonHolder<T> holder;
-    if (auto decoded = DecodeJsonAnswer(Body, holder); !decoded) return core::Fail(decoded.error());
-    return TakeResult(*Op, holder);
-  }
-
-  // The string member `key` as the text holds it, unchecked (see
-  // codec::PeekMemberString); only Decode() says what the answer is.
-  [[nodiscard]] std::string PeekString(std::string_view key) const {
-    return codec::PeekMemberString(Body, Body.capacity(), key);
-  }
-};
-
-// Call, with the answer handed back undecoded.
-template <class T>
-core::Result<ReceivedJson<T>> Receive(const Operation& op, const Client& client, int status, const Prepare& prepare,
-                                      const request::Options& options = {}) {
-  ReceivedJson<T> received{.Op = &op, .Body = {}};
-  if (auto done = Run(op, client, prepare, NewResponseRouter().Add(ExpectJsonText(status, &received.Body)), options);
-      !done) {
-    return core::Fail(done.error());
-  }
-  return received;
-}
-
-template <class T>
-core::Result<T> Decoded(const core::Result<ReceivedJson<T>>& received) {
-  if (!received) return core::Fail(received.error());
-  return received->Decode();
 }
 
 // Runs a call whose answer is `status` with no body.

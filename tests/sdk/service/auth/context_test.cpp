@@ -75,6 +75,31 @@ TEST_F(SessionTest, AuthUrlStateIs32BytesBelow255) {
   EXPECT_EQ(bytes.find('\xff'), std::string::npos) << state;
 }
 
+// A random source that fails, while the state or the verifier is drawn, fails
+// the authorization URL and leaves the pending authorization as it was.
+TEST_F(SessionTest, AuthUrlPassesOnTheRandomSourceError) {
+  for (const int good : {0, 31, 32, 95}) {
+    SCOPED_TRACE(good);
+    config->RandSource = CountingSource();
+    ASSERT_TRUE(context->AuthUrl());
+    auto draws = std::make_shared<int>(0);
+    config->RandSource = [draws, good]() -> core::Result<std::int64_t> {
+      if ((*draws)++ >= good) return core::Fail("secure random source failed: no entropy");
+      return 1;
+    };
+    const auto url = context->AuthUrl();
+    ASSERT_FALSE(url.has_value());
+    EXPECT_EQ(url.error().message(), "secure random source failed: no entropy");
+    EXPECT_EQ(*draws, good + 1);
+
+    Answer(200, R"({"access_token":"access-1","expires_in":60})");
+    auto tokens = context->ExchangeCode("code", kFirstState);
+    ASSERT_TRUE(tokens.has_value()) << tokens.error().message();
+    const std::string body = endpoint.Requests().back().body;
+    EXPECT_NE(body.find(std::string("code_verifier=") + kFirstVerifier), std::string::npos) << body;
+  }
+}
+
 TEST(AuthConfigTest, EnvironmentTable) {
   EXPECT_EQ(authConfigMap.size(), 2u);
   const AuthConfig& dev = authConfigMap.at("dev");
@@ -359,6 +384,28 @@ TEST_F(SessionTest, BearerTransportSetsTheAccessToken) {
   EXPECT_EQ(response->status, 204);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].header.Values("Authorization"), std::vector<std::string>{"Bearer access-0"});
+}
+
+// The refresh a request needs can be cancelled with the request.
+TEST_F(SessionTest, BearerTransportRefreshesWithTheRequestsCancelFlag) {
+  context->SetToken(kStored);
+  clock->Set(kNow.Add(seconds(1)));
+  Answer(200, R"({"access_token":"access-1","expires_in":60})");
+  std::vector<http::Request> sent;
+  http::Transport bearer = context->RoundTripper([&](http::Request& request) -> core::Result<http::Response> {
+    sent.push_back(request);
+    return WithStatus(204);
+  });
+  const auto flag = std::make_shared<std::atomic<bool>>(false);
+  http::Request request;
+  request.url = "https://acct.api.velquarin.example/v1alpha2/connections";
+  request.cancel = flag;
+  ASSERT_TRUE(bearer(request).has_value());
+  const auto refreshes = endpoint.Requests();
+  ASSERT_EQ(refreshes.size(), 1u);
+  EXPECT_EQ(refreshes[0].cancel, flag);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].header.Get("Authorization"), "Bearer access-1");
 }
 
 TEST_F(SessionTest, BearerTransportSendsNothingWithoutAToken) {
