@@ -274,7 +274,7 @@ TEST(YamlCodecTest, DecodingIntoAFilledRecordChangesOnlyWhatTheDocumentSays) {
 TEST(YamlCodecTest, DocumentlessTextIsNothingForUnmarshalAndEofForStreams) {
   Doc d;
   d.Title = "keep";
-  for (const std::string_view empty : {"", "# only a comment\n"}) {
+  for (const std::string_view empty : {"", "# only a comment\n", "...\n"}) {
     EXPECT_TRUE(DecodeYamlInto(empty, d).has_value());
     EXPECT_EQ(d.Title, "keep");
     const auto status = DecodeYamlDocument(empty, d);
