@@ -152,6 +152,62 @@ TEST(YamlCodecTest, TextsThatWouldReadAsOtherValuesAreQuoted) {
   }
 }
 
+// Every text some reader resolves to another value, by the YAML 1.1 type it
+// would take, goes out double-quoted; the texts beside them stay plain.
+TEST(YamlCodecTest, TextsAYaml11ReaderTakesForOtherValuesAreQuoted) {
+  const std::pair<std::string_view, std::vector<std::string>> quoted[] = {
+      {"bool", {"y", "Y", "n", "N", "yes", "Yes", "YES", "no", "NO", "on", "On", "ON", "off", "OFF", "True"}},
+      {"null", {"~", "Null", "NULL", ""}},
+      {"int", {"0b1010", "-0b1_0", "0x_1F", "+0xfF", "017", "0_7", "-0", "1_000", "+1__2", "190:20:30", "-1:5"}},
+      {"float",
+       {"1.", ".5", "-.5_0", "1_0.5_0", "6.8523015e+5", "685.230_15e+03", "+.inf", "-.Inf", ".NaN", "190:20:30.15",
+        "0:30", "1:59.", "-1_0:5:00.5"}},
+      {"merge", {"<<"}},
+      {"value", {"="}},
+      {"timestamp",
+       {"2001-12-14t21:59:43.10-05:00", "2001-12-14 21:59:43.10 -5", "2001-12-14 21:59:43.10 Z",
+        "2001-12-15T02:59:43.1Z", "2001-1-2 3:04:05", "2001-12-14  21:59:43", "2001-12-14T21:59:43+5:30",
+        "2001-12-14T21:59:43.", "2002-12-14", "2001-13-45"}},
+  };
+  const std::pair<std::string_view, std::vector<std::string>> plain[] = {
+      {"words", {"=a", "==", "<<<", "<", "yess", "onn", "+", ".infinity"}},
+      {"numbers",
+       {"0b", "0b2", "0x", "0xg", "1:60", "12:30:5x", "1.5e3x", ".a", ".", "-.", "1.0.0", "1.2e5.1", "1_000x"}},
+      {"times", {"2001-12-14x", "2001-12-14 21:59", "2001-12-14T21:59:43 +", "2001-12-14T21:59:43+05:3"}},
+  };
+  using Texts = std::map<std::string, std::string>;
+  for (const auto& [type, texts] : quoted) {
+    for (const std::string& text : texts) {
+      EXPECT_TRUE(NeedsQuotes(text)) << type << ": " << text;
+      const auto yaml = EncodeYaml(Texts{{"k", text}});
+      ASSERT_TRUE(yaml.has_value());
+      EXPECT_EQ(*yaml, "k: \"" + text + "\"\n") << type;
+      const auto back = DecodeYaml<Texts>(*yaml);
+      ASSERT_TRUE(back.has_value()) << back.error().message();
+      EXPECT_EQ(back->at("k"), text) << type;
+    }
+  }
+  for (const auto& [kind, texts] : plain) {
+    for (const std::string& text : texts) {
+      EXPECT_FALSE(NeedsQuotes(text)) << kind << ": " << text;
+      EXPECT_EQ(EncodeYaml(Texts{{"k", text}}).value(), "k: " + text + "\n") << kind;
+    }
+  }
+  // As keys the same.
+  EXPECT_EQ(EncodeYaml(Texts{{"=", "v"}, {"on", "w"}}).value(), "\"=\": v\n\"on\": w\n");
+}
+
+// The decision for other writers covers what quoting the characters need too.
+TEST(YamlCodecTest, NeedsQuotesCoversCharactersThatCannotGoOutPlain) {
+  for (const std::string_view text :
+       {"a: b", "#c", "- a", " lead", "trail ", "two\nlines", "tab\there", "{x}", "'q", "@x", "---", "...", "a\xff"}) {
+    EXPECT_TRUE(NeedsQuotes(text)) << text;
+  }
+  for (const std::string_view text : {"a:b", "it's", "x, y", "<a> & b", "caf\u00e9", "acme-prod", "a#b"}) {
+    EXPECT_FALSE(NeedsQuotes(text)) << text;
+  }
+}
+
 TEST(YamlCodecTest, MultiLineTextsUseLiteralBlocksWithTheRightChomping) {
   const std::pair<std::string, std::string_view> cases[] = {
       {"a\nb", "k: |-\n    a\n    b\n"},
