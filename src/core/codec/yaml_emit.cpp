@@ -1,8 +1,11 @@
 #include "core/codec/yaml_emit.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/codec/yaml_scalar.hpp"
+#include "core/gotext.hpp"
 #include "core/utf8.hpp"
 
 namespace velquarin::codec {
@@ -87,6 +90,39 @@ void AppendDoubleQuoted(std::string& out, const std::string& text) {
     i += r.size;
   }
   out += '"';
+}
+
+// Bytes that are not UTF-8 are written as U+FFFD, and YAML has no escape
+// that reads back as such a byte: two keys of one mapping that differ only
+// there would be written the same, and the document would not read back.
+core::Status CheckKeysStayApart(const YamlOut& node) {
+  const auto valid = [](std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+      const core::Rune r = core::DecodeRune(s, i);
+      if (r.invalid()) return false;
+      i += r.size;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < node.entries.size(); ++i) {
+    const std::string& key = node.entries[i].first;
+    if (valid(key)) continue;
+    const std::string written = core::ToValidUtf8(key);
+    for (std::size_t j = 0; j < node.entries.size(); ++j) {
+      const std::string& other = node.entries[j].first;
+      if (j == i || core::ToValidUtf8(other) != written) continue;
+      const auto [first, second] = std::minmax(i, j);
+      return core::Fail("yaml: mapping keys " + core::Quote(node.entries[first].first) + " and " +
+                        core::Quote(node.entries[second].first) + " differ only in bytes that are not UTF-8");
+    }
+  }
+  for (const auto& [key, value] : node.entries) {
+    if (auto status = CheckKeysStayApart(value); !status) return status;
+  }
+  for (const YamlOut& item : node.items) {
+    if (auto status = CheckKeysStayApart(item); !status) return status;
+  }
+  return core::Ok();
 }
 
 class Emitter {
@@ -219,6 +255,9 @@ class Emitter {
 
 }  // namespace
 
-std::string EmitYaml(const YamlOut& root) { return Emitter().Document(root); }
+core::Result<std::string> EmitYaml(const YamlOut& root) {
+  if (auto status = CheckKeysStayApart(root); !status) return core::Fail(status.error());
+  return Emitter().Document(root);
+}
 
 }  // namespace velquarin::codec

@@ -481,6 +481,24 @@ bool ResolvesToOtherThanText(std::string_view text) {
 
 bool NeedsQuotes(std::string_view text) { return !AllowedStyles(text).plain || ResolvesToOtherThanText(text); }
 
+namespace {
+
+// Runs of digits by value, at any length: fewer significant digits first,
+// then digit by digit; of equal values the run with fewer leading zeros
+// first. Negative, zero or positive.
+int CompareDigitRuns(std::u32string_view a, std::u32string_view b) {
+  const auto significant = [](std::u32string_view run) {
+    const std::size_t first = run.find_first_not_of(U'0');
+    return first == std::u32string_view::npos ? std::u32string_view() : run.substr(first);
+  };
+  const std::u32string_view a_value = significant(a), b_value = significant(b);
+  if (a_value.size() != b_value.size()) return a_value.size() < b_value.size() ? -1 : 1;
+  if (const int digits = a_value.compare(b_value); digits != 0) return digits;
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
+
 bool YamlKeyLess(std::string_view a_text, std::string_view b_text) {
   const std::u32string a = Runes(a_text), b = Runes(b_text);
   bool digits = false;
@@ -492,22 +510,15 @@ bool YamlKeyLess(std::string_view a_text, std::string_view b_text) {
     const bool al = IsLetter(a[i]), bl = IsLetter(b[i]);
     if (al && bl) return a[i] < b[i];
     if (al || bl) return digits ? al : bl;
-    // Runs of digits compare by value; a run that continues one with a
-    // non-zero digit before it counts as the larger.
-    std::int64_t an = 0, bn = 0;
-    if (a[i] == '0' || b[i] == '0') {
-      for (std::size_t j = i; j-- > 0 && IsDigit(a[j]);) {
-        if (a[j] != '0') {
-          an = bn = 1;
-          break;
-        }
-      }
-    }
-    std::size_t ai = i, bi = i;
-    for (; ai < a.size() && IsDigit(a[ai]); ++ai) an = an * 10 + static_cast<std::int64_t>(a[ai] - '0');
-    for (; bi < b.size() && IsDigit(b[bi]); ++bi) bn = bn * 10 + static_cast<std::int64_t>(b[bi] - '0');
-    if (an != bn) return an < bn;
-    if (ai != bi) return ai < bi;
+    // The runs of digits the two differ in compare by value.
+    std::size_t start = i;
+    while (start > 0 && IsDigit(a[start - 1])) --start;
+    std::size_t a_end = i, b_end = i;
+    while (a_end < a.size() && IsDigit(a[a_end])) ++a_end;
+    while (b_end < b.size() && IsDigit(b[b_end])) ++b_end;
+    const int runs = CompareDigitRuns(std::u32string_view(a).substr(start, a_end - start),
+                                      std::u32string_view(b).substr(start, b_end - start));
+    if (runs != 0) return runs < 0;
     return a[i] < b[i];
   }
   return a.size() < b.size();

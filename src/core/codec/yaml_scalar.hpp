@@ -66,7 +66,8 @@ bool ResolvesToOtherThanText(std::string_view text);
 bool NeedsQuotes(std::string_view text);
 
 // The order of mapping keys in YAML output: ascending, with runs of digits
-// compared by their numeric value ("a2" before "a10").
+// compared by their numeric value at any length ("a2" before "a10"; "a1"
+// before "a01": of equal values the run with fewer leading zeros first).
 bool YamlKeyLess(std::string_view a, std::string_view b);
 
 // 1-based line of a node, for error texts.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/codec/codec.hpp"
+#include "core/gotext.hpp"
 
 namespace velquarin::codec {
 namespace {
@@ -261,6 +262,54 @@ TEST(YamlCodecTest, InvalidUtf8IsReplaced) {
 TEST(YamlCodecTest, MapKeysComeOutInNaturalOrder) {
   const std::map<std::string, int> doc = {{"a10", 1}, {"a2", 2}, {"a1", 3}, {"b", 4}, {"A", 5}, {"", 6}};
   EXPECT_EQ(EncodeYaml(doc).value(), "\"\": 6\nA: 5\na1: 3\na2: 2\na10: 1\nb: 4\n");
+
+  // Runs of digits by value at any length; of equal values the run with
+  // fewer leading zeros first.
+  const std::string zeros(30, '0');
+  const std::vector<std::string> ordered[] = {
+      {"p2", "p10", "p9223372036854775807", "p9223372036854775808", "p18446744073709551617",
+       "p99999999999999999999999999999"},
+      {"a1", "a01", "a001", "a2", "a0010"},
+      {"x" + zeros + "5", "x6", "x12", "x100"},
+      {"k" + zeros + "1-b", "k" + zeros + "1-c", "k1" + zeros + "0", "k1" + zeros + "1"},
+      {"v1.9", "v1.10", "v1.99999999999999999999", "v1.100000000000000000000", "v2.0"},
+  };
+  for (const auto& keys : ordered) {
+    std::map<std::string, int> map;
+    std::string want;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      map[keys[i]] = static_cast<int>(i);
+      want += keys[i] + ": " + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(EncodeYaml(map).value(), want);
+  }
+}
+
+// YAML has no escape that reads back as a byte that is not UTF-8: such bytes
+// go out as U+FFFD, and two keys that differ only there are refused.
+TEST(YamlCodecTest, KeysThatDifferOnlyInInvalidUtf8AreRefused) {
+  using Texts = std::map<std::string, std::string>;
+  const auto apart = EncodeYaml(Texts{{"a\xff", "1"}, {"b\xfe", "2"}, {"a", "3"}});
+  ASSERT_TRUE(apart.has_value()) << apart.error().message();
+  EXPECT_EQ(*apart, "a: \"3\"\na\uFFFD: \"1\"\nb\uFFFD: \"2\"\n");
+
+  const std::pair<std::string, std::string> clashes[] = {
+      {"a\xfe", "a\xff"},
+      {"a\xef\xbf\xbd", "a\xff"},  // U+FFFD itself
+      {"x\xc3", "x\xe2"},
+  };
+  for (const auto& [one, other] : clashes) {
+    const auto refused = EncodeYaml(Texts{{one, "1"}, {other, "2"}});
+    ASSERT_FALSE(refused.has_value()) << *refused;
+    EXPECT_EQ(refused.error().message(), "yaml: mapping keys " + core::Quote(one) + " and " + core::Quote(other) +
+                                             " differ only in bytes that are not UTF-8");
+  }
+  // Anywhere in the document.
+  const std::vector<std::map<std::string, Texts>> nested = {{{"outer", {{"a\xfe", "1"}, {"a\xff", "2"}}}}};
+  const auto deep = EncodeYaml(nested);
+  ASSERT_FALSE(deep.has_value());
+  EXPECT_EQ(deep.error().message(),
+            R"(yaml: mapping keys "a\xfe" and "a\xff" differ only in bytes that are not UTF-8)");
 }
 
 TEST(YamlCodecTest, ScalarsReadIntoTextsAndNumbersByTheReadersRules) {
