@@ -10,16 +10,17 @@ namespace velquarin {
 std::string Error::String() const {
   std::string details;
   if (Details && !Details->empty()) {
-    details = " { ";
+    std::string members;
     bool first = true;
     for (const auto& [name, value] : *Details) {
-      if (!first) details += ", ";
-      details += name + ": " + value;
+      if (!first) members += ", ";
+      members += name + ": " + value;
       first = false;
     }
-    details += " }";
+    details = " { " + core::OutsideText(members) + " }";
   }
-  return fmt::format("{}: {}{}", Code, Message.empty() ? "An error has occurred." : Message, details);
+  return fmt::format("{}: {}{}", Code, Message.empty() ? "An error has occurred." : core::OutsideText(Message),
+                     details);
 }
 
 bool Error::Equal(const Error& other) const {
@@ -38,7 +39,7 @@ bool Error::Is(const core::Error& err) const {
 
 std::string UnsupportedResponseError::ErrorText() const {
   return fmt::format("unsupported api response: {} ({}), content-type: {}", StatusCode, core::StatusText(StatusCode),
-                     ContentType.empty() ? "(none)" : ContentType);
+                     ContentType.empty() ? "(none)" : core::OutsideText(ContentType));
 }
 
 bool UnsupportedResponseError::Is(const core::Error& err) const {

@@ -43,7 +43,9 @@ core::Error DecodeErrorResponse(std::string_view body) {
 
 }  // namespace
 
-std::string ErrorResponse::Error() const { return fmt::format("{}: {}", ErrorType, ErrorDescription); }
+std::string ErrorResponse::Error() const {
+  return fmt::format("{}: {}", core::OutsideText(ErrorType), core::OutsideText(ErrorDescription));
+}
 
 std::shared_ptr<Context> NewContext(std::shared_ptr<Config> config) {
   return std::make_shared<Context>(std::move(config));

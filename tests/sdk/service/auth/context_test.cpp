@@ -246,6 +246,8 @@ TEST_F(SessionTest, FailedRefreshKeepsTheOldSet) {
        "token request failed: refresh_token holds a line break or NUL character"},
       {200, R"({"access_token":"secret-access","id_token":"i\u0000d","expires_in":60})",
        "token request failed: id_token holds a line break or NUL character"},
+      {400, R"({"error":"invalid_grant","error_description":")" + std::string(70000, 'd') + "\"}",
+       "invalid_grant: " + std::string(65536, 'd') + "\u2026 (70000 bytes, 5 KiB left out)"},
   };
   cases.insert(cases.end(), more.begin(), more.end());
 
