@@ -52,9 +52,9 @@ TEST(HttpClient, APasswordInTheUrlNeverReachesAnError) {
   EXPECT_EQ(built.error().message(), "parse \"http://user:***@host:bad/\": invalid port \":bad\" after host");
 }
 
-// The platform over TLS answers with a redirect; the bearer token and the
-// cookie follow it only while scheme and host stay the same.
-TEST(HttpClient, CredentialsFollowARedirectOnlyOnTheSameSchemeAndHost) {
+// The platform over TLS answers with a redirect; the request that the bearer
+// transport gave its token follows it only while scheme and host stay the same.
+TEST(HttpClient, TheBearerTokenFollowsARedirectOnlyOnTheSameSchemeAndHost) {
   testing::ScratchDir scratch;
   FakePlatform server;
   auto tls = PlatformTls::Start(server, scratch.root);
@@ -62,12 +62,18 @@ TEST(HttpClient, CredentialsFollowARedirectOnlyOnTheSameSchemeAndHost) {
   struct Case {
     const char* name;
     std::string location;
-    bool credentials_follow;
+    std::string refused;  // "" when followed
   };
   const Case cases[] = {
-      {"same scheme and host", "/landed", true},
-      {"https to http on the same host", "http://acme.api.velquarin.example/landed", false},
-      {"another host", "https://auth.velquarin.example/landed", false},
+      {"same scheme and host", "/landed", ""},
+      {"https to http on the same host", "http://acme.api.velquarin.example/landed",
+       "Get \"https://acme.api.velquarin.example/start\": not following the redirect to "
+       "\"http://acme.api.velquarin.example/landed\": another origin, and the request carries the header "
+       "Authorization"},
+      {"another host", "https://auth.velquarin.example/landed",
+       "Get \"https://acme.api.velquarin.example/start\": not following the redirect to "
+       "\"https://auth.velquarin.example/landed\": another origin, and the request carries the header "
+       "Authorization"},
   };
   for (const Case& c : cases) {
     server.ClearRequests();
@@ -84,15 +90,21 @@ TEST(HttpClient, CredentialsFollowARedirectOnlyOnTheSameSchemeAndHost) {
     request.url = "https://acme.api.velquarin.example/start";
     request.header.Set("Cookie", "session=1");
     const auto answer = client.Do(request);
+    const std::vector<RecordedRequest> sent = server.Requests();
+    ASSERT_FALSE(sent.empty()) << c.name;
+    EXPECT_EQ(sent[0].header.Get("Authorization"), "Bearer secret-token") << c.name;
+    if (!c.refused.empty()) {
+      ASSERT_FALSE(answer) << c.name;
+      EXPECT_EQ(answer.error().message(), c.refused) << c.name;
+      EXPECT_EQ(sent.size(), 1U) << c.name;
+      continue;
+    }
     ASSERT_TRUE(answer) << c.name << ": " << answer.error().message();
     EXPECT_EQ(answer->body, "here") << c.name;
-
-    const std::vector<RecordedRequest> sent = server.Requests();
     ASSERT_EQ(sent.size(), 2U) << c.name;
-    EXPECT_EQ(sent[0].header.Get("Authorization"), "Bearer secret-token") << c.name;
     EXPECT_EQ(sent[1].path, "/landed") << c.name;
-    EXPECT_EQ(sent[1].header.Has("Authorization"), c.credentials_follow) << c.name;
-    EXPECT_EQ(sent[1].header.Has("Cookie"), c.credentials_follow) << c.name;
+    EXPECT_EQ(sent[1].header.Get("Authorization"), "Bearer secret-token") << c.name;
+    EXPECT_EQ(sent[1].header.Get("Cookie"), "session=1") << c.name;
   }
 }
 

@@ -379,16 +379,17 @@ TEST_F(SessionTest, BearerTransportSendsNothingWithoutAToken) {
   EXPECT_EQ(sent, 0);
 }
 
+// A request that carries the token is redirected within its origin only.
 TEST_F(SessionTest, BearerTokenStaysOnTheOriginalHost) {
   struct Case {
     std::string location;
-    std::string expected_authorization;
+    bool followed;
   };
   const std::vector<Case> cases = {
-      {"https://acct.api.velquarin.example/v1alpha2/moved", "Bearer access-0"},
-      {"https://elsewhere.example/landing", ""},
-      {"http://acct.api.velquarin.example/v1alpha2/moved", ""},  // would go in clear
-      {"//acct.api.velquarin.example:8443/v1alpha2/moved", ""},
+      {"https://acct.api.velquarin.example/v1alpha2/moved", true},
+      {"https://elsewhere.example/landing", false},
+      {"http://acct.api.velquarin.example/v1alpha2/moved", false},  // would go in clear
+      {"//acct.api.velquarin.example:8443/v1alpha2/moved", false},
   };
   context->SetToken(kStored);
   for (const auto& c : cases) {
@@ -401,10 +402,15 @@ TEST_F(SessionTest, BearerTokenStaysOnTheOriginalHost) {
     }));
     http::Request request;
     request.url = "https://acct.api.velquarin.example/v1alpha2/connections";
-    ASSERT_TRUE(client.Do(request).has_value());
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].header.Get("Authorization"), "Bearer access-0");
-    EXPECT_EQ(sent[1].header.Get("Authorization"), c.expected_authorization) << c.location;
+    const auto response = client.Do(request);
+    EXPECT_EQ(response.has_value(), c.followed) << c.location;
+    ASSERT_EQ(sent.size(), c.followed ? 2u : 1u) << c.location;
+    EXPECT_EQ(sent.back().header.Get("Authorization"), "Bearer access-0");
+    if (!c.followed) {
+      EXPECT_NE(response.error().message().find(": not following the redirect to \"http"), std::string::npos)
+          << response.error().message();
+      EXPECT_EQ(response.error().message().find("access-0"), std::string::npos);
+    }
   }
 }
 
