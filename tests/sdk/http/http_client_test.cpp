@@ -47,9 +47,21 @@ TEST(HttpClient, APasswordInTheUrlNeverReachesAnError) {
       << refused.error().message();
   EXPECT_EQ(refused.error().message().find("secret"), std::string::npos);
 
-  const auto built = NewClient("acme", {WithServerOverride("http://user:secret@host:bad/")});
-  ASSERT_FALSE(built);
-  EXPECT_EQ(built.error().message(), "parse \"http://user:***@host:bad/\": invalid port \":bad\" after host");
+  // A URL that does not parse hides all between "//" and the last "@", also
+  // a password holding a "/", "?" or "#" that ends the host early.
+  const std::pair<const char*, const char*> unparsed[] = {
+      {"http://user:secret@host:bad/", "parse \"http://user:***@host:bad/\": invalid port \":bad\" after host"},
+      {"http://u:s3cret/pw@host:8080", "parse \"http://u:***@host:8080\": invalid port \":***\" after host"},
+      {"http://u:s3cret?pw@host", "parse \"http://u:***@host\": invalid port \":***\" after host"},
+      {"https://u:s3#cret@host/x", "parse \"https://u:***@host/x\": invalid port \":***\" after host"},
+      {"http://user@host:bad", "parse \"http://***@host:bad\": invalid port \":bad\" after host"},
+      {"http://u:s3cret/\x01@host", "parse \"http://u:***@host\": net/url: invalid control character in URL"},
+  };
+  for (const auto& [url, want] : unparsed) {
+    const auto built = NewClient("acme", {WithServerOverride(url)});
+    ASSERT_FALSE(built) << url;
+    EXPECT_EQ(built.error().message(), want);
+  }
 }
 
 // The platform over TLS answers with a redirect; the request that the bearer
