@@ -162,6 +162,35 @@ TEST(HttpE2E, ATokenThatWouldSplitARequestIsNeitherSentNorStored) {
   EXPECT_TRUE(m.Requests().empty());
 }
 
+// Nor one that no request could carry: a token of megabytes would fail
+// every later request, so it is refused before it is stored or sent.
+TEST(HttpE2E, ATokenNoRequestCouldCarryIsNeitherSentNorStored) {
+  ExpiredSession session;
+  ASSERT_TRUE(session.tls);
+  const std::string before = testing::ScratchDir::Read(session.AuthPath());
+  session.platform.Faults().FailNext(
+      "POST", "/oauth/token",
+      testing::Reply{
+          200, "application/json", R"({"access_token":")" + std::string(1 << 20, 'a') + R"(","expires_in":3600})", {}});
+  const Outcome refreshed = session.Run({"connection", "list"}, session.tls->Environment());
+  EXPECT_EQ(refreshed.status, 1);
+  EXPECT_EQ(refreshed.out, "Error: Get \"" + session.platform.Url() +
+                               "/v1alpha2/connections?page_size=50&page_token=\": token request failed: access_token "
+                               "is longer than 64 KiB (1048576 bytes)\n");
+  EXPECT_EQ(session.TokenRequests().size(), 1U);
+  EXPECT_EQ(testing::ScratchDir::Read(session.AuthPath()), before);
+
+  // One already in the auth file is refused before a request carries it.
+  Machine m;
+  m.WriteAuth(std::string(1 << 20, 'a'), kLater);
+  const Outcome stored = m.Run({"connection", "list"});
+  EXPECT_EQ(stored.status, 1);
+  EXPECT_EQ(stored.out, "Error: Get \"" + m.platform.Url() +
+                            "/v1alpha2/connections?page_size=50&page_token=\": the stored access_token is longer "
+                            "than 64 KiB (1048576 bytes)\n");
+  EXPECT_TRUE(m.Requests().empty());
+}
+
 // A redirect to another origin takes neither a body nor a credential along:
 // the secret's value, the grant's token, the refresh token's form.
 TEST(HttpE2E, NoSecretFollowsARedirectToAnotherOrigin) {

@@ -346,6 +346,20 @@ TEST(LoginE2E, TheCodeExchangeFollowsNoRedirectToAnotherHost) {
   EXPECT_FALSE(std::filesystem::exists(m.authPath));
 }
 
+// Stored tokens that no request could carry are no session to go on with.
+TEST(LoginE2E, AStoredTokenOfMegabytesStartsANewLogin) {
+  LoginMachine m;
+  m.WriteAuth("version: 1.0.0\ntokens:\n    e2e:\n        access_token: " + std::string(1 << 20, 'a') +
+              "\n        expiry: 2099-01-01T00:00:00Z\n");
+  const Outcome outcome = m.Type({"login"}, "\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.out.starts_with("Checking for auth state...\nLoading auth state from " + m.authPath +
+                                      "\nCan't use existing auth state: the stored access_token is longer than 64 KiB "
+                                      "(1048576 bytes)\n" +
+                                      kIntro))
+      << outcome.out.substr(0, 400);
+}
+
 TEST(ConfigE2E, SetupListAndActivate) {
   LoginMachine m;
   const std::string path = m.scratch.root + "/conf/config";

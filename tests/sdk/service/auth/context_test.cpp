@@ -248,6 +248,11 @@ TEST_F(SessionTest, FailedRefreshKeepsTheOldSet) {
        "token request failed: id_token holds a line break or NUL character"},
       {400, R"({"error":"invalid_grant","error_description":")" + std::string(70000, 'd') + "\"}",
        "invalid_grant: " + std::string(65536, 'd') + "\u2026 (70000 bytes, 5 KiB left out)"},
+      // Nor is one that no request could carry.
+      {200, R"({"access_token":"secret-access","expires_in":60,"refresh_token":")" + std::string(65537, 'r') + "\"}",
+       "token request failed: refresh_token is longer than 64 KiB (65537 bytes)"},
+      {200, R"({"access_token":")" + std::string(1 << 20, 'a') + "\"}",
+       "token request failed: access_token is longer than 64 KiB (1048576 bytes)"},
   };
   cases.insert(cases.end(), more.begin(), more.end());
 
@@ -269,6 +274,33 @@ TEST_F(SessionTest, FailedRefreshKeepsTheOldSet) {
     EXPECT_EQ(kept->AccessToken, "access-0");
     EXPECT_EQ(s.endpoint.Requests().size(), 1u);
   }
+}
+
+// The largest token taken is 64 KiB, from the token endpoint and from a set
+// handed in (the auth file) alike.
+TEST_F(SessionTest, TokensUpTo64KiBAreTaken) {
+  const std::string largest(65536, 'a');
+  context->SetToken(kStored);
+  clock->Set(kNow.Add(seconds(1)));
+  Answer(200, R"({"access_token":")" + largest + R"(","refresh_token":")" + largest + R"(","expires_in":60})");
+  auto refreshed = context->GetToken();
+  ASSERT_TRUE(refreshed.has_value()) << refreshed.error().message();
+  EXPECT_EQ(refreshed->AccessToken, largest);
+  ASSERT_TRUE(context->GetToken().has_value());
+
+  const std::pair<const char*, std::string TokenSet::*> tokens[] = {{"access_token", &TokenSet::AccessToken},
+                                                                    {"refresh_token", &TokenSet::RefreshToken},
+                                                                    {"id_token", &TokenSet::IdToken}};
+  for (const auto& [key, token] : tokens) {
+    TokenSet stored = kStored;
+    stored.Expiry = kNow.Add(seconds(3600));
+    stored.*token = largest + "a";
+    context->SetToken(stored);
+    auto refused = context->GetToken();
+    ASSERT_FALSE(refused.has_value()) << key;
+    EXPECT_EQ(refused.error().message(), fmt::format("the stored {} is longer than 64 KiB (65537 bytes)", key));
+  }
+  EXPECT_EQ(endpoint.Requests().size(), 1u);
 }
 
 TEST_F(SessionTest, TokenEndpointErrorIsInspectable) {
