@@ -1,9 +1,12 @@
 #include "sdk/error.hpp"
 
+#include <new>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "core/gotext.hpp"
+#include "sdk/answer_limits.hpp"
 
 namespace velquarin {
 
@@ -47,7 +50,9 @@ bool UnsupportedResponseError::Is(const core::Error& err) const {
   return other != nullptr && other->StatusCode == StatusCode;
 }
 
-std::optional<Error> ParseGenericError(int statusCode, std::string_view body) {
+namespace {
+
+std::optional<Error> ParseErrorBody(int statusCode, std::string_view body) {
   const auto doc = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) return std::nullopt;
   const auto message = doc.find("message");
@@ -70,6 +75,19 @@ std::optional<Error> ParseGenericError(int statusCode, std::string_view body) {
     }
   }
   return error;
+}
+
+}  // namespace
+
+std::optional<Error> ParseGenericError(int statusCode, std::string_view body) {
+  // A body beyond the answer limits, or one that memory does not hold once
+  // parsed, is no generic error body.
+  if (ExceedsAnswerLimits(body)) return std::nullopt;
+  try {
+    return ParseErrorBody(statusCode, body);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace velquarin

@@ -2,7 +2,9 @@
 // system's files, runs the command line and turns the outcome into the exit
 // status.
 
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "v1alpha1/commands.hpp"
 #include "v1alpha2/commands.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   using namespace velquarin;
   auto root =
       root::NewRootCommand(util::fs::NewOsFs(), {.V1alpha2 = v1alpha2::Commands, .V1alpha1 = v1alpha1::Commands});
@@ -28,4 +32,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Errors are values below this point; what a library still throws (memory
+  // running out above all) ends the run with an error line, not an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cout << velquarin::util::ErrorLine("out of memory") << std::flush;
+  } catch (const std::exception& e) {
+    std::cout << velquarin::util::ErrorLine(e.what()) << std::flush;
+  }
+  return 1;
 }

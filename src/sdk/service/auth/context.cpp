@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <new>
 
 #include <fmt/format.h>
 
 #include "core/codec/codec.hpp"
 #include "core/encoding.hpp"
 #include "core/gotext.hpp"
+#include "sdk/answer_limits.hpp"
 
 namespace velquarin::service::auth {
 namespace {
@@ -45,8 +47,19 @@ std::array<std::pair<std::string_view, const std::string*>, 3> NamedTokens(const
   return {{{"access_token", &access}, {"refresh_token", &refresh}, {"id_token", &id}}};
 }
 
+// A token endpoint's answer, decoded within the answer limits.
+template <class T>
+core::Result<T> DecodeAnswer(std::string_view body) {
+  if (auto exceeded = ExceedsAnswerLimits(body)) return core::Failf("token request failed: response {}", *exceeded);
+  try {
+    return codec::DecodeJson<T>(body);
+  } catch (const std::bad_alloc&) {
+    return core::Fail("token request failed: out of memory decoding the response");
+  }
+}
+
 core::Error DecodeErrorResponse(std::string_view body) {
-  auto decoded = codec::DecodeJson<ErrorResponse>(body);
+  auto decoded = DecodeAnswer<ErrorResponse>(body);
   if (!decoded) return decoded.error();
   std::string message = decoded->Error();
   return core::Error::Of(std::move(*decoded), std::move(message));
@@ -167,7 +180,7 @@ core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* p
   if (response->status != 200) {
     return core::Failf("token request failed: unsupported api response {}", StatusLine(response->status));
   }
-  auto answer = codec::DecodeJson<tokenResponse>(response->body);
+  auto answer = DecodeAnswer<tokenResponse>(response->body);
   if (!answer) return std::unexpected(answer.error());
   // A token goes into a header of every later request and into the auth file:
   // one that could split a request, or that no request could carry, is never
