@@ -5,7 +5,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,9 @@
 #include "v1alpha1/commands.hpp"
 #include "v1alpha2/commands.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   using namespace velquarin;
   if (auto filled = util::FillClosedStandardDescriptors(); !filled) {
     std::cerr << util::ErrorLine(filled.error().message()) << std::flush;
@@ -45,4 +49,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Errors are values below this point; what a library still throws (memory
+  // running out above all) ends the run with an error line, not an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cout << velquarin::util::ErrorLine("out of memory") << std::flush;
+  } catch (const std::exception& e) {
+    std::cout << velquarin::util::ErrorLine(e.what()) << std::flush;
+  }
+  return 1;
 }
