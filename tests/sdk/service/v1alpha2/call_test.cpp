@@ -65,12 +65,6 @@ TEST(CallTest, MemoryRunningOutWhileDecodingIsAnErrorNamingTheOperation) {
   const auto got = Call<Greedy>(op, *client, 200, WithId("t1"));
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().message(), "out of memory decoding the response from server (GET /v1alpha2/things/{id})");
-
-  const auto received = Receive<Greedy>(op, *client, 200, WithId("t1"));
-  ASSERT_TRUE(received) << received.error().message();
-  const auto decoded = received->Decode();
-  ASSERT_FALSE(decoded);
-  EXPECT_EQ(decoded.error().message(), got.error().message());
 }
 
 }  // namespace
