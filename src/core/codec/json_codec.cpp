@@ -194,15 +194,6 @@ core::Status JsonIn::Outcome() const {
   return core::Ok();
 }
 
-bool EqualFoldAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string NumberText(const JsonNumber& number) {
   if (const auto* d = std::get_if<double>(&number); d != nullptr && std::isfinite(*d)) {
     return core::FormatFloatJSON(*d);

@@ -390,70 +390,21 @@ std::string NameFor(std::string_view override_name) {
   return override_name.empty() ? TypeName<T>() : std::string(override_name);
 }
 
-bool EqualFoldAscii(std::string_view a, std::string_view b);
-
-// Whether the n bytes at a and b are equal. Keys are short: words compared in
-// place (the last one overlapping) beat a call to memcmp.
-inline bool SameBytes(const char* a, const char* b, std::size_t n) {
-  const auto word = [](const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-  };
-  const auto half = [](const char* p) {
-    std::uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-  };
-  if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (a[i] != b[i]) return false;
-    }
-    return true;
-  }
-  if (n < 8) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
-  for (std::size_t i = 0; i + 8 < n; i += 8) {
-    if (word(a + i) != word(b + i)) return false;
-  }
-  return word(a + n - 8) == word(b + n - 8);
-}
-
 // The keys a record reads, by field position; constants read none.
-struct ReadKey {
-  std::string_view key;
-  bool read = false;
-};
 template <IsRecord T>
 inline constexpr auto kReadKeys = [] {
-  std::array<ReadKey, kFieldCount<T>> keys{};
+  std::array<JsonFieldKey, kFieldCount<T>> keys{};
   std::size_t index = 0;
   ForEachField<T>([&](const auto& spec) {
     if constexpr (!std::same_as<std::decay_t<decltype(spec)>, ConstantSpec>) keys[index] = {spec.key, true};
     ++index;
   });
+  for (const JsonFieldKey& key : keys) {
+    // A key compared as it stands in a text must not hold what ends or escapes one there.
+    if (key.key.find_first_of("\"\\") != std::string_view::npos) throw "a record's key holds '\"' or '\\'";
+  }
   return keys;
 }();
-
-// The position of the field of T that `key` names: the exact key, else one
-// equal ignoring ASCII case; -1 for none. Documents usually follow the
-// declaration order, so the search starts at `likely`.
-template <IsRecord T>
-int FieldIndex(std::string_view key, std::size_t likely) {
-  const auto& keys = kReadKeys<T>;
-  const auto names = [&](std::size_t i) {
-    return keys[i].read && keys[i].key.size() == key.size() && SameBytes(keys[i].key.data(), key.data(), key.size());
-  };
-  // Keys are unique, so the search may go on from there (past fields the
-  // document left out) and wrap around.
-  for (std::size_t n = 0, i = likely; n < keys.size(); ++n, ++i) {
-    if (i >= keys.size()) i = 0;
-    if (names(i)) return static_cast<int>(i);
-  }
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].read && EqualFoldAscii(keys[i].key, key)) return static_cast<int>(i);
-  }
-  return -1;
-}
 
 template <IsRecord T, class Source, std::size_t I>
 core::Status ReadJsonFieldAt(JsonIn& in, Source& value, T& out) {
@@ -625,11 +576,7 @@ core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_na
       return core::Ok();
     }
     [[maybe_unused]] std::uint64_t seen = 0;
-    std::size_t likely = 0;
-    return node.for_each_member([&](std::string_view key, Source& item) -> core::Status {
-      const int match = FieldIndex<T>(key, likely);
-      if (match < 0) return core::Ok();
-      likely = static_cast<std::size_t>(match) + 1;
+    return node.for_each_field(kReadKeys<T>, [&](int match, Source& item) -> core::Status {
       if constexpr (Source::kMayRepeatKeys) {
         // A field named twice (also in two spellings) is left to the parsed value.
         const std::uint64_t bit = std::uint64_t{1} << (match % 64);

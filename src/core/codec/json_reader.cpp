@@ -64,6 +64,66 @@ std::string_view PlainString(const char* open, const char* close) {
 bool IsOpen(const od::array_iterator& it) { return it != it; }
 bool IsOpen(const od::object_iterator& it) { return it != it; }
 
+// The kind of a value, from its first byte; false for none.
+[[gnu::always_inline]] inline bool KindOf(od::value& value, JsonKind& kind) {
+  od::json_type type{};
+  if (value.type().get(type) != simdjson::SUCCESS) return false;
+  switch (type) {
+    case od::json_type::array:
+      kind = JsonKind::Array;
+      break;
+    case od::json_type::object:
+      kind = JsonKind::Object;
+      break;
+    case od::json_type::number:
+      kind = JsonKind::Number;
+      break;
+    case od::json_type::string:
+      kind = JsonKind::String;
+      break;
+    case od::json_type::boolean:
+      kind = JsonKind::Boolean;
+      break;
+    case od::json_type::null:
+      kind = JsonKind::Null;
+      break;
+  }
+  return true;
+}
+
+// Whether the n bytes at a and b are equal. Keys are short: words compared in
+// place (the last one overlapping) beat a call to memcmp.
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+  const auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  const auto half = [](const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  if (n < 8) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    if (word(a + i) != word(b + i)) return false;
+  }
+  return word(a + n - 8) == word(b + n - 8);
+}
+
+// Whether the key whose text starts at `raw` (past its opening quote) is
+// `name` as it stands. The bytes compared stay within the key's member and
+// the padding, since the names are shorter than the padding.
+bool RawKeyIs(const char* raw, std::string_view name) {
+  return name.size() < kJsonPadding && SameBytes(raw, name.data(), name.size()) && raw[name.size()] == '"';
+}
+
 // Takes the string value at `value`. Most strings hold no escape: their text
 // is taken as it stands, else simdjson decodes it. The token runs from the
 // opening quote to the next token, so the closing quote is its last one.
@@ -192,27 +252,9 @@ bool JsonReader::ok() const { return slot_->ok; }
 
 JsonKind JsonReader::Peek() {
   Slot& s = *slot_;
-  if (!s.ok) return JsonKind::Null;
-  od::json_type type{};
-  if (s.current.type().get(type) != simdjson::SUCCESS) {
-    s.Fail();
-    return JsonKind::Null;
-  }
-  switch (type) {
-    case od::json_type::array:
-      return JsonKind::Array;
-    case od::json_type::object:
-      return JsonKind::Object;
-    case od::json_type::number:
-      return JsonKind::Number;
-    case od::json_type::string:
-      return JsonKind::String;
-    case od::json_type::boolean:
-      return JsonKind::Boolean;
-    case od::json_type::null:
-      break;
-  }
-  return JsonKind::Null;
+  JsonKind kind = JsonKind::Null;
+  if (s.ok && !KindOf(s.current, kind)) s.Fail();
+  return kind;
 }
 
 void JsonReader::Skip() {
@@ -254,17 +296,14 @@ JsonNumber JsonReader::ReadNumber() {
   return ReadJsonNumberLiteral(token);
 }
 
-std::string_view JsonReader::ReadStringView(std::string& /*scratch*/) {
+std::string_view JsonReader::ReadStringView() {
   Slot& s = *slot_;
   std::string_view text;
   if (s.ok && !TakeString(s.current, text)) s.Fail();
   return text;
 }
 
-void JsonReader::ReadString(std::string& out) {
-  std::string scratch;
-  out.append(ReadStringView(scratch));
-}
+void JsonReader::ReadString(std::string& out) { out.assign(ReadStringView()); }
 
 std::string_view JsonReader::ReadRaw() {
   Slot& s = *slot_;
@@ -318,55 +357,121 @@ namespace {
 
 // Moves the innermost container entered, an object or an array as `object`
 // says, on to its next member or element; null at its end, which is left.
-Frame* Advance(JsonReader::Slot& s, bool object) {
-  if (!s.ok || s.frames.empty() || s.frames.back().object != object) {
+// The decoder steps only into what it entered, so the innermost container
+// is of the kind it asks for.
+[[gnu::always_inline]] inline Frame* Advance(JsonReader::Slot& s, bool object) {
+  if (!s.ok || s.frames.empty()) {
     s.Fail();
     return nullptr;
   }
   Frame& frame = s.frames.back();
-  if (frame.started) {
-    if (object) {
-      ++frame.members;
-    } else {
-      ++frame.elements;
-    }
+  if (object) {
+    if (frame.started) ++frame.members;
+    frame.started = true;
+    if (IsOpen(frame.members)) return &frame;
+  } else {
+    if (frame.started) ++frame.elements;
+    frame.started = true;
+    if (IsOpen(frame.elements)) return &frame;
   }
-  frame.started = true;
-  if (!(object ? IsOpen(frame.members) : IsOpen(frame.elements))) {
-    s.frames.pop_back();
-    return nullptr;
-  }
-  return &frame;
+  s.frames.pop_back();
+  return nullptr;
 }
 
 }  // namespace
 
-bool JsonReader::NextElement(bool /*first*/) {
+bool JsonReader::NextElement(JsonKind& kind) {
   Slot& s = *slot_;
   Frame* frame = Advance(s, false);
   if (frame == nullptr) return false;
-  if ((*frame->elements).get(s.current) != simdjson::SUCCESS) {
+  if ((*frame->elements).get(s.current) != simdjson::SUCCESS || !KindOf(s.current, kind)) {
     s.Fail();
     return false;
   }
   return true;
 }
 
-bool JsonReader::NextMember(bool /*first*/, std::string& /*scratch*/, std::string_view& key) {
-  Slot& s = *slot_;
+namespace {
+
+// Moves to the next member of the object entered last, `field`, whose value
+// becomes the current one, of kind `kind`. False at the object's end or at a fault.
+[[gnu::always_inline]] inline bool NextMemberOf(JsonReader::Slot& s, od::field& field, JsonKind& kind) {
   Frame* frame = Advance(s, true);
   if (frame == nullptr) return false;
-  od::field field;
   if ((*frame->members).get(field) != simdjson::SUCCESS) {
     s.Fail();
     return false;
   }
   s.current = field.value();
+  if (!KindOf(s.current, kind)) {
+    s.Fail();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool JsonReader::NextMember(std::string_view& key, JsonKind& kind) {
+  Slot& s = *slot_;
+  od::field field;
+  if (!NextMemberOf(s, field, kind)) return false;
   if (!TakeKey(field, s.current, key)) {
     s.Fail();
     return false;
   }
   return true;
+}
+
+bool JsonReader::NextField(JsonFieldKeys keys, std::size_t likely, int& index, JsonKind& kind) {
+  Slot& s = *slot_;
+  od::field field;
+  if (!NextMemberOf(s, field, kind)) return false;
+  // Keys as they stand first: the usual key holds no escape.
+  const char* raw = field.key().raw();
+  for (std::size_t n = 0, i = likely; n < keys.size(); ++n, ++i) {
+    if (i >= keys.size()) i = 0;
+    if (keys[i].read && RawKeyIs(raw, keys[i].key)) {
+      index = static_cast<int>(i);
+      return true;
+    }
+  }
+  std::string_view key;
+  if (!TakeKey(field, s.current, key)) {
+    s.Fail();
+    return false;
+  }
+  index = FindJsonField(keys, key, likely);
+  return true;
+}
+
+namespace {
+
+bool EqualFoldAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int FindJsonField(JsonFieldKeys keys, std::string_view key, std::size_t likely) {
+  const auto names = [&](std::size_t i) {
+    return keys[i].read && keys[i].key.size() == key.size() && SameBytes(keys[i].key.data(), key.data(), key.size());
+  };
+  // Keys are unique, so the search may go on from there (past fields the
+  // document left out) and wrap around.
+  for (std::size_t n = 0, i = likely; n < keys.size(); ++n, ++i) {
+    if (i >= keys.size()) i = 0;
+    if (names(i)) return static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].read && EqualFoldAscii(keys[i].key, key)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 bool JsonReader::Finish() {

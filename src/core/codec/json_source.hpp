@@ -70,15 +70,128 @@ class NodeValue {
     }
     return core::Ok();
   }
+  // Calls fn(index, NodeValue&) for every member whose key names a field of
+  // `keys` (FindJsonField), in order, until one fails.
+  template <class Fn>
+  core::Status for_each_field(JsonFieldKeys keys, Fn&& fn) {
+    std::size_t likely = 0;
+    return for_each_member([&](std::string_view key, NodeValue& value) -> core::Status {
+      const int index = FindJsonField(keys, key, likely);
+      if (index < 0) return core::Ok();
+      likely = static_cast<std::size_t>(index) + 1;
+      return fn(index, value);
+    });
+  }
 
  private:
   const Json& node_;
 };
 
-// A value of a text, read through a JsonReader (TextValue: simdjson, which
-// checks all it reads) or a JsonCursor (CheckedValue: a text already checked,
-// such as the one a type's own decoder is handed, read without checks). A
+// A value of a text read through simdjson, which checks all it reads. A
 // reader that meets a fault gives empty values and the run is discarded.
+class TextValue {
+ public:
+  // A text may hold a key twice in one object; a parsed value keeps one of them.
+  static constexpr bool kMayRepeatKeys = true;
+
+  explicit TextValue(JsonReader& reader) : reader_(reader), kind_(reader.Peek()) {}
+  TextValue(JsonReader& reader, JsonKind kind) : reader_(reader), kind_(kind) {}
+
+  [[nodiscard]] bool is_null() const { return kind_ == JsonKind::Null; }
+  [[nodiscard]] bool is_boolean() const { return kind_ == JsonKind::Boolean; }
+  [[nodiscard]] bool is_number() const { return kind_ == JsonKind::Number; }
+  [[nodiscard]] bool is_string() const { return kind_ == JsonKind::String; }
+  [[nodiscard]] bool is_array() const { return kind_ == JsonKind::Array; }
+  [[nodiscard]] bool is_object() const { return kind_ == JsonKind::Object; }
+  [[nodiscard]] std::string_view describe() const { return KindName(kind_); }
+
+  // Each of these takes the value; one left untaken is skipped by its container.
+  bool get_bool() {
+    taken_ = true;
+    return reader_.ReadBool();
+  }
+  void read_string(std::string& out) {
+    taken_ = true;
+    reader_.ReadString(out);
+  }
+  std::string_view get_string_view(std::string& /*scratch*/) {
+    taken_ = true;
+    return reader_.ReadStringView();
+  }
+  JsonNumber number() {
+    taken_ = true;
+    return reader_.ReadNumber();
+  }
+  template <class Fn>
+  core::Status with_json(Fn&& fn) {
+    taken_ = true;
+    const std::string_view raw = reader_.ReadRaw();
+    if (!reader_.ok()) return core::Ok();
+    auto parsed = ParseJson(raw);
+    if (!parsed) return core::Fail(parsed.error());
+    return fn(*parsed);
+  }
+  // The text handed on has been checked, so it is valid JSON.
+  template <class Fn>
+  core::Status with_text(Fn&& fn) {
+    taken_ = true;
+    const auto checked = reader_.ReadChecked();
+    if (!checked) return core::Ok();
+    return fn(JsonText(*checked));
+  }
+  template <class Fn>
+  core::Status for_each_element(Fn&& fn) {
+    taken_ = true;
+    reader_.Enter();
+    for (JsonKind kind{}; reader_.NextElement(kind);) {
+      TextValue value(reader_, kind);
+      if (auto status = fn(value); !status) return status;
+      value.SkipUntaken();
+    }
+    return core::Ok();
+  }
+  template <class Fn>
+  core::Status for_each_member(Fn&& fn) {
+    taken_ = true;
+    reader_.Enter();
+    std::string_view key;
+    for (JsonKind kind{}; reader_.NextMember(key, kind);) {
+      TextValue value(reader_, kind);
+      if (auto status = fn(key, value); !status) return status;
+      value.SkipUntaken();
+    }
+    return core::Ok();
+  }
+  template <class Fn>
+  core::Status for_each_field(JsonFieldKeys keys, Fn&& fn) {
+    taken_ = true;
+    reader_.Enter();
+    std::size_t likely = 0;
+    int index = -1;
+    for (JsonKind kind{}; reader_.NextField(keys, likely, index, kind);) {
+      TextValue value(reader_, kind);
+      if (index >= 0) {
+        likely = static_cast<std::size_t>(index) + 1;
+        if (auto status = fn(index, value); !status) return status;
+      }
+      value.SkipUntaken();
+    }
+    return core::Ok();
+  }
+
+  void SkipUntaken() {
+    if (!taken_) reader_.Skip();
+    taken_ = true;
+  }
+
+ private:
+  JsonReader& reader_;
+  JsonKind kind_;
+  bool taken_ = false;
+};
+
+// A value of a text already checked, such as the one a type's own decoder is
+// handed, read through a JsonCursor without checks.
 template <class Reader>
 class TextSource {
  public:
@@ -154,6 +267,16 @@ class TextSource {
     }
     return core::Ok();
   }
+  template <class Fn>
+  core::Status for_each_field(JsonFieldKeys keys, Fn&& fn) {
+    std::size_t likely = 0;
+    return for_each_member([&](std::string_view key, TextSource& value) -> core::Status {
+      const int index = FindJsonField(keys, key, likely);
+      if (index < 0) return core::Ok();
+      likely = static_cast<std::size_t>(index) + 1;
+      return fn(index, value);
+    });
+  }
 
   void SkipUntaken() {
     if (!taken_) reader_.Skip();
@@ -166,7 +289,6 @@ class TextSource {
   bool taken_ = false;
 };
 
-using TextValue = TextSource<JsonReader>;
 using CheckedValue = TextSource<JsonCursor>;
 
 }  // namespace velquarin::codec::detail

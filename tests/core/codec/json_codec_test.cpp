@@ -428,6 +428,7 @@ TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
       R"({"te\"xt":"a","text" :"x\\","list":["\"" , "y\\\"" ,""]})",
       "{\"text\"\t\n:\r\n\"spaced\"\t,\"child\" \n: {\"name\" :\"n\" ,\"\":1}}",
       R"({"when":"bad","text":"after"})",
+      R"({"tex":"short","texts":"long","no":1,"notes":2,"note":"n","coun":3,"counts":4})",
       R"({"when":"2024-03-01T09:00:00.5+02:00","updated":null,"size":"s","flag":true})",
       R"({"child":{"name":5,"score":"x"},"text":7})",
       "null",
@@ -455,11 +456,12 @@ TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
 TEST(JsonCodecTest, KeyBytesCompareAtEveryPositionAndLength) {
   for (std::size_t n = 0; n <= 24; ++n) {
     const std::string a(n, 'k');
-    EXPECT_TRUE(detail::SameBytes(a.data(), std::string(n, 'k').data(), n)) << n;
+    const JsonFieldKey keys[] = {{a, true}};
+    EXPECT_EQ(FindJsonField(keys, std::string(n, 'k'), 0), 0) << n;
     for (std::size_t at = 0; at < n; ++at) {
       std::string b = a;
-      b[at] = 'K';
-      EXPECT_FALSE(detail::SameBytes(a.data(), b.data(), n)) << n << " at " << at;
+      b[at] = 'j';
+      EXPECT_EQ(FindJsonField(keys, b, 0), -1) << n << " at " << at;
     }
   }
 }
