@@ -91,6 +91,17 @@ class JsonOut {
     std::memcpy(p, "\": ", 4);  // one store; the blank and the '\0' are kept as needed
     at_ = p + colon_;
   }
+  // The same for a key of a record's field, whose bytes are known: `quoted`: the key with its quotes, the colon
+  // and a blank, `size` bytes (a constant where the key is one).
+  [[gnu::always_inline]] void QuotedKey(bool first, const char* quoted, std::size_t size) {
+    const std::size_t n = 1 + line_ + size;
+    if (!Fits(n)) return GrowAndWrite<&JsonOut::QuotedKey>(n, first, quoted, size);
+    char* p = at_;
+    *p = ',';
+    p = Newline(p + !first);
+    std::memcpy(p, quoted, size);
+    at_ = p + size - (colon_ == 2);  // compact JSON keeps no blank
+  }
   void Close(char bracket, bool empty) {
     if (!Fits(line_ + 1)) return GrowAndWrite<&JsonOut::Close>(line_ + 1, bracket, empty);
     --depth_;
@@ -189,50 +200,70 @@ core::Status WriteJson(JsonOut& out, const T& value);
 template <IsRecord T>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<decltype(kRecordOf<T>.fields)>;
 
-// Whether each key of T, by field position, is written as it is.
-template <IsRecord T>
-inline constexpr auto kPlainKeys = [] {
-  std::array<bool, kFieldCount<T>> plain{};
-  std::size_t index = 0;
-  ForEachField<T>([&](const auto& spec) {
-    plain[index] = true;
-    for (const char c : spec.key) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&') plain[index] = false;
-    }
-    ++index;
-  });
-  return plain;
+// Whether a key is written as it is: no byte that JSON output escapes.
+constexpr bool IsPlainKey(std::string_view key) {
+  for (const char c : key) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&') return false;
+  }
+  return true;
+}
+
+// The key of T's field I as written before its value, "key": with a blank,
+// when the key is written as it is; else empty.
+template <IsRecord T, std::size_t I>
+inline constexpr auto kQuotedKey = [] {
+  constexpr std::string_view key = std::get<I>(kRecordOf<T>.fields).key;
+  constexpr bool plain = IsPlainKey(key);
+  std::array<char, plain ? key.size() + 4 : 0> quoted{};
+  if constexpr (plain) {
+    quoted[0] = '"';
+    for (std::size_t i = 0; i < key.size(); ++i) quoted[i + 1] = key[i];
+    quoted[key.size() + 1] = '"';
+    quoted[key.size() + 2] = ':';
+    quoted[key.size() + 3] = ' ';
+  }
+  return quoted;
 }();
+
+// Writes T's field I, unless it is left out; `first` until a field is written.
+template <IsRecord T, std::size_t I>
+void WriteJsonField(JsonOut& out, const T& record, bool& first, core::Status& status) {
+  constexpr const auto& spec = std::get<I>(kRecordOf<T>.fields);
+  constexpr const auto& quoted = kQuotedKey<T, I>;
+  const auto key = [&] {
+    if constexpr (quoted.empty()) {
+      out.Key(first, spec.key);
+    } else {
+      out.QuotedKey(first, quoted.data(), quoted.size());
+    }
+    first = false;
+  };
+  if constexpr (std::same_as<std::decay_t<decltype(spec)>, ConstantSpec>) {
+    key();
+    out.String(spec.text);
+  } else {
+    const auto& value = record.*(spec.member);
+    if constexpr (spec.omit == Omit::Empty) {
+      if (IsEmptyJson(value)) return;
+    } else if constexpr (spec.omit == Omit::Absent) {
+      if (IsAbsent(value)) return;
+    }
+    key();
+    if (auto written = WriteJson(out, value); !written) status = std::move(written);
+  }
+}
 
 template <IsRecord T>
 core::Status WriteJsonFields(JsonOut& out, const T& record) {
   core::Status status;
   bool first = true;
-  std::size_t index = 0;
   out.Open('{');
-  ForEachField<T>([&](const auto& spec) {
-    const bool plain_key = kPlainKeys<T>[index++];
-    if (!status) return;
-    const auto key = [&] {
-      if (plain_key) {
-        out.PlainKey(first, spec.key);
-      } else {
-        out.Key(first, spec.key);
-      }
-      first = false;
-    };
-    if constexpr (std::same_as<std::decay_t<decltype(spec)>, ConstantSpec>) {
-      key();
-      out.String(spec.text);
-    } else {
-      const auto& value = record.*(spec.member);
-      if (spec.omit == Omit::Empty && IsEmptyJson(value)) return;
-      if (spec.omit == Omit::Absent && IsAbsent(value)) return;
-      key();
-      if (auto written = WriteJson(out, value); !written) status = std::move(written);
-    }
-  });
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    // In order, each only while all before it were written.
+    ((status ? WriteJsonField<T, I>(out, record, first, status) : void()), ...);
+  }
+  (std::make_index_sequence<kFieldCount<T>>());
   out.Close('}', first);
   return status;
 }

@@ -108,6 +108,40 @@ TEST(JsonCodecTest, IndentedOutputWithoutHtmlEscaping) {
             "}");
 }
 
+// Keys written as they are and keys that need escapes, between constants.
+struct OddKeys {
+  std::string Plain;
+  std::string Html;
+  std::string Accented;
+
+  static constexpr auto Codec() {
+    return Record("test.OddKeys", Constant("kind", "odd"), Field("plain", &OddKeys::Plain),
+                  Field("a<b&c>", &OddKeys::Html), Field("\xc3\xa9t\xc3\xa9", &OddKeys::Accented),
+                  Constant("tail\"q", "t"));
+  }
+};
+
+TEST(JsonCodecTest, RecordKeysAreEscapedLikeText) {
+  const OddKeys keys{.Plain = "p", .Html = "h", .Accented = "e"};
+  const struct {
+    JsonOptions options;
+    std::string_view want;
+  } cases[] = {
+      {{}, R"({"kind":"odd","plain":"p","a\u003cb\u0026c\u003e":"h","été":"e","tail\"q":"t"})"},
+      {{.indent = 2, .escape_html = false},
+       "{\n  \"kind\": \"odd\",\n  \"plain\": \"p\",\n  \"a<b&c>\": \"h\",\n  \"\xc3\xa9t\xc3\xa9\": \"e\",\n"
+       "  \"tail\\\"q\": \"t\"\n}"},
+  };
+  for (const auto& c : cases) {
+    const auto text = EncodeJson(keys, c.options);
+    ASSERT_TRUE(text.has_value()) << text.error().message();
+    EXPECT_EQ(*text, c.want) << c.options.indent;
+    OddKeys read;
+    ASSERT_TRUE(DecodeJsonInto(*text, read).has_value()) << *text;
+    EXPECT_EQ(std::tie(read.Plain, read.Html, read.Accented), std::tie(keys.Plain, keys.Html, keys.Accented));
+  }
+}
+
 // Lists and maps never left out, one with entries that may be null.
 struct Containers {
   List<std::string> Names;
