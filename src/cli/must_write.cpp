@@ -1,13 +1,13 @@
-#include "command/must_write.hpp"
+#include "cli/must_write.hpp"
 
 #include "cli/output.hpp"
 
-namespace velquarin::command {
+namespace velquarin::cli {
 
 core::Status MustWrite(std::ostream& out) {
-  auto flushed = cli::FlushChecked(out);
+  auto flushed = FlushChecked(out);
   if (flushed) return core::Ok();
-  return core::Fail(core::Error::Of(cli::OutputLost{}, flushed.error().message()));
+  return core::Fail(core::Error::Of(OutputLost{}, flushed.error().message()));
 }
 
-}  // namespace velquarin::command
+}  // namespace velquarin::cli

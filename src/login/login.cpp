@@ -9,12 +9,12 @@
 #include "appconfig/flags.hpp"
 #include "appconfig/options.hpp"
 #include "browser/browser.hpp"
-#include "command/must_write.hpp"
+#include "cli/must_write.hpp"
+#include "command/cobra_flags/flag_support.hpp"
+#include "command/completion.hpp"
 #include "core/gotext.hpp"
 #include "sdk/hosts.hpp"
 #include "util/terminal.hpp"
-#include "v1alpha2/cobra_flags/flag_support.hpp"
-#include "v1alpha2/util/completion.hpp"
 
 namespace velquarin::login {
 namespace {
@@ -41,7 +41,7 @@ class SystemBrowser final : public Browser {
 
 core::Status Login::say(std::string_view text) {
   *out << text;
-  return command::MustWrite(*out);
+  return cli::MustWrite(*out);
 }
 
 core::Status Login::AcceptConfig(const appconfig::ConfigPtr& config) {
@@ -62,7 +62,7 @@ core::Result<std::string> Login::promptInput(std::string_view prompt) {
     if (auto said = say(prompt); !said) return core::Fail(said.error());
     auto line = in->ReadLine();
     if (line.error && line.text.empty()) return core::Fail(*line.error);
-    std::string answer = v1alpha2::cobra_flags::TrimSpace(line.text);
+    std::string answer = command::cobra_flags::TrimSpace(line.text);
     if (!answer.empty()) return answer;
   }
 }
@@ -170,7 +170,7 @@ std::shared_ptr<Login> NewLogin(util::fs::FileSystemPtr fs, std::istream& in, st
 
 std::unique_ptr<cli::Command> NewLoginCommand(std::shared_ptr<Login> login, util::fs::FileSystemPtr fs) {
   auto command = std::make_unique<cli::Command>("login");
-  command->ValidArgsFunction = v1alpha2::util::DisableFileCompletion;
+  command->ValidArgsFunction = command::DisableFileCompletion;
   command->Flags().AddFlagSet(appconfig::OverrideFlagSet());
   command->Flags().Bool("force", "", false, "force login even if cached token is valid");
   command->Flags().String("file", "f", "", "auth file path or -");

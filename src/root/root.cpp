@@ -4,6 +4,8 @@
 #include <string>
 
 #include "diag/diag.hpp"
+#include "v1alpha1/commands.hpp"
+#include "v1alpha2/commands.hpp"
 
 namespace velquarin::root {
 
@@ -28,6 +30,10 @@ core::Result<std::unique_ptr<cli::Command>> NewRootCommand(const util::fs::FileS
     for (auto& command : *commands) root->AddCommand(std::move(command));
   }
   return root;
+}
+
+core::Result<std::unique_ptr<cli::Command>> NewRootCommand(const util::fs::FileSystemPtr& fs) {
+  return NewRootCommand(fs, {.V1alpha2 = v1alpha2::Commands, .V1alpha1 = v1alpha1::Commands});
 }
 
 }  // namespace velquarin::root

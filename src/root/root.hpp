@@ -20,7 +20,7 @@ inline constexpr std::string_view kApiVersionVariable = "VELQUARIN_API_VERSION";
 using CommandTree =
     std::function<core::Result<std::vector<std::unique_ptr<cli::Command>>>(const util::fs::FileSystemPtr& fs)>;
 
-// The trees of both API versions; the entry point, which links them, passes them in.
+// The trees of both API versions.
 struct CommandTrees {
   CommandTree V1alpha2;  // the current API, used when the variable is unset, empty or "v1alpha2"
   CommandTree V1alpha1;  // the legacy API, for "v1alpha1"
@@ -30,5 +30,8 @@ struct CommandTrees {
 // and no tree is built; a tree that cannot be built gives its error.
 core::Result<std::unique_ptr<cli::Command>> NewRootCommand(const util::fs::FileSystemPtr& fs,
                                                            const CommandTrees& trees);
+
+// The same over the program's trees, v1alpha2::Commands and v1alpha1::Commands.
+core::Result<std::unique_ptr<cli::Command>> NewRootCommand(const util::fs::FileSystemPtr& fs);
 
 }  // namespace velquarin::root

@@ -14,8 +14,6 @@
 #include "util/fs/os_fs.hpp"
 #include "util/std_descriptors.hpp"
 #include "util/terminal.hpp"
-#include "v1alpha1/commands.hpp"
-#include "v1alpha2/commands.hpp"
 
 int main(int argc, char** argv) {
   using namespace velquarin;
@@ -23,8 +21,7 @@ int main(int argc, char** argv) {
     std::cerr << util::ErrorLine(filled.error().message()) << std::flush;
     return 1;
   }
-  auto root =
-      root::NewRootCommand(util::fs::NewOsFs(), {.V1alpha2 = v1alpha2::Commands, .V1alpha1 = v1alpha1::Commands});
+  auto root = root::NewRootCommand(util::fs::NewOsFs());
   if (!root) {
     std::cerr << root.error().message() << std::endl;
     return 1;

@@ -1,10 +1,10 @@
-#include "v1alpha2/cobra_flags/resource_file.hpp"
+#include "command/cobra_flags/resource_file.hpp"
 
 #include <memory>
 
 #include "features/features.hpp"
 
-namespace velquarin::v1alpha2::cobra_flags {
+namespace velquarin::command::cobra_flags {
 
 fileFlagValue::fileFlagValue(util::fs::FileSystemPtr fs, DecodeIntoTarget decode)
     : fs_(std::move(fs)), decode_(std::move(decode)) {}
@@ -52,4 +52,4 @@ core::Status acceptAndValidateIdArg(const cli::Command& command, const std::vect
   return core::Ok();
 }
 
-}  // namespace velquarin::v1alpha2::cobra_flags
+}  // namespace velquarin::command::cobra_flags

@@ -15,12 +15,12 @@
 
 #include "cli/args.hpp"
 #include "cli/command.hpp"
+#include "command/cobra_flags/flag_support.hpp"
 #include "core/codec/codec.hpp"
 #include "core/error.hpp"
 #include "util/fs/fs.hpp"
-#include "v1alpha2/cobra_flags/flag_support.hpp"
 
-namespace velquarin::v1alpha2::cobra_flags {
+namespace velquarin::command::cobra_flags {
 
 // The id part of a resource file.
 struct Resource {
@@ -101,4 +101,4 @@ cli::PositionalArgs AcceptExistingResource(cli::Command& command, util::fs::File
   };
 }
 
-}  // namespace velquarin::v1alpha2::cobra_flags
+}  // namespace velquarin::command::cobra_flags

@@ -1,4 +1,4 @@
-#include "v1alpha2/cobra_flags/resource_file.hpp"
+#include "command/cobra_flags/resource_file.hpp"
 
 #include <filesystem>
 #include <map>
@@ -15,12 +15,12 @@
 #include "support/scoped_env.hpp"
 
 #include "cli/command.hpp"
+#include "command/cobra_flags/string_to_string.hpp"
 #include "memory_fs.hpp"
 #include "util/fs/os_fs.hpp"
 #include "util/fs/scratch_dir.hpp"
-#include "v1alpha2/cobra_flags/string_to_string.hpp"
 
-namespace velquarin::v1alpha2::cobra_flags {
+namespace velquarin::command::cobra_flags {
 namespace {
 
 using cli::Command;
@@ -324,4 +324,4 @@ TEST(ResourceFileFlagTest, TheCheckNeedsTheCommandsResourceFileFlag) {
 }
 
 }  // namespace
-}  // namespace velquarin::v1alpha2::cobra_flags
+}  // namespace velquarin::command::cobra_flags

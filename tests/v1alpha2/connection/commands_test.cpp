@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "cli/output.hpp"
+#include "command/cobra_flags/memory_fs.hpp"
 #include "sdk/client.hpp"
 #include "support/platform/loopback_clients.hpp"
 #include "support/platform/stateful_platform.hpp"
 #include "util/fs/os_fs.hpp"
-#include "v1alpha2/cobra_flags/memory_fs.hpp"
 #include "v1alpha2/connection/connection.hpp"
 #include "v1alpha2/group_shape.hpp"
 
@@ -263,7 +263,7 @@ TEST(ListCommand, PassesThePageSizeOnUnchanged) {
 
 TEST(DeleteCommand, ConfirmsTheIdFromTheResourceFile) {
   StatefulPlatform platform(Seeded(2));
-  auto fs = std::make_shared<cobra_flags::testing::MemoryFs>();
+  auto fs = std::make_shared<command::cobra_flags::testing::MemoryFs>();
   fs->files["c.yaml"] = "id: conn-0002\nname: ignored\n";
   CountingConfig config;
   Harness run(NewDeleteCommand(DeleteConnection, fs, config.Factory(), Fixed(ControlPlaneOf(platform))));
@@ -335,7 +335,7 @@ msc::NamedStreamMapping Mapping(const std::string& stream) {
 TEST(ApplyCommand, ReadsTheFileFirstAndStopsAtAFailedProgressLine) {
   StatefulPlatform platform;
   CountingConfig config;
-  Harness run(NewApplyCommand(ApplyPseudoConnection, std::make_shared<cobra_flags::testing::MemoryFs>(),
+  Harness run(NewApplyCommand(ApplyPseudoConnection, std::make_shared<command::cobra_flags::testing::MemoryFs>(),
                               config.Factory(), Fixed(ControlPlaneOf(platform)),
                               [&platform](appconfig::Config&, appconfig::HttpClientPtr, const appconfig::ClientPtr&)
                                   -> core::Result<appconfig::ClientPtr> { return DataPlaneOf(platform); }));
