@@ -130,12 +130,12 @@ std::unique_ptr<cli::Command> NewSetupCommand(util::fs::FileSystemPtr fs, std::o
   return NewSetupCommand(NewSetup(std::move(fs), out));
 }
 
-std::unique_ptr<cli::Command> NewConfigCommand(util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewConfigCommand(util::fs::FileSystemPtr fs, const appconfig::Environment& env) {
   auto group = std::make_unique<cli::Command>("config");
   group->Aliases = {"conf"};
   group->Short = "Manage client configuration";
   group->AddCommand(NewSetupCommand(fs, std::cout));
-  group->AddCommand(profile::NewProfileCommand(fs));
+  group->AddCommand(profile::NewProfileCommand(fs, env));
   return group;
 }
 

@@ -1,19 +1,32 @@
-// The program's entry point: builds the root command over the operating
-// system's files, runs the command line and turns the outcome into the exit
-// status.
+// The program's entry point: reads the process environment, the one place
+// that does, builds the root command over it and the operating system's
+// files, runs the command line and turns the outcome into the exit status.
 
 #include <pthread.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "appconfig/environment.hpp"
 #include "cli/output.hpp"
 #include "root/root.hpp"
 #include "util/fs/os_fs.hpp"
 #include "util/std_descriptors.hpp"
 #include "util/terminal.hpp"
+
+namespace {
+
+std::optional<std::string> Getenv(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return value;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace velquarin;
@@ -21,7 +34,7 @@ int main(int argc, char** argv) {
     std::cerr << util::ErrorLine(filled.error().message()) << std::flush;
     return 1;
   }
-  auto root = root::NewRootCommand(util::fs::NewOsFs());
+  auto root = root::NewRootCommand(util::fs::NewOsFs(), appconfig::EnvironmentFrom(Getenv));
   if (!root) {
     std::cerr << root.error().message() << std::endl;
     return 1;

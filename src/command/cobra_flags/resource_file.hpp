@@ -62,9 +62,12 @@ class fileFlagValue final : public FlagValueBase {
   std::string fileName_;
 };
 
-// -f/--file over a type-erased target; hidden from help unless the feature
-// resource-files is on (read once, now).
+// -f/--file over a type-erased target, hidden from help: it is shown when the
+// feature resource-files is on (ShowResourceFileFlags).
 cli::FlagPtr NewResourceFileFlag(util::fs::FileSystemPtr fs, fileFlagValue::DecodeIntoTarget decode);
+
+// Shows the -f/--file flags of the command and of every command below it.
+void ShowResourceFileFlags(cli::Command& command);
 
 template <class T>
 cli::FlagPtr NewResourceFileFlag(util::fs::FileSystemPtr fs, T& target, Decoder<T> decoder) {

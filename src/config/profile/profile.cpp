@@ -82,26 +82,28 @@ std::shared_ptr<Activate> NewActivate(util::fs::FileSystemPtr fs, std::istream& 
   return activate;
 }
 
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
+                                             const appconfig::Environment& env) {
   auto command = NewProfileSubcommand("list", "List profiles");
   command->Aliases = {"ls"};
-  command->RunE = command::BindCommandRunner(std::move(list), {appconfig::WithConfFileSupport(std::move(fs))});
+  command->RunE = command::BindCommandRunner(std::move(list), {appconfig::WithConfFileSupport(std::move(fs), env)});
   return command;
 }
 
-std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activate, util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activate, util::fs::FileSystemPtr fs,
+                                                 const appconfig::Environment& env) {
   auto command = NewProfileSubcommand("activate [profile]", "Mark an existing profile as active");
   command->Flags().AddFlag(appconfig::NewFlagConfFile());
-  command->RunE = command::BindCommandRunner(std::move(activate), {appconfig::WithConfFileSupport(std::move(fs))});
+  command->RunE = command::BindCommandRunner(std::move(activate), {appconfig::WithConfFileSupport(std::move(fs), env)});
   return command;
 }
 
-std::unique_ptr<cli::Command> NewProfileCommand(util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewProfileCommand(util::fs::FileSystemPtr fs, const appconfig::Environment& env) {
   auto group = std::make_unique<cli::Command>("profile");
   group->Aliases = {"prof"};
   group->Short = "Manage configuration profiles";
-  group->AddCommand(NewListCommand(NewList(std::cout), fs));
-  group->AddCommand(NewActivateCommand(NewActivate(fs, std::cin, std::cout), fs));
+  group->AddCommand(NewListCommand(NewList(std::cout), fs, env));
+  group->AddCommand(NewActivateCommand(NewActivate(fs, std::cin, std::cout), fs, env));
   return group;
 }
 

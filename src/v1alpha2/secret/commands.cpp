@@ -162,12 +162,12 @@ std::unique_ptr<cli::Command> NewWriteSecretCommand(WriteSecretImpl action, util
   return command;
 }
 
-std::unique_ptr<cli::Command> NewSecretCommand(const util::fs::FileSystemPtr& fs) {
+std::unique_ptr<cli::Command> NewSecretCommand(const util::fs::FileSystemPtr& fs, const appconfig::Environment& env) {
   auto group = std::make_unique<cli::Command>("secret");
   group->Aliases = {"sec"};
   group->Short = "Manage secrets";
 
-  const appconfig::ConfigFactory config = appconfig::StandardConfigFactory;
+  const appconfig::ConfigFactory config = appconfig::StandardConfigFactory(env);
   const appconfig::ControlPlaneClientFactory controlPlane = appconfig::NewControlPlaneClient;
   group->AddCommand(NewCreateCommand(CreateSecret, fs, config, controlPlane));
   group->AddCommand(NewGetCommand(GetSecret, fs, config, controlPlane));

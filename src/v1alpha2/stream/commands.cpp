@@ -188,16 +188,16 @@ std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::Fi
   return command;
 }
 
-std::unique_ptr<cli::Command> NewStreamCommand(const util::fs::FileSystemPtr& fs) {
+std::unique_ptr<cli::Command> NewStreamCommand(const util::fs::FileSystemPtr& fs, const appconfig::Environment& env) {
   auto group = std::make_unique<cli::Command>("stream");
   group->Short = "Manage streams";
 
-  const appconfig::ConfigFactory config = appconfig::StandardConfigFactory;
+  const appconfig::ConfigFactory config = appconfig::StandardConfigFactory(env);
   const appconfig::ControlPlaneClientFactory controlPlane = appconfig::NewControlPlaneClient;
   const appconfig::DataPlaneClientFactory dataPlane = appconfig::NewDataPlaneClient;
 
   group->AddCommand(NewCreateCommand(CreateStream, fs, config, controlPlane));
-  group->AddCommand(NewListCommand(NewList(std::cout), fs));
+  group->AddCommand(NewListCommand(NewList(std::cout), fs, env));
   group->AddCommand(NewGetCommand(GetStream, fs, config, controlPlane));
   group->AddCommand(NewDeleteCommand(DeleteStream, fs, config, controlPlane));
   group->AddCommand(NewUpdateCommand(UpdateStream, fs, config, controlPlane));
