@@ -391,8 +391,7 @@ TEST(ConfigYamlTest, HostileFilesEndAtOnceWithAnError) {
        "yaml: line 2: anchor 'p' value contains itself"},
       {"info that contains itself", "profiles:\n    dev:\n        info: &i {self: *i}\n",
        "yaml: line 3: anchor 'i' value contains itself"},
-      {"a stray comma after a document", "version: 1.0.0\n---\n,\n",
-       "yaml: line 3: did not find expected node content"},
+      {"a stray comma after a comment", "# generated\n,\n", "yaml: line 2: did not find expected node content"},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;

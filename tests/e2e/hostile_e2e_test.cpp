@@ -40,7 +40,7 @@ TEST(HostileE2E, ResourceFilesThatWouldExhaustMemoryEndWithAnError) {
   };
   const std::vector<Case> cases = {
       {"comma", ",", "yaml: line 1: did not find expected node content"},
-      {"comma-after-document", "a: 1\n---\n,\n", "yaml: line 3: did not find expected node content"},
+      {"comma-after-comment", "# id: conn-0001\n,\n", "yaml: line 2: did not find expected node content"},
       {"aliases", AliasBombFile(), "yaml: line 8: document contains excessive aliasing"},
   };
   for (const Case& c : cases) {

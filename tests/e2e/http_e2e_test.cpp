@@ -23,6 +23,7 @@
 namespace velquarin::e2e {
 namespace {
 
+using velquarin::testing::FakePlatform;
 using velquarin::testing::kFakeRefreshToken;
 using velquarin::testing::PlatformOptions;
 using velquarin::testing::PlatformTls;
@@ -218,6 +219,72 @@ TEST(HttpE2E, ATokenThatWouldSplitARequestIsNeitherSentNorStored) {
   EXPECT_TRUE(stored.out.starts_with("Error: Get \"" + m.platform.Url() + "/v1alpha2/connections")) << stored.out;
   EXPECT_TRUE(stored.out.ends_with("\": net/http: invalid header field value for \"Authorization\"\n")) << stored.out;
   EXPECT_TRUE(m.Requests().empty());
+}
+
+// Nor one that no request could carry: a token of megabytes would fail
+// every later request, so it is refused before it is stored or sent.
+TEST(HttpE2E, ATokenNoRequestCouldCarryIsNeitherSentNorStored) {
+  ExpiredSession session;
+  ASSERT_TRUE(session.tls);
+  const std::string before = testing::ScratchDir::Read(session.AuthPath());
+  session.platform.Faults().FailNext(
+      "POST", "/oauth/token",
+      testing::Reply{
+          200, "application/json", R"({"access_token":")" + std::string(1 << 20, 'a') + R"(","expires_in":3600})", {}});
+  const Outcome refreshed = session.Run({"connection", "list"}, session.tls->Environment());
+  EXPECT_EQ(refreshed.status, 1);
+  EXPECT_EQ(refreshed.out, "Error: Get \"" + session.platform.Url() +
+                               "/v1alpha2/connections?page_size=50&page_token=\": token request failed: access_token "
+                               "is longer than 64 KiB (1048576 bytes)\n");
+  EXPECT_EQ(session.TokenRequests().size(), 1U);
+  EXPECT_EQ(testing::ScratchDir::Read(session.AuthPath()), before);
+
+  // One already in the auth file is refused before a request carries it.
+  Machine m;
+  m.WriteAuth(std::string(1 << 20, 'a'), kLater);
+  const Outcome stored = m.Run({"connection", "list"});
+  EXPECT_EQ(stored.status, 1);
+  EXPECT_EQ(stored.out, "Error: Get \"" + m.platform.Url() +
+                            "/v1alpha2/connections?page_size=50&page_token=\": the stored access_token is longer "
+                            "than 64 KiB (1048576 bytes)\n");
+  EXPECT_TRUE(m.Requests().empty());
+}
+
+// A redirect to another origin takes neither a body nor a credential along:
+// the secret's value, the grant's token, the refresh token's form.
+TEST(HttpE2E, NoSecretFollowsARedirectToAnotherOrigin) {
+  FakePlatform elsewhere;
+  Machine m;
+  m.platform.Secrets().Insert({{"id", "secret-0001"}, {"name", "orders-db"}});
+  for (const int status : {302, 307, 308}) {
+    SCOPED_TRACE(status);
+    m.platform.Faults().FailNext(
+        "POST", "/v1alpha2/secrets/plaintext",
+        testing::Reply{status, "", "", {{"Location", elsewhere.Url() + "/v1alpha2/secrets/plaintext"}}});
+    const Outcome written = m.Run({"secret", "write", "secret-0001", "--value", "hunter2"});
+    EXPECT_EQ(written.status, 1);
+    EXPECT_EQ(written.out, "Error: Post \"" + m.platform.Url() +
+                               "/v1alpha2/secrets/plaintext\": not following the redirect to \"" + elsewhere.Url() +
+                               "/v1alpha2/secrets/plaintext\": another origin, and the request carries the header "
+                               "Authorization\n");
+  }
+  EXPECT_TRUE(elsewhere.Requests().empty());
+
+  ExpiredSession session;
+  ASSERT_TRUE(session.tls);
+  const std::string before = testing::ScratchDir::Read(session.AuthPath());
+  session.platform.Faults().FailNext("POST", "/oauth/token",
+                                     testing::Reply{307, "", "", {{"Location", elsewhere.Url() + "/oauth/token"}}});
+  const Outcome refreshed = session.Run({"connection", "list"}, session.tls->Environment());
+  EXPECT_EQ(refreshed.status, 1);
+  EXPECT_TRUE(
+      refreshed.out.ends_with(": Post \"https://auth.velquarin.example/oauth/token\": not following the "
+                              "redirect to \"" +
+                              elsewhere.Url() + "/oauth/token\": another origin, and the request carries a body\n"))
+      << refreshed.out;
+  EXPECT_EQ(session.TokenRequests().size(), 1U);
+  EXPECT_TRUE(elsewhere.Requests().empty());
+  EXPECT_EQ(testing::ScratchDir::Read(session.AuthPath()), before);
 }
 
 TEST(HttpE2E, ALibcurlThatCannotServeIsNamedInTheError) {

@@ -283,6 +283,27 @@ class Keyboard {
   int fd_ = -1;
 };
 
+// The program run as a user does: Enter opens the browser, the user signs in
+// at the platform, and pastes the code and state shown.
+Outcome SignInAndPaste(LoginMachine& m, const velquarin::testing::PlatformTls& tls, std::vector<std::string> args) {
+  Keyboard keyboard(m.scratch.root + "/keyboard");
+  auto environment = tls.Environment();
+  environment["PATH"] = m.bin;
+  environment["VELQUARIN_API_VERSION"] = std::nullopt;
+  Process program({.args = std::move(args), .environment = environment, .stdinPath = keyboard.Path()});
+  keyboard.Type("\n");
+  for (int i = 0; i < 500 && m.Launched().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto launched = m.Launched();
+  EXPECT_EQ(launched.size(), 2u) << "the browser was not opened";
+  if (launched.size() == 2) {
+    const auto signIn = velquarin::testing::SignInAt(m.platform.Port(), launched[1]);
+    EXPECT_EQ(signIn.status, 302);
+    keyboard.Type(signIn.code + "\n" + signIn.state + "\n");
+  }
+  keyboard.Close();
+  return program.Wait();
+}
+
 // The whole login as a user does it: Enter opens the browser, the user signs
 // in, and pastes the code and state shown; the program exchanges them at
 // https://auth.velquarin.example, reached through the proxy, for tokens it
@@ -310,21 +331,7 @@ TEST(LoginE2E, PastedCodeAndStateAreExchangedThroughTheProxy) {
     ASSERT_TRUE(tls) << tls.error().message();
     ScratchDir::Write(m.authPath, c.before, 0644);
 
-    Keyboard keyboard(m.scratch.root + "/keyboard");
-    auto environment = (*tls)->Environment();
-    environment["PATH"] = m.bin;
-    environment["VELQUARIN_API_VERSION"] = std::nullopt;
-    Process program({.args = c.args, .environment = environment, .stdinPath = keyboard.Path()});
-    keyboard.Type("\n");
-    for (int i = 0; i < 500 && m.Launched().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto launched = m.Launched();
-    ASSERT_EQ(launched.size(), 2u) << "the browser was not opened";
-    const auto signIn = velquarin::testing::SignInAt(m.platform.Port(), launched[1]);
-    ASSERT_EQ(signIn.status, 302);
-    keyboard.Type(signIn.code + "\n" + signIn.state + "\n");
-    keyboard.Close();
-    const Outcome outcome = program.Wait();
-
+    const Outcome outcome = SignInAndPaste(m, **tls, c.args);
     ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
     EXPECT_TRUE(
         outcome.out.ends_with(std::string(kPressEnter) + "Enter authentication code: Enter state: You're logged in!\n"))
@@ -341,6 +348,41 @@ TEST(LoginE2E, PastedCodeAndStateAreExchangedThroughTheProxy) {
       EXPECT_EQ(tokens.size(), 2u);
     }
   }
+}
+
+// The code and the verifier go to the token endpoint and nowhere else: a
+// redirect to another host is refused, and nothing is stored.
+TEST(LoginE2E, TheCodeExchangeFollowsNoRedirectToAnotherHost) {
+  LoginMachine m;
+  velquarin::testing::FakePlatform elsewhere;
+  auto tls = velquarin::testing::PlatformTls::Start(m.platform.Server(), m.scratch.root);
+  ASSERT_TRUE(tls) << tls.error().message();
+  m.platform.Faults().FailNext(
+      "POST", "/oauth/token", velquarin::testing::Reply{307, "", "", {{"Location", elsewhere.Url() + "/oauth/token"}}});
+  const Outcome outcome = SignInAndPaste(m, **tls, {"login"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.out.ends_with(std::string(kPressEnter) +
+                                    "Enter authentication code: Enter state: Error: Post "
+                                    "\"https://auth.velquarin.example/oauth/token\": not following the redirect to \"" +
+                                    elsewhere.Url() +
+                                    "/oauth/token\": another origin, and the request carries a body\n"))
+      << outcome.out;
+  EXPECT_TRUE(elsewhere.Requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(m.authPath));
+}
+
+// Stored tokens that no request could carry are no session to go on with.
+TEST(LoginE2E, AStoredTokenOfMegabytesStartsANewLogin) {
+  LoginMachine m;
+  m.WriteAuth("version: 1.0.0\ntokens:\n    e2e:\n        access_token: " + std::string(1 << 20, 'a') +
+              "\n        expiry: 2099-01-01T00:00:00Z\n");
+  const Outcome outcome = m.Type({"login"}, "\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.out.starts_with("Checking for auth state...\nLoading auth state from " + m.authPath +
+                                      "\nCan't use existing auth state: the stored access_token is longer than 64 KiB "
+                                      "(1048576 bytes)\n" +
+                                      kIntro))
+      << outcome.out.substr(0, 400);
 }
 
 TEST(ConfigE2E, SetupListAndActivate) {

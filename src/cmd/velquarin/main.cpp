@@ -6,7 +6,9 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,9 +28,7 @@ std::optional<std::string> Getenv(const std::string& name) {
   return value;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   using namespace velquarin;
   if (auto filled = util::FillClosedStandardDescriptors(); !filled) {
     std::cerr << util::ErrorLine(filled.error().message()) << std::flush;
@@ -55,4 +55,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Errors are values below this point; what a library still throws (memory
+  // running out above all) ends the run with an error line, not an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cout << velquarin::util::ErrorLine("out of memory") << std::flush;
+  } catch (const std::exception& e) {
+    std::cout << velquarin::util::ErrorLine(e.what()) << std::flush;
+  }
+  return 1;
 }

@@ -12,7 +12,7 @@ namespace {
 namespace od = simdjson::ondemand;
 
 // Containers nested deeper are not read here (simdjson's parsers hold 1024 levels).
-constexpr std::size_t kMaxDepth = 1000;
+constexpr std::size_t kMaxDepth = kMaxJsonReadDepth;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

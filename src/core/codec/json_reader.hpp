@@ -18,6 +18,10 @@
 
 namespace velquarin::codec {
 
+// The deepest nesting read: the reader leaves a deeper text to the parsed
+// value, and ParseJson refuses it.
+inline constexpr std::size_t kMaxJsonReadDepth = 1000;
+
 // The bytes simdjson may read past the end of a text. A text whose buffer has
 // this much room behind it is read in place, any other from a copy.
 inline constexpr std::size_t kJsonPadding = 64;

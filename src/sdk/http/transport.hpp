@@ -56,7 +56,8 @@ class HttpClient {
   explicit HttpClient(Transport t) : transport(std::move(t)) {}
 
   // Sends the request and follows up to 10 redirects. A transport error reads
-  // `Get "URL": cause`. Credentials are not carried to another host.
+  // `Get "URL": cause`. A request with a body or credentials is not
+  // redirected to another origin (sdk/http/redirect.hpp).
   core::Result<Response> Do(Request request);
 
   // The transport in use; empty means a libcurl transport of the default

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <new>
 
 #include <fmt/format.h>
 
 #include "core/codec/codec.hpp"
 #include "core/encoding.hpp"
 #include "core/gotext.hpp"
+#include "sdk/answer_limits.hpp"
 
 namespace velquarin::service::auth {
 namespace {
@@ -38,8 +40,30 @@ std::string StatusLine(int status) {
   return reason.empty() ? std::to_string(status) : fmt::format("{} {}", status, reason);
 }
 
+// A token longer than this is no token a server hands out but a fault or an
+// attack: as a header it makes every request fail.
+constexpr std::size_t kMaxTokenSize = std::size_t{64} << 10;
+
+// The tokens of an answer or a set, by their keys.
+std::array<std::pair<std::string_view, const std::string*>, 3> NamedTokens(const std::string& access,
+                                                                           const std::string& refresh,
+                                                                           const std::string& id) {
+  return {{{"access_token", &access}, {"refresh_token", &refresh}, {"id_token", &id}}};
+}
+
+// A token endpoint's answer, decoded within the answer limits.
+template <class T>
+core::Result<T> DecodeAnswer(std::string_view body) {
+  if (auto exceeded = ExceedsAnswerLimits(body)) return core::Failf("token request failed: response {}", *exceeded);
+  try {
+    return codec::DecodeJson<T>(body);
+  } catch (const std::bad_alloc&) {
+    return core::Fail("token request failed: out of memory decoding the response");
+  }
+}
+
 core::Error DecodeErrorResponse(std::string_view body) {
-  auto decoded = codec::DecodeJson<ErrorResponse>(body);
+  auto decoded = DecodeAnswer<ErrorResponse>(body);
   if (!decoded) return decoded.error();
   std::string message = decoded->Error();
   return core::Error::Of(std::move(*decoded), std::move(message));
@@ -47,7 +71,9 @@ core::Error DecodeErrorResponse(std::string_view body) {
 
 }  // namespace
 
-std::string ErrorResponse::Error() const { return fmt::format("{}: {}", ErrorType, ErrorDescription); }
+std::string ErrorResponse::Error() const {
+  return fmt::format("{}: {}", core::OutsideText(ErrorType), core::OutsideText(ErrorDescription));
+}
 
 std::shared_ptr<Context> NewContext(std::shared_ptr<Config> config) {
   return std::make_shared<Context>(std::move(config));
@@ -120,6 +146,12 @@ core::Result<TokenSet> Context::GetToken(const http::CancelFlag& cancel) {
   {
     std::shared_lock lock(tokenSetLock);
     const TokenSet current = tokenSet ? *tokenSet : TokenSet{};
+    // A set handed in (from the auth file) is held to what a token answer is.
+    for (const auto& [key, token] : NamedTokens(current.AccessToken, current.RefreshToken, current.IdToken)) {
+      if (token->size() > kMaxTokenSize) {
+        return core::Failf("the stored {} is longer than 64 KiB ({} bytes)", key, token->size());
+      }
+    }
     if (current.IsValid(Config->Clock->Now())) return current;
     if (current.RefreshToken.empty()) return core::Fail("no refresh token available and token expired");
     refresh_token = current.RefreshToken;
@@ -156,15 +188,17 @@ core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* p
   if (response->status != 200) {
     return core::Failf("token request failed: unsupported api response {}", StatusLine(response->status));
   }
-  auto answer = codec::DecodeJson<tokenResponse>(response->body);
+  auto answer = DecodeAnswer<tokenResponse>(response->body);
   if (!answer) return std::unexpected(answer.error());
   // A token goes into a header of every later request and into the auth file:
-  // one that could split a request is never used or stored.
-  for (const auto& [key, token] : {std::pair<std::string_view, const std::string&>{"access_token", answer->AccessToken},
-                                   {"refresh_token", answer->RefreshToken},
-                                   {"id_token", answer->IdToken}}) {
-    if (token.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+  // one that could split a request, or that no request could carry, is never
+  // used or stored.
+  for (const auto& [key, token] : NamedTokens(answer->AccessToken, answer->RefreshToken, answer->IdToken)) {
+    if (token->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
       return core::Failf("token request failed: {} holds a line break or NUL character", key);
+    }
+    if (token->size() > kMaxTokenSize) {
+      return core::Failf("token request failed: {} is longer than 64 KiB ({} bytes)", key, token->size());
     }
   }
 

@@ -29,13 +29,13 @@ std::string Describe(const Operation& op) {
 
 }  // namespace
 
-core::Error EmptyResponseError(const Operation& op) {
-  return core::Error(fmt::format("empty response from server ({})", Describe(op)));
+core::Error AnswerError(const Operation& op, std::string_view what) {
+  return core::Error(fmt::format("{} ({})", what, Describe(op)));
 }
 
-core::Error EmptyItemError(const Operation& op) {
-  return core::Error(fmt::format("empty item in response from server ({})", Describe(op)));
-}
+core::Error EmptyResponseError(const Operation& op) { return AnswerError(op, "empty response from server"); }
+
+core::Error EmptyItemError(const Operation& op) { return AnswerError(op, "empty item in response from server"); }
 
 bool IsJsonNull(std::string_view body) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };

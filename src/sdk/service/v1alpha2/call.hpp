@@ -4,10 +4,12 @@
 // request text of a control-plane grant with the grant's token.
 
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "core/codec/codec.hpp"
+#include "sdk/answer_limits.hpp"
 #include "sdk/operation.hpp"
 #include "sdk/service/v1alpha2/common/data_plane.hpp"
 #include "sdk/service/v1alpha2/request/option.hpp"
@@ -41,7 +43,10 @@ struct JsonHolder {
   bool received = false;   // an answer was decoded into this holder
   bool null = false;       // the body was the JSON null
   bool null_item = false;  // a list the record names in kNonNullItems held a null
+  std::string refused;     // why the answer was not decoded, when it was too much
 };
+
+inline constexpr std::string_view kOutOfMemory = "out of memory decoding the response from server";
 
 // A result record may name its top-level lists whose items must never be null
 // (a null item is refused like a null body):
@@ -62,30 +67,49 @@ bool MayHoldNullElement(std::string_view body);
 bool HasNullItem(const codec::CheckedJson& body, std::string_view key);
 
 template <class T>
-OperationResponse ExpectJson(int status, JsonHolder<T>* holder) {
-  UnmarshalFunc decode = [](const std::string& body, const std::any& target) -> core::Status {
-    auto* h = std::any_cast<JsonHolder<T>*>(target);
-    if (IsJsonNull(body)) {
-      h->received = true;
-      h->null = true;
-      return core::Ok();
-    }
-    if constexpr (HasNonNullItems<T>) {
-      if (MayHoldNullElement(body)) {
-        auto checked = codec::CheckJsonText(body);
-        if (!checked) return core::Fail(checked.error());
-        for (std::string_view key : T::kNonNullItems) {
-          if (HasNullItem(*checked, key)) {
-            h->received = true;
-            h->null_item = true;
-            return core::Ok();
-          }
+core::Status ReadJsonAnswer(const std::string& body, JsonHolder<T>& holder) {
+  holder.received = true;
+  if (IsJsonNull(body)) {
+    holder.null = true;
+    return core::Ok();
+  }
+  if constexpr (HasNonNullItems<T>) {
+    if (MayHoldNullElement(body)) {
+      auto checked = codec::CheckJsonText(body);
+      if (!checked) return core::Fail(checked.error());
+      for (std::string_view key : T::kNonNullItems) {
+        if (HasNullItem(*checked, key)) {
+          holder.null_item = true;
+          return core::Ok();
         }
       }
     }
-    // A body that is not JSON fails here, and the call with it.
-    h->received = true;
-    return codec::DecodeJsonStringInto(body, h->value);
+  }
+  return codec::DecodeJsonStringInto(body, holder.value);
+}
+
+// ReadJsonAnswer within the answer limits (sdk/answer_limits.hpp): an answer
+// beyond them, or one that memory does not hold once decoded, is refused.
+template <class T>
+core::Status DecodeJsonAnswer(const std::string& body, JsonHolder<T>& holder) {
+  holder.received = true;
+  if (auto exceeded = ExceedsAnswerLimits(body)) {
+    holder.refused = "response from server " + *exceeded;
+    return core::Ok();
+  }
+  try {
+    return ReadJsonAnswer(body, holder);
+  } catch (const std::bad_alloc&) {
+    holder.value = T{};
+    holder.refused = std::string(kOutOfMemory);
+    return core::Ok();
+  }
+}
+
+template <class T>
+OperationResponse ExpectJson(int status, JsonHolder<T>* holder) {
+  UnmarshalFunc decode = [](const std::string& body, const std::any& target) {
+    return DecodeJsonAnswer(body, *std::any_cast<JsonHolder<T>*>(target));
   };
   return {status, "application/json", std::move(decode), holder};
 }
@@ -95,6 +119,8 @@ inline OperationResponse ExpectNoContent(int status) { return {status, "", nullp
 
 core::Error EmptyResponseError(const Operation& op);
 core::Error EmptyItemError(const Operation& op);
+// "what (GET /v1alpha2/connections/{id})".
+core::Error AnswerError(const Operation& op, std::string_view what);
 
 // Prepares, routes and executes one call; the building block of the calls
 // below and of calls that accept more than one answer.
@@ -106,6 +132,7 @@ template <class T>
 core::Result<T> TakeResult(const Operation& op, JsonHolder<T>& holder) {
   if (holder.null) return core::Fail(EmptyResponseError(op));
   if (holder.null_item) return core::Fail(EmptyItemError(op));
+  if (!holder.refused.empty()) return core::Fail(AnswerError(op, holder.refused));
   return std::move(holder.value);
 }
 

@@ -271,6 +271,13 @@ TEST_F(SessionTest, FailedRefreshKeepsTheOldSet) {
        "token request failed: refresh_token holds a line break or NUL character"},
       {200, R"({"access_token":"secret-access","id_token":"i\u0000d","expires_in":60})",
        "token request failed: id_token holds a line break or NUL character"},
+      {400, R"({"error":"invalid_grant","error_description":")" + std::string(70000, 'd') + "\"}",
+       "invalid_grant: " + std::string(65536, 'd') + "\u2026 (70000 bytes, 5 KiB left out)"},
+      // Nor is one that no request could carry.
+      {200, R"({"access_token":"secret-access","expires_in":60,"refresh_token":")" + std::string(65537, 'r') + "\"}",
+       "token request failed: refresh_token is longer than 64 KiB (65537 bytes)"},
+      {200, R"({"access_token":")" + std::string(1 << 20, 'a') + "\"}",
+       "token request failed: access_token is longer than 64 KiB (1048576 bytes)"},
   };
   cases.insert(cases.end(), more.begin(), more.end());
 
@@ -292,6 +299,33 @@ TEST_F(SessionTest, FailedRefreshKeepsTheOldSet) {
     EXPECT_EQ(kept->AccessToken, "access-0");
     EXPECT_EQ(s.endpoint.Requests().size(), 1u);
   }
+}
+
+// The largest token taken is 64 KiB, from the token endpoint and from a set
+// handed in (the auth file) alike.
+TEST_F(SessionTest, TokensUpTo64KiBAreTaken) {
+  const std::string largest(65536, 'a');
+  context->SetToken(kStored);
+  clock->Set(kNow.Add(seconds(1)));
+  Answer(200, R"({"access_token":")" + largest + R"(","refresh_token":")" + largest + R"(","expires_in":60})");
+  auto refreshed = context->GetToken();
+  ASSERT_TRUE(refreshed.has_value()) << refreshed.error().message();
+  EXPECT_EQ(refreshed->AccessToken, largest);
+  ASSERT_TRUE(context->GetToken().has_value());
+
+  const std::pair<const char*, std::string TokenSet::*> tokens[] = {{"access_token", &TokenSet::AccessToken},
+                                                                    {"refresh_token", &TokenSet::RefreshToken},
+                                                                    {"id_token", &TokenSet::IdToken}};
+  for (const auto& [key, token] : tokens) {
+    TokenSet stored = kStored;
+    stored.Expiry = kNow.Add(seconds(3600));
+    stored.*token = largest + "a";
+    context->SetToken(stored);
+    auto refused = context->GetToken();
+    ASSERT_FALSE(refused.has_value()) << key;
+    EXPECT_EQ(refused.error().message(), fmt::format("the stored {} is longer than 64 KiB (65537 bytes)", key));
+  }
+  EXPECT_EQ(endpoint.Requests().size(), 1u);
 }
 
 TEST_F(SessionTest, TokenEndpointErrorIsInspectable) {
@@ -424,16 +458,17 @@ TEST_F(SessionTest, BearerTransportSendsNothingWithoutAToken) {
   EXPECT_EQ(sent, 0);
 }
 
+// A request that carries the token is redirected within its origin only.
 TEST_F(SessionTest, BearerTokenStaysOnTheOriginalHost) {
   struct Case {
     std::string location;
-    std::string expected_authorization;
+    bool followed;
   };
   const std::vector<Case> cases = {
-      {"https://acct.api.velquarin.example/v1alpha2/moved", "Bearer access-0"},
-      {"https://elsewhere.example/landing", ""},
-      {"http://acct.api.velquarin.example/v1alpha2/moved", ""},  // would go in clear
-      {"//acct.api.velquarin.example:8443/v1alpha2/moved", ""},
+      {"https://acct.api.velquarin.example/v1alpha2/moved", true},
+      {"https://elsewhere.example/landing", false},
+      {"http://acct.api.velquarin.example/v1alpha2/moved", false},  // would go in clear
+      {"//acct.api.velquarin.example:8443/v1alpha2/moved", false},
   };
   context->SetToken(kStored);
   for (const auto& c : cases) {
@@ -446,10 +481,15 @@ TEST_F(SessionTest, BearerTokenStaysOnTheOriginalHost) {
     }));
     http::Request request;
     request.url = "https://acct.api.velquarin.example/v1alpha2/connections";
-    ASSERT_TRUE(client.Do(request).has_value());
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].header.Get("Authorization"), "Bearer access-0");
-    EXPECT_EQ(sent[1].header.Get("Authorization"), c.expected_authorization) << c.location;
+    const auto response = client.Do(request);
+    EXPECT_EQ(response.has_value(), c.followed) << c.location;
+    ASSERT_EQ(sent.size(), c.followed ? 2u : 1u) << c.location;
+    EXPECT_EQ(sent.back().header.Get("Authorization"), "Bearer access-0");
+    if (!c.followed) {
+      EXPECT_NE(response.error().message().find(": not following the redirect to \"http"), std::string::npos)
+          << response.error().message();
+      EXPECT_EQ(response.error().message().find("access-0"), std::string::npos);
+    }
   }
 }
 
