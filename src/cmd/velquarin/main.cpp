@@ -1,25 +1,32 @@
-// The program's entry point: builds the root command over the operating
-// system's files, runs the command line and turns the outcome into the exit
-// status.
+// The program's entry point: reads the process environment, the one place
+// that does, builds the root command over it and the operating system's
+// files, runs the command line and turns the outcome into the exit status.
 
 #include <pthread.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "appconfig/environment.hpp"
 #include "cli/output.hpp"
 #include "root/root.hpp"
 #include "util/fs/os_fs.hpp"
 #include "util/std_descriptors.hpp"
 #include "util/terminal.hpp"
-#include "v1alpha1/commands.hpp"
-#include "v1alpha2/commands.hpp"
 
 namespace {
+
+std::optional<std::string> Getenv(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return value;
+}
 
 int Run(int argc, char** argv) {
   using namespace velquarin;
@@ -27,8 +34,7 @@ int Run(int argc, char** argv) {
     std::cerr << util::ErrorLine(filled.error().message()) << std::flush;
     return 1;
   }
-  auto root =
-      root::NewRootCommand(util::fs::NewOsFs(), {.V1alpha2 = v1alpha2::Commands, .V1alpha1 = v1alpha1::Commands});
+  auto root = root::NewRootCommand(util::fs::NewOsFs(), appconfig::EnvironmentFrom(Getenv));
   if (!root) {
     std::cerr << root.error().message() << std::endl;
     return 1;
