@@ -5,7 +5,7 @@ FUZZ_DIR    := build/fuzz
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 
-.PHONY: deps test build program demo bench fuzz clean format format-check
+.PHONY: deps test build program demo bench fuzz clean format format-check check-includes
 
 deps:
 	@bash scripts/install-deps.sh
@@ -13,7 +13,7 @@ deps:
 $(DEBUG_DIR)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQUARIN_SANITIZE=ON -DVELQUARIN_WERROR=ON
 
-test: deps format-check $(DEBUG_DIR)/build.ninja
+test: deps format-check check-includes $(DEBUG_DIR)/build.ninja
 	cmake --build $(DEBUG_DIR) -j $(JOBS)
 	ctest --test-dir $(DEBUG_DIR) --output-on-failure -j $(JOBS)
 
@@ -48,3 +48,7 @@ format:
 
 format-check: deps
 	@clang-format --dry-run --Werror $(SOURCES)
+
+# Includes follow the folder order of ARCHITECTURE.md.
+check-includes:
+	@bash scripts/check-includes.sh

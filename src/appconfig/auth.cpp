@@ -19,9 +19,9 @@ core::Status DecodeAuthBytes(const std::string& bytes, Auth& auth) {
   return DecodeAuth(in, auth);
 }
 
-core::Result<std::string> AuthPathOrDefault(const std::string& path) {
+core::Result<std::string> AuthPathOrDefault(const std::string& path, const std::string& home) {
   if (!path.empty()) return path;
-  return DefaultAuthFilePath();
+  return DefaultAuthFilePath(home);
 }
 
 // The directory is made first: the lock file goes beside the auth file.
@@ -49,11 +49,11 @@ core::Result<AuthPtr> NewAuth(const std::vector<AuthOption>& options) {
   return auth;
 }
 
-core::Result<std::string> DefaultAuthFilePath() { return HomeFilePath("auth"); }
+core::Result<std::string> DefaultAuthFilePath(const std::string& home) { return HomeFilePath(home, "auth"); }
 
-AuthOption WithAuthFileSupport(util::fs::FileSystemPtr fs, bool allow_missing) {
-  return [fs, allow_missing](Auth& auth) -> core::Status {
-    auto default_path = DefaultAuthFilePath();
+AuthOption WithAuthFileSupport(util::fs::FileSystemPtr fs, std::string home, bool allow_missing) {
+  return [fs, home = std::move(home), allow_missing](Auth& auth) -> core::Status {
+    auto default_path = DefaultAuthFilePath(home);
     if (!default_path) return std::unexpected(default_path.error());
     auto found = FirstRegularFile(*fs, {"auth", *default_path});
     if (found) return WithAuthYamlFile(fs, *found)(auth);
@@ -122,8 +122,8 @@ core::Result<bool> MigrateAuthV0ToV1(std::istream& in, std::ostream& out) {
   return true;
 }
 
-core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs) {
-  auto path = AuthPathOrDefault(auth.FilePath);
+core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs, const std::string& home) {
+  auto path = AuthPathOrDefault(auth.FilePath, home);
   if (!path) return std::unexpected(path.error());
   if (auto checked = CheckProfileNames(auth.Tokens, kUnstorable); !checked) return checked;
   auto lock = LockAuthFile(fs, *path);
@@ -144,9 +144,9 @@ core::Result<Auth> ReadAuthForMerge(util::fs::FileSystem& fs, const std::string&
   return auth;
 }
 
-core::Status StoreProfileTokens(util::fs::FileSystem& fs, const std::string& path, const std::string& profile,
-                                const TokenSetPtr& tokens) {
-  auto target = AuthPathOrDefault(path);
+core::Status StoreProfileTokens(util::fs::FileSystem& fs, const std::string& home, const std::string& path,
+                                const std::string& profile, const TokenSetPtr& tokens) {
+  auto target = AuthPathOrDefault(path, home);
   if (!target) return std::unexpected(target.error());
   if (auto checked = CheckProfileName(profile, kUnstorable); !checked) return checked;
   auto lock = LockAuthFile(fs, *target);

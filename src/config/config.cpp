@@ -9,14 +9,14 @@
 
 #include <fmt/format.h>
 
+#include "cli/must_write.hpp"
 #include "cli/output.hpp"
-#include "command/must_write.hpp"
+#include "command/completion.hpp"
 #include "config/profile/profile.hpp"
 #include "core/codec/yaml_emit.hpp"
 #include "core/os_error.hpp"
 #include "util/fs/atomic.hpp"
 #include "util/fs/path.hpp"
-#include "v1alpha2/util/completion.hpp"
 
 namespace velquarin::config {
 namespace {
@@ -105,7 +105,7 @@ core::Status Setup::Run() {
   auto written = WriteRendered(*file, *this);
   // Once the file is open it is named, whether or not the rest succeeded.
   *out << fmt::format("Generated file: {}\n", OutputFile);
-  if (auto noticed = command::MustWrite(*out); !noticed) return noticed;
+  if (auto noticed = cli::MustWrite(*out); !noticed) return noticed;
   return written;
 }
 
@@ -118,7 +118,7 @@ std::shared_ptr<Setup> NewSetup(util::fs::FileSystemPtr fs, std::ostream& out) {
 
 std::unique_ptr<cli::Command> NewSetupCommand(std::shared_ptr<Setup> setup) {
   auto command = std::make_unique<cli::Command>("setup <account>");
-  command->ValidArgsFunction = v1alpha2::util::DisableFileCompletion;
+  command->ValidArgsFunction = command::DisableFileCompletion;
   command->Flags().String("profile", "", "", "override the profile");
   command->Flags().String("output", "o", "", "write configuration to non-standard location");
   command->Flags().Bool("force", "", false, "overwrite preexisting config if it exists");
@@ -130,12 +130,12 @@ std::unique_ptr<cli::Command> NewSetupCommand(util::fs::FileSystemPtr fs, std::o
   return NewSetupCommand(NewSetup(std::move(fs), out));
 }
 
-std::unique_ptr<cli::Command> NewConfigCommand(util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewConfigCommand(util::fs::FileSystemPtr fs, const appconfig::Environment& env) {
   auto group = std::make_unique<cli::Command>("config");
   group->Aliases = {"conf"};
   group->Short = "Manage client configuration";
   group->AddCommand(NewSetupCommand(fs, std::cout));
-  group->AddCommand(profile::NewProfileCommand(fs));
+  group->AddCommand(profile::NewProfileCommand(fs, env));
   return group;
 }
 

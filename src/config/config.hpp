@@ -8,6 +8,7 @@
 #include <string>
 
 #include "appconfig/config.hpp"
+#include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "command/command.hpp"
 #include "core/error.hpp"
@@ -56,6 +57,6 @@ std::unique_ptr<cli::Command> NewSetupCommand(std::shared_ptr<Setup> setup);
 std::unique_ptr<cli::Command> NewSetupCommand(util::fs::FileSystemPtr fs, std::ostream& out);
 
 // "config" (alias "conf") with setup and profile, over the process's standard streams.
-std::unique_ptr<cli::Command> NewConfigCommand(util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewConfigCommand(util::fs::FileSystemPtr fs, const appconfig::Environment& env);
 
 }  // namespace velquarin::config

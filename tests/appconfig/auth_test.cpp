@@ -140,7 +140,7 @@ TEST(AuthFileTest, LookupPlaces) {
     if (c.cwd_dir) std::filesystem::create_directory("auth");
     if (c.home_file) ScratchDir::Write(home_file, TokensFile("1.0.0"));
 
-    auto auth = NewAuth({WithAuthFileSupport(util::fs::NewOsFs(), c.allow_missing)});
+    auto auth = NewAuth({WithAuthFileSupport(util::fs::NewOsFs(), scratch.home, c.allow_missing)});
     if (!c.want_error.empty()) {
       ASSERT_FALSE(auth) << c.name;
       EXPECT_EQ(auth.error().message(), c.want_error) << c.name;
@@ -153,22 +153,24 @@ TEST(AuthFileTest, LookupPlaces) {
   }
 }
 
+// An unset or empty $HOME reaches these as "".
 TEST(AuthFileTest, HomeMustBeDefined) {
-  for (const char* home : {static_cast<const char*>(nullptr), ""}) {
-    ScratchDir scratch;
-    ScratchDir::Write("auth", TokensFile("1.0.0"));
-    home ? ::setenv("HOME", home, 1) : ::unsetenv("HOME");
+  ScratchDir scratch;
+  ScratchDir::Write("auth", TokensFile("1.0.0"));
 
-    auto found = NewAuth({WithAuthFileSupport(util::fs::NewOsFs(), true)});
-    ASSERT_FALSE(found);
-    EXPECT_EQ(found.error().message(), "$HOME is not defined");
-    auto path = DefaultAuthFilePath();
-    ASSERT_FALSE(path);
-    EXPECT_EQ(path.error().message(), "$HOME is not defined");
-    auto written = WriteAuth(Auth{"", "1.0.0", {}}, *util::fs::NewOsFs());
-    ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().message(), "$HOME is not defined");
-  }
+  auto found = NewAuth({WithAuthFileSupport(util::fs::NewOsFs(), "", true)});
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error().message(), "$HOME is not defined");
+  auto path = DefaultAuthFilePath("");
+  ASSERT_FALSE(path);
+  EXPECT_EQ(path.error().message(), "$HOME is not defined");
+  auto written = WriteAuth(Auth{"", "1.0.0", {}}, *util::fs::NewOsFs(), "");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(), "$HOME is not defined");
+  auto stored = StoreProfileTokens(*util::fs::NewOsFs(), "", "", "qa", std::make_shared<service::auth::TokenSet>());
+  ASSERT_FALSE(stored);
+  EXPECT_EQ(stored.error().message(), "$HOME is not defined");
+  EXPECT_EQ(DefaultAuthFilePath("/home/ada").value(), "/home/ada/.velquarin/auth");
 }
 
 TEST(AuthFileTest, OpenErrorsComeFromTheFileSystem) {
@@ -259,7 +261,7 @@ class WriteAuthTest : public ::testing::Test {
 };
 
 TEST_F(WriteAuthTest, DefaultPathCreatesThePrivateDirectoryAndFile) {
-  ASSERT_TRUE(WriteAuth(TwoProfiles(""), *fs_));
+  ASSERT_TRUE(WriteAuth(TwoProfiles(""), *fs_, scratch_.home));
   const std::string dir = scratch_.home + "/.velquarin";
   EXPECT_EQ(ScratchDir::Perm(dir), 0700u);
   EXPECT_EQ(ScratchDir::Perm(dir + "/auth"), 0600u);
@@ -279,12 +281,12 @@ TEST_F(WriteAuthTest, DefaultPathCreatesThePrivateDirectoryAndFile) {
 TEST_F(WriteAuthTest, ARecordReadFromTheWorkingDirectoryIsWrittenBackThere) {
   ScratchDir::Write("auth", TokensFile("1.0.0"), 0644);
   ScratchDir::Write(scratch_.home + "/.velquarin/auth", TokensFile("1.0.0"));
-  auto auth = NewAuth({WithAuthFileSupport(fs_, true)});
+  auto auth = NewAuth({WithAuthFileSupport(fs_, scratch_.home, true)});
   ASSERT_TRUE(auth);
   ASSERT_EQ((*auth)->FilePath, "auth");
   (*auth)->Tokens["qa"] = std::make_shared<service::auth::TokenSet>(service::auth::TokenSet{"a-qa", "", "", {}});
 
-  ASSERT_TRUE(WriteAuth(**auth, *fs_));
+  ASSERT_TRUE(WriteAuth(**auth, *fs_, scratch_.home));
   EXPECT_EQ((*auth)->FilePath, "auth");
   EXPECT_EQ(ScratchDir::Read(scratch_.home + "/.velquarin/auth"), TokensFile("1.0.0")) << "home file untouched";
   EXPECT_EQ(ScratchDir::Perm("auth"), 0600u);
@@ -297,7 +299,7 @@ TEST_F(WriteAuthTest, ARecordReadFromTheWorkingDirectoryIsWrittenBackThere) {
 
 TEST_F(WriteAuthTest, RoundTripKeepsEveryField) {
   const Auth written = TwoProfiles("auth");
-  ASSERT_TRUE(WriteAuth(written, *fs_));
+  ASSERT_TRUE(WriteAuth(written, *fs_, scratch_.home));
   auto read = ReadAuth("auth");
   ASSERT_TRUE(read) << read.error().message();
   ASSERT_EQ((*read)->Tokens.size(), 3u);
@@ -313,7 +315,7 @@ TEST_F(WriteAuthTest, RoundTripKeepsEveryField) {
 // someone else's now: neither reused nor removed.
 TEST_F(WriteAuthTest, AnOldFixedTemporaryNameIsLeftAlone) {
   ScratchDir::Write("auth.tmp", std::string(5000, 'x'), 0666);
-  ASSERT_TRUE(WriteAuth(TwoProfiles("auth"), *fs_));
+  ASSERT_TRUE(WriteAuth(TwoProfiles("auth"), *fs_, scratch_.home));
   EXPECT_EQ(ScratchDir::Read("auth.tmp"), std::string(5000, 'x'));
   auto read = ReadAuth("auth");
   ASSERT_TRUE(read) << read.error().message();
@@ -324,7 +326,7 @@ TEST_F(WriteAuthTest, AFailedWriteLeavesTheFileAsItWas) {
   for (const std::string step : {"mkdir", "open", "lock", "write", "rename"}) {
     ScratchDir::Write("auth", TokensFile("1.0.0"));
     FaultFs faulty(step);
-    auto written = WriteAuth(TwoProfiles("auth"), faulty);
+    auto written = WriteAuth(TwoProfiles("auth"), faulty, scratch_.home);
     ASSERT_FALSE(written) << step;
     EXPECT_TRUE(written.error().message().starts_with(step)) << written.error().message();
     EXPECT_EQ(ScratchDir::Read("auth"), TokensFile("1.0.0")) << step;
@@ -348,11 +350,11 @@ TEST_F(WriteAuthTest, ANameYamlCannotCarryIsRefusedBeforeTheFileIsTouched) {
   (*auth)->Tokens["caf\xe9"]->AccessToken = "refreshed";
 
   FaultFs untouchable("mkdir");  // any file-system step would fail with its own error
-  auto written = WriteAuth(**auth, untouchable);
+  auto written = WriteAuth(**auth, untouchable, scratch_.home);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(),
             R"(profile name "caf\xe8" is not valid UTF-8: its tokens cannot be stored in the auth file)");
-  EXPECT_FALSE(WriteAuth(**auth, *fs_));
+  EXPECT_FALSE(WriteAuth(**auth, *fs_, scratch_.home));
   EXPECT_EQ(ScratchDir::Read("auth"), file);
   EXPECT_FALSE(std::filesystem::exists("auth.tmp"));
 }
@@ -381,7 +383,7 @@ TEST_F(WriteAuthTest, StoringAProfilesTokensKeepsWhatTheFileHolds) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove("auth");
     if (c.content) ScratchDir::Write("auth", *c.content, 0644);
-    ASSERT_TRUE(StoreProfileTokens(*fs_, "auth", "qa", qa));
+    ASSERT_TRUE(StoreProfileTokens(*fs_, scratch_.home, "auth", "qa", qa));
     EXPECT_EQ(ScratchDir::Read("auth"), c.want);
     EXPECT_EQ(ScratchDir::Perm("auth"), 0600u);
   }
@@ -391,13 +393,13 @@ TEST_F(WriteAuthTest, StoringRefusesAFileItCannotKeepTheEntriesOf) {
   const auto qa = std::make_shared<service::auth::TokenSet>(service::auth::TokenSet{"a-qa", "", "", {}});
   for (const std::string content : {"version: 2.0.0\ntokens: {}\n", "tokens: [\n"}) {
     ScratchDir::Write("auth", content);
-    auto stored = StoreProfileTokens(*fs_, "auth", "qa", qa);
+    auto stored = StoreProfileTokens(*fs_, scratch_.home, "auth", "qa", qa);
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().message(), std::string("auth: ") + kUnrecognized);
     EXPECT_TRUE(stored.error().Is(ErrAuthFileUnrecognized));
     EXPECT_EQ(ScratchDir::Read("auth"), content);
   }
-  auto unnamed = StoreProfileTokens(*fs_, "auth", "caf\xe9", qa);
+  auto unnamed = StoreProfileTokens(*fs_, scratch_.home, "auth", "caf\xe9", qa);
   ASSERT_FALSE(unnamed);
   EXPECT_EQ(unnamed.error().message(),
             R"(profile name "caf\xe9" is not valid UTF-8: its tokens cannot be stored in the auth file)");
@@ -415,7 +417,7 @@ TEST_F(WriteAuthTest, ConcurrentStoresKeepEveryProfile) {
       util::fs::OsFileSystem own;  // each run has its own
       const std::string name = fmt::format("p{:02}", i);
       results[static_cast<std::size_t>(i)] = StoreProfileTokens(
-          own, "auth", name,
+          own, scratch_.home, "auth", name,
           std::make_shared<service::auth::TokenSet>(service::auth::TokenSet{"a-" + name, "", "", {}}));
     });
   }

@@ -85,8 +85,8 @@ class FactoryFixture {
     ParsedCommand parsed;
     core::Result<ConfigPtr> config = core::Fail("not run");
     auto ran = parsed.Run(args, [&](cli::Command& c) {
-      config =
-          StandardConfigFactory(util::fs::NewOsFs(), c.Flags(), {DataPlaneBaseUrlConfigOption(), WithErrWriter(err)});
+      config = StandardConfigFactory({.Home = scratch.home})(util::fs::NewOsFs(), c.Flags(),
+                                                             {DataPlaneBaseUrlConfigOption(), WithErrWriter(err)});
       return core::Ok();
     });
     EXPECT_TRUE(ran) << ran.error().message();

@@ -344,7 +344,7 @@ TEST(FileFormsTest, ReadAndWrittenBack) {
     } else {
       auto auth = NewAuth({WithAuthYamlFile(fs, "file")});
       ASSERT_TRUE(auth) << c.name << ": " << auth.error().message();
-      ASSERT_TRUE(WriteAuth(**auth, *fs)) << c.name;
+      ASSERT_TRUE(WriteAuth(**auth, *fs, scratch.home)) << c.name;
       EXPECT_EQ(ScratchDir::Perm("file"), 0600u) << c.name << ": tokens are private";
     }
     EXPECT_EQ(ScratchDir::Read("file"), c.want.empty() ? c.file : c.want) << c.name;

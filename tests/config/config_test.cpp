@@ -209,7 +209,7 @@ TEST(ConfigCommand, TreeShape) {
        "Mark an existing profile as active",
        {"conf-file  "}},
   };
-  auto group = NewConfigCommand(util::fs::NewOsFs());
+  auto group = NewConfigCommand(util::fs::NewOsFs(), {});
   std::vector<Shape> got;
   std::function<void(const cli::Command&, const std::string&)> walk = [&](const cli::Command& c,
                                                                           const std::string& prefix) {

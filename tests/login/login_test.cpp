@@ -77,14 +77,15 @@ std::string TokenEntry(const std::string& profile, const std::string& access, co
 
 class LoginTest : public ::testing::Test {
  protected:
-  ScratchDir scratch;  // the working directory and HOME
+  ScratchDir scratch;                              // the working directory
+  const std::string home = scratch.root + "/ada";  // $HOME, not the process's
   StatefulPlatform platform{Options()};
   std::stringstream input;
   std::ostringstream output;
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(kNow);
   std::shared_ptr<BrowserDouble> browser = std::make_shared<BrowserDouble>();
   std::shared_ptr<http::HttpClient> httpClient = std::make_shared<http::HttpClient>(ToPlatform(platform));
-  std::string authPath = scratch.home + "/.velquarin/auth";
+  std::string authPath = home + "/.velquarin/auth";
 
   static PlatformOptions Options() {
     PlatformOptions options;
@@ -93,7 +94,7 @@ class LoginTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    ScratchDir::Write(scratch.home + "/.velquarin/config",
+    ScratchDir::Write(home + "/.velquarin/config",
                       "version: 1.0.0\nactive-profile: e2e\nprofiles:\n    e2e:\n        account: acme\n"
                       "    ghost:\n",
                       0600);
@@ -114,7 +115,8 @@ class LoginTest : public ::testing::Test {
 
   core::Status Run(std::vector<std::string> args, bool withBrowser = true) {
     auto fs = util::fs::NewOsFs();
-    auto login = NewLogin(fs, input, output, withBrowser ? browser : nullptr);
+    const appconfig::Environment env{.Home = home};
+    auto login = NewLogin(fs, env, input, output, withBrowser ? browser : nullptr);
     login->clock = clock;
     login->randSource = CountingSource();
     login->httpClient = httpClient;
@@ -122,7 +124,7 @@ class LoginTest : public ::testing::Test {
     std::ostringstream parserErrors;
     root.SetOut(parserErrors);
     root.SetErr(parserErrors);
-    root.AddCommand(NewLoginCommand(login, fs));
+    root.AddCommand(NewLoginCommand(login, fs, env));
     args.insert(args.begin(), "login");
     return root.Execute(args);
   }
@@ -148,7 +150,7 @@ class LoginTest : public ::testing::Test {
 };
 
 TEST(LoginCommand, FlagsAndUsage) {
-  auto command = NewPrintUrlLoginCommand(util::fs::NewOsFs());
+  auto command = NewPrintUrlLoginCommand(util::fs::NewOsFs(), {});
   EXPECT_EQ(command->Use, "login");
   EXPECT_EQ(command->Short, "");
   std::vector<std::string> flags;

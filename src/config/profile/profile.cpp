@@ -6,10 +6,10 @@
 #include "appconfig/options.hpp"
 #include "appconfig/yaml_io.hpp"
 #include "cli/output.hpp"
+#include "command/cobra_flags/flag_support.hpp"
+#include "command/completion.hpp"
 #include "util/pad.hpp"
 #include "util/terminal.hpp"
-#include "v1alpha2/cobra_flags/flag_support.hpp"
-#include "v1alpha2/util/completion.hpp"
 
 namespace velquarin::config::profile {
 namespace {
@@ -24,7 +24,7 @@ bool IsProfileName(const std::string& name) {
 std::unique_ptr<cli::Command> NewProfileSubcommand(std::string use, std::string shortHelp) {
   auto command = std::make_unique<cli::Command>(std::move(use));
   command->Short = std::move(shortHelp);
-  command->ValidArgsFunction = v1alpha2::util::DisableFileCompletion;
+  command->ValidArgsFunction = command::DisableFileCompletion;
   return command;
 }
 
@@ -61,7 +61,7 @@ core::Status Activate::Run() {
     if (auto flushed = cli::FlushChecked(*out); !flushed) return flushed;
     auto line = in->ReadLine();
     if (line.error) return core::Fail(*line.error);
-    name = v1alpha2::cobra_flags::TrimSpace(line.text);
+    name = command::cobra_flags::TrimSpace(line.text);
   }
   if (!Config->Profiles.contains(name)) return core::Fail(appconfig::NoSuchProfileError{name}.AsError());
   Config->ProfileName = name;
@@ -82,26 +82,28 @@ std::shared_ptr<Activate> NewActivate(util::fs::FileSystemPtr fs, std::istream& 
   return activate;
 }
 
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
+                                             const appconfig::Environment& env) {
   auto command = NewProfileSubcommand("list", "List profiles");
   command->Aliases = {"ls"};
-  command->RunE = command::BindCommandRunner(std::move(list), {appconfig::WithConfFileSupport(std::move(fs))});
+  command->RunE = command::BindCommandRunner(std::move(list), {appconfig::WithConfFileSupport(std::move(fs), env)});
   return command;
 }
 
-std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activate, util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activate, util::fs::FileSystemPtr fs,
+                                                 const appconfig::Environment& env) {
   auto command = NewProfileSubcommand("activate [profile]", "Mark an existing profile as active");
   command->Flags().AddFlag(appconfig::NewFlagConfFile());
-  command->RunE = command::BindCommandRunner(std::move(activate), {appconfig::WithConfFileSupport(std::move(fs))});
+  command->RunE = command::BindCommandRunner(std::move(activate), {appconfig::WithConfFileSupport(std::move(fs), env)});
   return command;
 }
 
-std::unique_ptr<cli::Command> NewProfileCommand(util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewProfileCommand(util::fs::FileSystemPtr fs, const appconfig::Environment& env) {
   auto group = std::make_unique<cli::Command>("profile");
   group->Aliases = {"prof"};
   group->Short = "Manage configuration profiles";
-  group->AddCommand(NewListCommand(NewList(std::cout), fs));
-  group->AddCommand(NewActivateCommand(NewActivate(fs, std::cin, std::cout), fs));
+  group->AddCommand(NewListCommand(NewList(std::cout), fs, env));
+  group->AddCommand(NewActivateCommand(NewActivate(fs, std::cin, std::cout), fs, env));
   return group;
 }
 

@@ -9,13 +9,13 @@
 
 #include "appconfig/flags.hpp"
 #include "cli/count_flag.hpp"
+#include "command/cobra_flags/string_to_string.hpp"
 #include "command/command.hpp"
 #include "core/codec/codec.hpp"
 #include "core/os_error.hpp"
 #include "formats/write.hpp"
 #include "util/count.hpp"
 #include "util/pad.hpp"
-#include "v1alpha2/cobra_flags/string_to_string.hpp"
 #include "v1alpha2/skeleton.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
@@ -126,8 +126,8 @@ core::Result<std::string> ReadInput(std::istream& in) {
 // What the command's flags and arguments hold for one run.
 struct PreviewState {
   bool quiet = false;
-  cobra_flags::StringMap types;
-  cobra_flags::StringMap values;
+  command::cobra_flags::StringMap types;
+  command::cobra_flags::StringMap values;
   std::int64_t* count = nullptr;
   std::string sql;
   PreviewStartPositions startPositions;
@@ -155,8 +155,8 @@ std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::Fi
   auto state = std::make_shared<PreviewState>();
   AddOverrideFlags(*command);
   command->Flags().Var(cli::NewBoolValue(state->quiet), "quiet", "q", "quiet output (do not print progress info)");
-  command->Flags().AddFlag(cobra_flags::NewStartPositionTypesFlag(state->types));
-  command->Flags().AddFlag(cobra_flags::NewStartPositionValuesFlag(state->values));
+  command->Flags().AddFlag(command::cobra_flags::NewStartPositionTypesFlag(state->types));
+  command->Flags().AddFlag(command::cobra_flags::NewStartPositionValuesFlag(state->values));
   state->count = &cli::AddCountFlag(*command);
   appconfig::AddDataPlaneBaseUrlFlag(*command);
 

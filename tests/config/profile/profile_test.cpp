@@ -52,8 +52,8 @@ class ProfileTest : public ::testing::Test {
     cli::Command root("velquarin");
     std::ostringstream parserErrors;
     root.SetErr(parserErrors);
-    root.AddCommand(NewListCommand(NewList(output), fs));
-    root.AddCommand(NewActivateCommand(NewActivate(fs, input, output), fs));
+    root.AddCommand(NewListCommand(NewList(output), fs, {.Home = scratch.home}));
+    root.AddCommand(NewActivateCommand(NewActivate(fs, input, output), fs, {.Home = scratch.home}));
     return root.Execute(args);
   }
 };

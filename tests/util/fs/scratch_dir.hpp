@@ -1,7 +1,8 @@
 #pragma once
 // A temporary directory for one test: a working directory and a home
 // directory inside it. The process's working directory and HOME point into it
-// until the test ends.
+// until the test ends; HOME for the programs a test runs, since the code
+// under test takes its home directory as a value.
 
 #include <sys/stat.h>
 #include <unistd.h>

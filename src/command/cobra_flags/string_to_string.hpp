@@ -9,10 +9,10 @@
 #include <string>
 
 #include "cli/flag.hpp"
+#include "command/cobra_flags/flag_support.hpp"
 #include "core/error.hpp"
-#include "v1alpha2/cobra_flags/flag_support.hpp"
 
-namespace velquarin::v1alpha2::cobra_flags {
+namespace velquarin::command::cobra_flags {
 
 using StringMap = std::map<std::string, std::string>;
 using StringUpdateMap = std::map<std::string, std::optional<std::string>>;
@@ -84,4 +84,4 @@ cli::FlagPtr NewStartPositionTypesFlag(StringMap& types);
 // --start-position of pipeline activation and SQL preview.
 cli::FlagPtr NewStartPositionValuesFlag(StringMap& values);
 
-}  // namespace velquarin::v1alpha2::cobra_flags
+}  // namespace velquarin::command::cobra_flags

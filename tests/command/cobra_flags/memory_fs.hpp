@@ -12,7 +12,7 @@
 #include "core/os_error.hpp"
 #include "util/fs/fs.hpp"
 
-namespace velquarin::v1alpha2::cobra_flags::testing {
+namespace velquarin::command::cobra_flags::testing {
 
 class MemoryFs final : public util::fs::FileSystem {
  public:
@@ -70,4 +70,4 @@ class MemoryFs final : public util::fs::FileSystem {
   };
 };
 
-}  // namespace velquarin::v1alpha2::cobra_flags::testing
+}  // namespace velquarin::command::cobra_flags::testing

@@ -10,7 +10,7 @@
 #include "cli/flag.hpp"
 #include "cli/value.hpp"
 
-namespace velquarin::v1alpha2::cobra_flags {
+namespace velquarin::command::cobra_flags {
 
 // The values of this package leave "(default ...)" out of help by the default
 // text they had when the flag was built, not by what they hold now.
@@ -28,4 +28,4 @@ std::optional<std::pair<std::string_view, std::string_view>> SplitAtFirstEquals(
 // text without Unicode white space at either end.
 std::string TrimSpace(std::string_view text);
 
-}  // namespace velquarin::v1alpha2::cobra_flags
+}  // namespace velquarin::command::cobra_flags

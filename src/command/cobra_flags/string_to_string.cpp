@@ -1,4 +1,4 @@
-#include "v1alpha2/cobra_flags/string_to_string.hpp"
+#include "command/cobra_flags/string_to_string.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace velquarin::v1alpha2::cobra_flags {
+namespace velquarin::command::cobra_flags {
 namespace {
 
 // Sorted as whole texts, so "a-b=2" comes before "a=1".
@@ -95,4 +95,4 @@ cli::FlagPtr NewStartPositionValuesFlag(StringMap& values) {
                .Usage = "set start positions (<stream name>=<value>, valid values: earliest, latest)"});
 }
 
-}  // namespace velquarin::v1alpha2::cobra_flags
+}  // namespace velquarin::command::cobra_flags

@@ -15,12 +15,12 @@
 
 #include "cli/args.hpp"
 #include "cli/command.hpp"
+#include "command/cobra_flags/flag_support.hpp"
 #include "core/codec/codec.hpp"
 #include "core/error.hpp"
 #include "util/fs/fs.hpp"
-#include "v1alpha2/cobra_flags/flag_support.hpp"
 
-namespace velquarin::v1alpha2::cobra_flags {
+namespace velquarin::command::cobra_flags {
 
 // The id part of a resource file.
 struct Resource {
@@ -62,9 +62,12 @@ class fileFlagValue final : public FlagValueBase {
   std::string fileName_;
 };
 
-// -f/--file over a type-erased target; hidden from help unless the feature
-// resource-files is on (read once, now).
+// -f/--file over a type-erased target, hidden from help: it is shown when the
+// feature resource-files is on (ShowResourceFileFlags).
 cli::FlagPtr NewResourceFileFlag(util::fs::FileSystemPtr fs, fileFlagValue::DecodeIntoTarget decode);
+
+// Shows the -f/--file flags of the command and of every command below it.
+void ShowResourceFileFlags(cli::Command& command);
 
 template <class T>
 cli::FlagPtr NewResourceFileFlag(util::fs::FileSystemPtr fs, T& target, Decoder<T> decoder) {
@@ -101,4 +104,4 @@ cli::PositionalArgs AcceptExistingResource(cli::Command& command, util::fs::File
   };
 }
 
-}  // namespace velquarin::v1alpha2::cobra_flags
+}  // namespace velquarin::command::cobra_flags

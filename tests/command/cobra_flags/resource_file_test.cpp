@@ -1,4 +1,4 @@
-#include "v1alpha2/cobra_flags/resource_file.hpp"
+#include "command/cobra_flags/resource_file.hpp"
 
 #include <filesystem>
 #include <map>
@@ -12,22 +12,20 @@
 #include <gtest/gtest.h>
 
 #include "support/case_name.hpp"
-#include "support/scoped_env.hpp"
 
 #include "cli/command.hpp"
+#include "command/cobra_flags/string_to_string.hpp"
 #include "memory_fs.hpp"
 #include "util/fs/os_fs.hpp"
 #include "util/fs/scratch_dir.hpp"
-#include "v1alpha2/cobra_flags/string_to_string.hpp"
 
-namespace velquarin::v1alpha2::cobra_flags {
+namespace velquarin::command::cobra_flags {
 namespace {
 
 using cli::Command;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using velquarin::testing::ScopedEnv;
 
 // A resource acted on by id; the other fields show what a file filled in.
 struct Thing {
@@ -288,26 +286,31 @@ TEST(ResourceFileFlagTest, OperatingSystemFilesRelativeToTheWorkingDirectory) {
             "invalid argument \"folder\" for \"-f, --file\" flag: read folder: is a directory");
 }
 
-TEST(ResourceFileFlagTest, HiddenFromHelpUnlessTheFeatureIsOn) {
-  struct Case {
-    std::optional<std::string> features;
-    bool shown;
-  };
-  for (const Case& c : {Case{std::nullopt, false}, Case{"dp-metrics", false}, Case{"resource-files:off", false},
-                        Case{"resource-files", true}, Case{"all", true}}) {
-    ScopedEnv env("VELQUARIN_FEATURES", c.features);
+TEST(ResourceFileFlagTest, HiddenFromHelpUntilShown) {
+  for (const bool shown : {false, true}) {
     Tree tree;
-    const cli::Flag* flag = tree.get->Flags().Lookup("file");
-    ASSERT_NE(flag, nullptr);
-    EXPECT_EQ(flag->Hidden, !c.shown) << c.features.value_or("(unset)");
+    // A flag of another kind that happens to be named file stays as it is.
+    auto other = std::make_unique<Command>("other");
+    other->Flags().String("file", "f", "", "some other flag");
+    ASSERT_TRUE(other->Flags().MarkHidden("file"));
+    const Command& otherCommand = tree.root->AddCommand(std::move(other));
+    if (shown) ShowResourceFileFlags(*tree.root);
+
+    for (const Command* command : {tree.get, tree.create}) {
+      const cli::Flag* flag = command->Flags().Lookup("file");
+      ASSERT_NE(flag, nullptr);
+      EXPECT_EQ(flag->Hidden, !shown) << command->Name();
+    }
+    EXPECT_TRUE(otherCommand.Flags().Lookup("file")->Hidden);
     ASSERT_TRUE(tree.Run({"get", "--help"}));
-    if (c.shown) {
+    if (shown) {
       EXPECT_THAT(tree.out.str(), ContainsRegex("\n  -f, --file file +path to resource configuration file\n"));
     } else {
       EXPECT_THAT(tree.out.str(), Not(HasSubstr("--file")));
     }
     // Hidden or not, the flag works.
     Tree run;
+    if (shown) ShowResourceFileFlags(*run.root);
     ASSERT_TRUE(run.Run({"get", "-f", "id.yaml"}));
     EXPECT_EQ(run.thing.Id, "abc");
   }
@@ -324,4 +327,4 @@ TEST(ResourceFileFlagTest, TheCheckNeedsTheCommandsResourceFileFlag) {
 }
 
 }  // namespace
-}  // namespace velquarin::v1alpha2::cobra_flags
+}  // namespace velquarin::command::cobra_flags

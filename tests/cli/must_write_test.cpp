@@ -1,4 +1,4 @@
-#include "command/must_write.hpp"
+#include "cli/must_write.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -7,7 +7,7 @@
 
 #include "cli/output.hpp"
 
-namespace velquarin::command {
+namespace velquarin::cli {
 namespace {
 
 TEST(MustWrite, FailedWriteIsLostOutputForTheEntryPoint) {
@@ -27,4 +27,4 @@ TEST(MustWrite, SuccessfulWriteIsFlushedAndTheRunGoesOn) {
 }
 
 }  // namespace
-}  // namespace velquarin::command
+}  // namespace velquarin::cli

@@ -6,10 +6,10 @@
 
 #include "cli/completion.hpp"
 
-namespace velquarin::v1alpha2::util {
+namespace velquarin::command {
 
 // Argument completion that offers nothing, not even file names.
 cli::Completions DisableFileCompletion(cli::Command& command, const std::vector<std::string>& args,
                                        std::string_view toComplete);
 
-}  // namespace velquarin::v1alpha2::util
+}  // namespace velquarin::command

@@ -1,4 +1,4 @@
-#include "v1alpha2/cobra_flags/string_to_string.hpp"
+#include "command/cobra_flags/string_to_string.hpp"
 
 #include <map>
 #include <optional>
@@ -11,7 +11,7 @@
 
 #include "cli/command.hpp"
 
-namespace velquarin::v1alpha2::cobra_flags {
+namespace velquarin::command::cobra_flags {
 namespace {
 
 using cli::Command;
@@ -187,4 +187,4 @@ TEST(StringToStringFlagTest, HelpShowsADefaultOnlyForAMapThatStartsFilled) {
 }
 
 }  // namespace
-}  // namespace velquarin::v1alpha2::cobra_flags
+}  // namespace velquarin::command::cobra_flags

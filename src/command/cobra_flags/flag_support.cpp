@@ -1,8 +1,8 @@
-#include "v1alpha2/cobra_flags/flag_support.hpp"
+#include "command/cobra_flags/flag_support.hpp"
 
 #include "core/utf8.hpp"
 
-namespace velquarin::v1alpha2::cobra_flags {
+namespace velquarin::command::cobra_flags {
 
 bool FlagValueBase::IsZeroDefault(const std::string& defValue) const {
   return defValue.empty() || defValue == "0" || defValue == "false" || defValue == "<nil>";
@@ -62,4 +62,4 @@ std::string TrimSpace(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-}  // namespace velquarin::v1alpha2::cobra_flags
+}  // namespace velquarin::command::cobra_flags

@@ -1,4 +1,4 @@
-#include "v1alpha2/cobra_flags/schema_flags.hpp"
+#include "command/cobra_flags/schema_flags.hpp"
 
 #include <memory>
 #include <optional>
@@ -12,9 +12,9 @@
 #include "support/case_name.hpp"
 
 #include "cli/command.hpp"
+#include "command/cobra_flags/resource_file.hpp"
 #include "core/codec/codec.hpp"
 #include "memory_fs.hpp"
-#include "v1alpha2/cobra_flags/resource_file.hpp"
 
 namespace velquarin::service::v1alpha2::schema {
 
@@ -26,7 +26,7 @@ void PrintTo(const SchemaV2& schema, std::ostream* os) {
 
 }  // namespace velquarin::service::v1alpha2::schema
 
-namespace velquarin::v1alpha2::cobra_flags {
+namespace velquarin::command::cobra_flags {
 namespace {
 
 using cli::Command;
@@ -210,4 +210,4 @@ TEST(SchemaFlagsHelpTest, ShowsEachFlagsSyntaxAndNoDefault) {
 }
 
 }  // namespace
-}  // namespace velquarin::v1alpha2::cobra_flags
+}  // namespace velquarin::command::cobra_flags

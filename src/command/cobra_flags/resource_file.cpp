@@ -1,10 +1,8 @@
-#include "v1alpha2/cobra_flags/resource_file.hpp"
+#include "command/cobra_flags/resource_file.hpp"
 
 #include <memory>
 
-#include "features/features.hpp"
-
-namespace velquarin::v1alpha2::cobra_flags {
+namespace velquarin::command::cobra_flags {
 
 fileFlagValue::fileFlagValue(util::fs::FileSystemPtr fs, DecodeIntoTarget decode)
     : fs_(std::move(fs)), decode_(std::move(decode)) {}
@@ -28,8 +26,16 @@ core::Status fileFlagValue::Set(const std::string& text) {
 cli::FlagPtr NewResourceFileFlag(util::fs::FileSystemPtr fs, fileFlagValue::DecodeIntoTarget decode) {
   cli::FlagPtr flag = NewFlag(std::make_shared<fileFlagValue>(std::move(fs), std::move(decode)), "file", "f",
                               "path to resource configuration file");
-  flag->Hidden = !features::FromEnv(features::ResourceFiles);
+  flag->Hidden = true;
   return flag;
+}
+
+void ShowResourceFileFlags(cli::Command& command) {
+  if (cli::Flag* flag = command.Flags().Lookup("file");
+      flag != nullptr && dynamic_cast<const fileFlagValue*>(flag->Value.get()) != nullptr) {
+    flag->Hidden = false;
+  }
+  for (const auto& sub : command.Commands()) ShowResourceFileFlags(*sub);
 }
 
 core::Status acceptAndValidateIdArg(const cli::Command& command, const std::vector<std::string>& args,
@@ -52,4 +58,4 @@ core::Status acceptAndValidateIdArg(const cli::Command& command, const std::vect
   return core::Ok();
 }
 
-}  // namespace velquarin::v1alpha2::cobra_flags
+}  // namespace velquarin::command::cobra_flags

@@ -10,11 +10,11 @@
 #include <re2/re2.h>
 
 #include "cli/flag.hpp"
+#include "command/cobra_flags/flag_support.hpp"
 #include "core/error.hpp"
 #include "sdk/service/v1alpha2/schema/schema.hpp"
-#include "v1alpha2/cobra_flags/flag_support.hpp"
 
-namespace velquarin::v1alpha2::cobra_flags {
+namespace velquarin::command::cobra_flags {
 
 using OptionalSchema = std::optional<service::v1alpha2::schema::SchemaV2>;
 
@@ -88,4 +88,4 @@ cli::FlagPtr NewWatermarkFlag(OptionalSchema& schema);
 // --primary-key
 cli::FlagPtr NewPrimaryKeyFlag(OptionalSchema& schema);
 
-}  // namespace velquarin::v1alpha2::cobra_flags
+}  // namespace velquarin::command::cobra_flags

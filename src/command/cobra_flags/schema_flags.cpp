@@ -1,10 +1,10 @@
-#include "v1alpha2/cobra_flags/schema_flags.hpp"
+#include "command/cobra_flags/schema_flags.hpp"
 
 #include <memory>
 
 #include "util/csv.hpp"
 
-namespace velquarin::v1alpha2::cobra_flags {
+namespace velquarin::command::cobra_flags {
 
 namespace schema = service::v1alpha2::schema;
 
@@ -109,4 +109,4 @@ cli::FlagPtr NewPrimaryKeyFlag(OptionalSchema& schema) {
   return NewSchemaFlag<PrimaryKeyFlagValue>(schema, "primary-key", "define the primary key fields");
 }
 
-}  // namespace velquarin::v1alpha2::cobra_flags
+}  // namespace velquarin::command::cobra_flags

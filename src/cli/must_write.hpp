@@ -6,7 +6,7 @@
 
 #include "core/error.hpp"
 
-namespace velquarin::command {
+namespace velquarin::cli {
 
 // Call right after writing to out: flushes it. A failed write gives an error
 // marked as lost user output (cli::OutputLost), which the caller returns at
@@ -14,4 +14,4 @@ namespace velquarin::command {
 // status 1.
 [[nodiscard]] core::Status MustWrite(std::ostream& out);
 
-}  // namespace velquarin::command
+}  // namespace velquarin::cli
