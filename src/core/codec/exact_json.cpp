@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/codec/json_codec.hpp"
 #include "core/codec/json_cursor.hpp"
 #include "core/codec/json_text.hpp"
 #include "core/codec/messages.hpp"
@@ -137,8 +138,8 @@ core::Result<std::string> MarshalJSON(const ExactJson& value) {
   return out;
 }
 
-core::Status UnmarshalJSON(ExactJson& value, JsonText json) {
-  value.text.assign(json.text);
+core::Status UnmarshalJSON(ExactJson& value, JsonValue& json) {
+  value.text.assign(json.Text());
   return core::Ok();
 }
 

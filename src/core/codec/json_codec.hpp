@@ -416,6 +416,45 @@ class JsonIn {
 template <class T, class Source>
 core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_name = {});
 
+}  // namespace velquarin::codec::detail
+
+namespace velquarin::codec {
+
+template <class T>
+core::Status DecodeJsonInto(std::string_view text, T& out);
+
+// The JSON value a type's own decoder reads (its UnmarshalJSON hook), where
+// the document has it: into a record of the decoder's choice (Read), as text
+// (Text), or both. The first of them reads the value in the document; a Read
+// after that reads its text again. What neither takes is passed over. Made by
+// the codec only.
+class JsonValue {
+ public:
+  JsonValue(detail::JsonIn& in, detail::NodeValue& node) : in_(in), node_(&node) {}
+  JsonValue(detail::JsonIn& in, detail::TextValue& text) : in_(in), text_(&text), start_(text.start()) {}
+  JsonValue(const JsonValue&) = delete;
+  JsonValue& operator=(const JsonValue&) = delete;
+
+  // Reads the value into `out` as DecodeJsonInto reads a document: the first
+  // type mismatch is the outcome, an error that stops the read is returned.
+  template <class T>
+  core::Status Read(T& out);
+  // The value's text as the document has it; valid JSON.
+  std::string_view Text();
+
+ private:
+  detail::JsonIn& in_;  // the read of the document around the value
+  detail::NodeValue* node_ = nullptr;
+  detail::TextValue* text_ = nullptr;
+  const char* start_ = nullptr;  // of the value in the document's text
+  bool read_ = false;
+  std::string dumped_;  // the text of a parsed value
+};
+
+}  // namespace velquarin::codec
+
+namespace velquarin::codec::detail {
+
 template <class T>
 std::string NameFor(std::string_view override_name) {
   return override_name.empty() ? TypeName<T>() : std::string(override_name);
@@ -510,12 +549,11 @@ core::Status ReadJsonTime(Source& node, core::Time& out) {
 template <class T, class Source>
 core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_name) {
   if constexpr (HasUnmarshalJSON<T>) {
-    return node.with_text([&](const JsonText& json) { return UnmarshalJSON(out, json); });
+    JsonValue value(in, node);
+    return UnmarshalJSON(out, value);
   } else if constexpr (std::same_as<T, RawJson>) {
-    return node.with_text([&](const JsonText& json) {
-      out = RawJson(json);
-      return core::Ok();
-    });
+    out = RawJson(std::string(node.text()));
+    return core::Ok();
   } else if constexpr (IsOptional<T>) {
     if (node.is_null()) {
       out = T{};
@@ -622,3 +660,35 @@ core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_na
 }
 
 }  // namespace velquarin::codec::detail
+
+namespace velquarin::codec {
+
+template <class T>
+core::Status JsonValue::Read(T& out) {
+  if (read_) return DecodeJsonInto(Text(), out);
+  read_ = true;
+  detail::JsonIn in;
+  core::Status status = text_ != nullptr ? detail::ReadJson(in, *text_, out) : detail::ReadJson(in, *node_, out);
+  if (text_ != nullptr) {
+    text_->SkipUntaken();
+    // A key given twice is left to the parsed value, for the whole document.
+    if (in.repeated()) in_.Repeated();
+  }
+  if (!status) return status;
+  return in.Outcome();
+}
+
+inline std::string_view JsonValue::Text() {
+  if (node_ != nullptr) {
+    if (dumped_.empty()) dumped_ = node_->text();
+    read_ = true;
+    return dumped_;
+  }
+  if (!read_) {
+    read_ = true;
+    return text_->text();
+  }
+  return text_->text_since(start_);
+}
+
+}  // namespace velquarin::codec

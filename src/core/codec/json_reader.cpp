@@ -306,22 +306,25 @@ std::string_view JsonReader::ReadStringView() {
 void JsonReader::ReadString(std::string& out) { out.assign(ReadStringView()); }
 
 std::string_view JsonReader::ReadRaw() {
-  Slot& s = *slot_;
-  if (!s.ok) return {};
-  const char* begin = s.current.raw_json_token().data();
+  const char* start = ValueStart();
   Skip();
-  if (!s.ok) return {};
-  // The value ends where the next token starts (or the document ends).
-  const char* end = s.end;
-  if (const char* next = nullptr; s.doc.current_location().get(next) == simdjson::SUCCESS) end = next;
-  while (end > begin && IsSpace(end[-1])) --end;
-  return {begin, static_cast<std::size_t>(end - begin)};
+  return TextSince(start);
 }
 
-std::optional<CheckedJson> JsonReader::ReadChecked() {
-  const std::string_view raw = ReadRaw();
-  if (!ok()) return std::nullopt;
-  return CheckedJson(raw);
+const char* JsonReader::ValueStart() {
+  Slot& s = *slot_;
+  if (!s.ok) return nullptr;
+  return s.current.raw_json_token().data();
+}
+
+std::string_view JsonReader::TextSince(const char* start) {
+  Slot& s = *slot_;
+  if (!s.ok || start == nullptr) return {};
+  // The values end where the next token starts (or the document ends).
+  const char* end = s.end;
+  if (const char* next = nullptr; s.doc.current_location().get(next) == simdjson::SUCCESS) end = next;
+  while (end > start && IsSpace(end[-1])) --end;
+  return {start, static_cast<std::size_t>(end - start)};
 }
 
 void JsonReader::Enter() {

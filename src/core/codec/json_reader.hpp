@@ -67,10 +67,14 @@ class JsonReader {
   void ReadString(std::string& out);
   // The string's text, valid while the reader lives.
   std::string_view ReadStringView();
-  // The value's text as the document has it.
+  // The value's text as the document has it (read in full, so valid when
+  // the reader is still ok).
   std::string_view ReadRaw();
-  // The same, as checked text (read in full, so valid), unless it was not.
-  std::optional<CheckedJson> ReadChecked();
+  // Where the value at the reader starts, for TextSince.
+  const char* ValueStart();
+  // The text from `start` (a ValueStart) to where the reader stands, blanks
+  // after it left out: the text of the values read since.
+  std::string_view TextSince(const char* start);
 
   // Steps into the array or object at the reader.
   void Enter();

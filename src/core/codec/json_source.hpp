@@ -7,9 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/codec/json_cursor.hpp"
 #include "core/codec/json_reader.hpp"
-#include "core/codec/json_text.hpp"
+#include "core/codec/json_repair.hpp"
 #include "core/codec/types.hpp"
 #include "core/error.hpp"
 
@@ -44,14 +43,8 @@ class NodeValue {
   core::Status with_json(Fn&& fn) {
     return fn(node_);
   }
-  // Calls fn with the whole value as JSON text (a JsonText).
-  template <class Fn>
-  core::Status with_text(Fn&& fn) {
-    const std::string text = node_.dump(-1, ' ', false, Json::error_handler_t::replace);
-    auto checked = CheckJsonText(text);
-    if (!checked) return core::Fail(checked.error());
-    return fn(JsonText(*checked));
-  }
+  // The whole value as JSON text.
+  [[nodiscard]] std::string text() const { return node_.dump(-1, ' ', false, Json::error_handler_t::replace); }
   // Calls fn(NodeValue&) for every element, in order, until one fails.
   template <class Fn>
   core::Status for_each_element(Fn&& fn) {
@@ -131,14 +124,15 @@ class TextValue {
     if (!parsed) return core::Fail(parsed.error());
     return fn(*parsed);
   }
-  // The text handed on has been checked, so it is valid JSON.
-  template <class Fn>
-  core::Status with_text(Fn&& fn) {
+  // The whole value as the document has it, valid JSON unless the reader failed.
+  std::string_view text() {
     taken_ = true;
-    const auto checked = reader_.ReadChecked();
-    if (!checked) return core::Ok();
-    return fn(JsonText(*checked));
+    return reader_.ReadRaw();
   }
+  // Where the value starts, and after it was taken, its text from there
+  // (JsonReader::TextSince).
+  const char* start() { return reader_.ValueStart(); }
+  std::string_view text_since(const char* start) { return reader_.TextSince(start); }
   template <class Fn>
   core::Status for_each_element(Fn&& fn) {
     taken_ = true;
@@ -189,106 +183,5 @@ class TextValue {
   JsonKind kind_;
   bool taken_ = false;
 };
-
-// A value of a text already checked, such as the one a type's own decoder is
-// handed, read through a JsonCursor without checks.
-template <class Reader>
-class TextSource {
- public:
-  // A text may hold a key twice in one object; a parsed value keeps one of them.
-  static constexpr bool kMayRepeatKeys = true;
-
-  explicit TextSource(Reader& reader) : reader_(reader), kind_(reader.Peek()) {}
-
-  [[nodiscard]] bool is_null() const { return kind_ == JsonKind::Null; }
-  [[nodiscard]] bool is_boolean() const { return kind_ == JsonKind::Boolean; }
-  [[nodiscard]] bool is_number() const { return kind_ == JsonKind::Number; }
-  [[nodiscard]] bool is_string() const { return kind_ == JsonKind::String; }
-  [[nodiscard]] bool is_array() const { return kind_ == JsonKind::Array; }
-  [[nodiscard]] bool is_object() const { return kind_ == JsonKind::Object; }
-  [[nodiscard]] std::string_view describe() const { return KindName(kind_); }
-
-  // Each of these takes the value; one left untaken is skipped by its container.
-  bool get_bool() {
-    taken_ = true;
-    return reader_.ReadBool();
-  }
-  void read_string(std::string& out) {
-    taken_ = true;
-    out.clear();
-    reader_.ReadString(out);
-  }
-  std::string_view get_string_view(std::string& scratch) {
-    taken_ = true;
-    return reader_.ReadStringView(scratch);
-  }
-  JsonNumber number() {
-    taken_ = true;
-    return reader_.ReadNumber();
-  }
-  template <class Fn>
-  core::Status with_json(Fn&& fn) {
-    taken_ = true;
-    const std::string_view raw = reader_.ReadRaw();
-    if (!reader_.ok()) return core::Ok();
-    auto parsed = ParseJson(raw);
-    if (!parsed) return core::Fail(parsed.error());
-    return fn(*parsed);
-  }
-  // The text handed on has been checked, so it is valid JSON.
-  template <class Fn>
-  core::Status with_text(Fn&& fn) {
-    taken_ = true;
-    const auto checked = reader_.ReadChecked();
-    if (!checked) return core::Ok();
-    return fn(JsonText(*checked));
-  }
-  template <class Fn>
-  core::Status for_each_element(Fn&& fn) {
-    taken_ = true;
-    reader_.Enter();
-    for (bool first = true; reader_.NextElement(first); first = false) {
-      TextSource value(reader_);
-      if (auto status = fn(value); !status) return status;
-      value.SkipUntaken();
-    }
-    return core::Ok();
-  }
-  template <class Fn>
-  core::Status for_each_member(Fn&& fn) {
-    taken_ = true;
-    reader_.Enter();
-    std::string scratch;
-    std::string_view key;
-    for (bool first = true; reader_.NextMember(first, scratch, key); first = false) {
-      TextSource value(reader_);
-      if (auto status = fn(key, value); !status) return status;
-      value.SkipUntaken();
-    }
-    return core::Ok();
-  }
-  template <class Fn>
-  core::Status for_each_field(JsonFieldKeys keys, Fn&& fn) {
-    std::size_t likely = 0;
-    return for_each_member([&](std::string_view key, TextSource& value) -> core::Status {
-      const int index = FindJsonField(keys, key, likely);
-      if (index < 0) return core::Ok();
-      likely = static_cast<std::size_t>(index) + 1;
-      return fn(index, value);
-    });
-  }
-
-  void SkipUntaken() {
-    if (!taken_) reader_.Skip();
-    taken_ = true;
-  }
-
- private:
-  Reader& reader_;
-  JsonKind kind_;
-  bool taken_ = false;
-};
-
-using CheckedValue = TextSource<JsonCursor>;
 
 }  // namespace velquarin::codec::detail
