@@ -46,23 +46,30 @@ if wanted listing; then
   for _ in $(seq 5); do curl -s -o /dev/null -H "Authorization: Bearer $token" -K "$work/curl.cfg" >/dev/null; done
   # BENCH_BEFORE=<build folder> measures that build's velquarin beside this one,
   # in the same runs against the same fake.
-  commands=("env HOME=$work/home $bin connection list -o json")
+  programs=("$bin")
   names=("velquarin")
   if [ -n "${BENCH_BEFORE:-}" ]; then
-    commands+=("env HOME=$work/home $PWD/$BENCH_BEFORE/velquarin connection list -o json")
+    programs+=("$PWD/$BENCH_BEFORE/velquarin")
     names+=("before")
   fi
+  commands=()
+  for program in "${programs[@]}"; do commands+=("env HOME=$work/home $program connection list -o json"); done
   curl_list="curl -s -o /dev/null -H 'Authorization: Bearer $token' -K $work/curl.cfg"
   commands+=("$curl_list")
   names+=("curl")
   last=${#commands[@]}
   hyperfine -N --warmup 3 --runs 20 --export-csv "$work/list.csv" "${commands[@]}" >/dev/null
   # CPU time (user + system) of each run: hyperfine gives only its mean, so the
-  # commands run again, in turn, 20 times each after 3 warm-up rounds.
+  # commands run again, in turn, 20 times each after 3 warm-up rounds, each
+  # the program alone (HOME set by the shell, not by env, whose own start-up
+  # would count).
+  timed=()
+  for program in "${programs[@]}"; do timed+=("HOME=$work/home $program connection list -o json"); done
+  timed+=("$curl_list")
   TIMEFORMAT='%3U %3S'
   for i in $(seq 23); do
     for c in $(seq "$last"); do
-      { time eval "${commands[c - 1]}" >/dev/null 2>&1; } 2>"$work/cpu.one"
+      { time eval "${timed[c - 1]}" >/dev/null 2>&1; } 2>"$work/cpu.one"
       [ "$i" -gt 3 ] && awk '{ print ($1 + $2) * 1000 }' "$work/cpu.one" >>"$work/cpu.$c"
     done
   done
