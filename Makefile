@@ -5,10 +5,15 @@ FUZZ_DIR    := build/fuzz
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 
-.PHONY: deps test build program demo bench fuzz clean format format-check
+.PHONY: deps program-deps test build program demo bench fuzz clean format format-check
 
+# Everything: the program, the fake platform and the test tools.
 deps:
 	@bash scripts/install-deps.sh
+
+# Only what building and running the program and the fake platform needs.
+program-deps:
+	@bash scripts/install-deps.sh --program
 
 $(DEBUG_DIR)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQUARIN_SANITIZE=ON -DVELQUARIN_WERROR=ON
@@ -21,9 +26,9 @@ build: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELQUARIN_TESTS=ON
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-# The program and the fake platform alone, in the release build.
-program: deps
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELQUARIN_TESTS=ON
+# The program and the fake platform alone, in the release build, without the tests.
+program: program-deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELQUARIN_TESTS=OFF -DVELQUARIN_FAKE_PLATFORM=ON
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target velquarin fake_platform
 
 demo: program

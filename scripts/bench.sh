@@ -4,7 +4,7 @@
 # peak memory of a 1 GB job-file upload against curl.
 set -euo pipefail
 source "$(dirname "$0")/fake_session.sh"
-bash "$(dirname "$0")/install-deps.sh" hyperfine time
+bash "$(dirname "$0")/install-deps.sh" --program hyperfine time curl
 
 start_fake_session "${1:-build/release}" 10000
 
