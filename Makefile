@@ -4,8 +4,9 @@ RELEASE_DIR := build/release
 FUZZ_DIR    := build/fuzz
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
+FAKE_PORT   ?= 8900
 
-.PHONY: deps program-deps test build program demo bench fuzz clean format format-check
+.PHONY: deps program-deps test build program demo fake bench fuzz clean format format-check
 
 # Everything: the program, the fake platform and the test tools.
 deps:
@@ -33,6 +34,11 @@ program: program-deps
 
 demo: program
 	bash scripts/demo.sh $(RELEASE_DIR)
+
+# The fake platform on 127.0.0.1:FAKE_PORT until Ctrl-C, with a profile and a
+# token for it in build/try (see "Try it" in README.md).
+fake: program
+	bash scripts/fake.sh $(RELEASE_DIR) $(FAKE_PORT)
 
 bench: program
 	bash scripts/bench.sh $(RELEASE_DIR)
