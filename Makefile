@@ -58,4 +58,4 @@ format:
 	clang-format -i $(SOURCES)
 
 format-check: deps
-	@clang-format --dry-run --Werror $(SOURCES)
+	@clang-format --dry-run --Werror $(SOURCES) || { echo "format check failed: run 'make format' to fix the layout" >&2; exit 1; }
