@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 FAKE_PORT   ?= 8900
 
-.PHONY: deps program-deps test build program demo fake bench fuzz clean format format-check
+.PHONY: deps program-deps test build program demo fake bench fuzz clean format format-check check-includes
 
 # Everything: the program, the fake platform and the test tools.
 deps:
@@ -19,7 +19,7 @@ program-deps:
 $(DEBUG_DIR)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQUARIN_SANITIZE=ON -DVELQUARIN_WERROR=ON
 
-test: deps format-check $(DEBUG_DIR)/build.ninja
+test: deps format-check check-includes $(DEBUG_DIR)/build.ninja
 	cmake --build $(DEBUG_DIR) -j $(JOBS)
 	ctest --test-dir $(DEBUG_DIR) --output-on-failure -j $(JOBS)
 
@@ -59,3 +59,7 @@ format:
 
 format-check: deps
 	@clang-format --dry-run --Werror $(SOURCES) || { echo "format check failed: run 'make format' to fix the layout" >&2; exit 1; }
+
+# Includes follow the folder order of ARCHITECTURE.md.
+check-includes:
+	@bash scripts/check-includes.sh

@@ -5,15 +5,37 @@
 #include "appconfig/home.hpp"
 #include "appconfig/semver.hpp"
 #include "appconfig/yaml_io.hpp"
+#include "core/os_error.hpp"
 #include "util/fs/atomic.hpp"
 #include "util/fs/path.hpp"
 
 namespace velquarin::appconfig {
 namespace {
 
+constexpr std::string_view kUnstorable = "its tokens cannot be stored in the auth file";
+
 core::Status DecodeAuthBytes(const std::string& bytes, Auth& auth) {
   std::istringstream in(bytes);
   return DecodeAuth(in, auth);
+}
+
+core::Result<std::string> AuthPathOrDefault(const std::string& path, const std::string& home) {
+  if (!path.empty()) return path;
+  return DefaultAuthFilePath(home);
+}
+
+// The directory is made first: the lock file goes beside the auth file.
+core::Result<util::fs::FilePtr> LockAuthFile(util::fs::FileSystem& fs, const std::string& path) {
+  if (auto made = fs.MkdirAll(util::fs::Dir(path), 0700); !made) return std::unexpected(made.error());
+  return util::fs::LockFile(fs, path);
+}
+
+// Replaces the file whole; the caller holds its lock.
+core::Status ReplaceAuthFile(const Auth& auth, util::fs::FileSystem& fs, const std::string& path) {
+  if (auto checked = CheckProfileNames(auth.Tokens, kUnstorable); !checked) return checked;
+  auto encoded = EncodeAuthYaml(auth);
+  if (!encoded) return std::unexpected(encoded.error());
+  return util::fs::WriteFileAtomic(fs, path, *encoded, 0600);
 }
 
 }  // namespace
@@ -27,11 +49,11 @@ core::Result<AuthPtr> NewAuth(const std::vector<AuthOption>& options) {
   return auth;
 }
 
-core::Result<std::string> DefaultAuthFilePath() { return HomeFilePath("auth"); }
+core::Result<std::string> DefaultAuthFilePath(const std::string& home) { return HomeFilePath(home, "auth"); }
 
-AuthOption WithAuthFileSupport(util::fs::FileSystemPtr fs, bool allow_missing) {
-  return [fs, allow_missing](Auth& auth) -> core::Status {
-    auto default_path = DefaultAuthFilePath();
+AuthOption WithAuthFileSupport(util::fs::FileSystemPtr fs, std::string home, bool allow_missing) {
+  return [fs, home = std::move(home), allow_missing](Auth& auth) -> core::Status {
+    auto default_path = DefaultAuthFilePath(home);
     if (!default_path) return std::unexpected(default_path.error());
     auto found = FirstRegularFile(*fs, {"auth", *default_path});
     if (found) return WithAuthYamlFile(fs, *found)(auth);
@@ -100,20 +122,39 @@ core::Result<bool> MigrateAuthV0ToV1(std::istream& in, std::ostream& out) {
   return true;
 }
 
-core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs) {
-  std::string path = auth.FilePath;
-  if (path.empty()) {
-    auto default_path = DefaultAuthFilePath();
-    if (!default_path) return std::unexpected(default_path.error());
-    path = *default_path;
+core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs, const std::string& home) {
+  auto path = AuthPathOrDefault(auth.FilePath, home);
+  if (!path) return std::unexpected(path.error());
+  if (auto checked = CheckProfileNames(auth.Tokens, kUnstorable); !checked) return checked;
+  auto lock = LockAuthFile(fs, *path);
+  if (!lock) return std::unexpected(lock.error());
+  return ReplaceAuthFile(auth, fs, *path);
+}
+
+core::Result<Auth> ReadAuthForMerge(util::fs::FileSystem& fs, const std::string& path) {
+  Auth auth{.FilePath = "", .Version = kAuthFileVersion, .Tokens = {}};
+  auto bytes = fs.ReadFile(path);
+  if (!bytes) {
+    if (core::IsNotExist(bytes.error())) return auth;
+    return std::unexpected(bytes.error());
   }
-  if (auto checked = CheckProfileNames(auth.Tokens, "its tokens cannot be stored in the auth file"); !checked) {
-    return checked;
-  }
-  auto encoded = EncodeAuthYaml(auth);
-  if (!encoded) return std::unexpected(encoded.error());
-  if (auto made = fs.MkdirAll(util::fs::Dir(path), 0700); !made) return made;
-  return util::fs::WriteFileAtomic(fs, path, *encoded, 0600);
+  if (bytes->empty()) return auth;
+  std::istringstream in(*bytes);
+  if (auto decoded = DecodeAuthWithMigrations(in, auth); !decoded) return core::Fail(decoded.error().Wrap(path));
+  return auth;
+}
+
+core::Status StoreProfileTokens(util::fs::FileSystem& fs, const std::string& home, const std::string& path,
+                                const std::string& profile, const TokenSetPtr& tokens) {
+  auto target = AuthPathOrDefault(path, home);
+  if (!target) return std::unexpected(target.error());
+  if (auto checked = CheckProfileName(profile, kUnstorable); !checked) return checked;
+  auto lock = LockAuthFile(fs, *target);
+  if (!lock) return std::unexpected(lock.error());
+  auto current = ReadAuthForMerge(fs, *target);
+  if (!current) return std::unexpected(current.error());
+  current->Tokens[profile] = tokens;
+  return ReplaceAuthFile(*current, fs, *target);
 }
 
 }  // namespace velquarin::appconfig

@@ -62,9 +62,9 @@ using BytesMigration = std::function<core::Result<bool>(std::istream& in, std::o
 // in order; the first failure ends the build.
 core::Result<AuthPtr> NewAuth(const std::vector<AuthOption>& options);
 
-// "auth" in the working directory, else the default path. With allow_missing
-// a file found nowhere leaves the record as it is.
-AuthOption WithAuthFileSupport(util::fs::FileSystemPtr fs, bool allow_missing);
+// "auth" in the working directory, else the default path under home. With
+// allow_missing a file found nowhere leaves the record as it is.
+AuthOption WithAuthFileSupport(util::fs::FileSystemPtr fs, std::string home, bool allow_missing);
 // Reads and decodes (with migrations) the file; FilePath is set only after that.
 AuthOption WithAuthYamlFile(util::fs::FileSystemPtr fs, std::string path);
 
@@ -83,11 +83,25 @@ core::Result<bool> MigrateAuthV0ToV1(std::istream& in, std::ostream& out);
 
 inline const std::vector<BytesMigration> AuthMigrations = {MigrateAuthV0ToV1};
 
-// $HOME/.velquarin/auth.
-core::Result<std::string> DefaultAuthFilePath();
+// .velquarin/auth in the home directory ($HOME).
+core::Result<std::string> DefaultAuthFilePath(const std::string& home);
 
-// Replaces the file at the record's path (or the default path) whole, with
-// mode 0600, creating its directory with mode 0700. FilePath is not changed.
-core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs);
+// Replaces the file at the record's path (or the default path under home)
+// whole, with mode 0600, creating its directory with mode 0700, under the
+// file's lock. FilePath is not changed.
+core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs, const std::string& home);
+
+// What the auth file at path holds, read to keep its entries when one
+// profile's tokens are stored: a missing or empty file holds no tokens. A file
+// that cannot be decoded is an error naming it, as other profiles' tokens may
+// be in it.
+core::Result<Auth> ReadAuthForMerge(util::fs::FileSystem& fs, const std::string& path);
+
+// Stores one profile's token set in the auth file at path (the default path
+// under home when empty) and keeps every other entry as the file holds it
+// now: the file is read again, changed and replaced under its lock, so that
+// runs storing tokens at the same time keep each other's.
+core::Status StoreProfileTokens(util::fs::FileSystem& fs, const std::string& home, const std::string& path,
+                                const std::string& profile, const TokenSetPtr& tokens);
 
 }  // namespace velquarin::appconfig

@@ -40,31 +40,35 @@ core::Result<ClientPtr> newClient(Config& config, HttpClientPtr httpClient, cons
 }
 
 // The stored token set takes the new access token and expiry, and the new
-// refresh and id tokens only when the answer has them; then the whole record
-// is written back.
-service::auth::OnTokenUpdated TokenUpdateCallback(util::fs::FileSystemPtr fs, AuthPtr record, TokenSetPtr stored) {
-  return [fs = std::move(fs), record = std::move(record),
+// refresh and id tokens only when the answer has them; then it goes into the
+// file the record was read from, beside what other runs have stored there
+// meanwhile.
+service::auth::OnTokenUpdated TokenUpdateCallback(util::fs::FileSystemPtr fs, std::string home, AuthPtr record,
+                                                  std::string profile, TokenSetPtr stored) {
+  return [fs = std::move(fs), home = std::move(home), record = std::move(record), profile = std::move(profile),
           stored = std::move(stored)](service::auth::TokenSet update) -> core::Status {
     stored->AccessToken = update.AccessToken;
     stored->Expiry = update.Expiry;
     if (!update.RefreshToken.empty()) stored->RefreshToken = update.RefreshToken;
     if (!update.IdToken.empty()) stored->IdToken = update.IdToken;
-    return WriteAuth(*record, *fs);
+    return StoreProfileTokens(*fs, home, record->FilePath, profile, stored);
   };
 }
 
 // The auth file is read, and written after a refresh, through the file system
-// the configuration was read with.
+// and under the home directory the configuration was read with.
 core::Result<velquarin::ConfigOption> getAuthOption(Config& config, const std::string& baseUrl) {
   if (!config.Fs) return core::Fail("the configuration has no file system for the auth file");
-  auto record = NewAuth({WithAuthFileSupport(config.Fs, /*allow_missing=*/true)});
+  auto record = NewAuth({WithAuthFileSupport(config.Fs, config.Home, /*allow_missing=*/true)});
   if (!record) return core::Fail(record.error());
-  TokenSetPtr& stored = (*record)->Tokens[config.GetSessionProfileName()];
+  const std::string profileName = config.GetSessionProfileName();
+  TokenSetPtr& stored = (*record)->Tokens[profileName];
   if (!stored) stored = std::make_shared<service::auth::TokenSet>();
   auto profile = config.GetSessionProfile();
   if (!profile) return core::Fail(profile.error());
-  auto context = NewAuthContext((*profile)->Account, service::auth::WallClock, DefaultHttpClient(config),
-                                MustNewRandSource(), TokenUpdateCallback(config.Fs, *record, stored), baseUrl);
+  auto context =
+      NewAuthContext((*profile)->Account, service::auth::WallClock, DefaultHttpClient(config), MustNewRandSource(),
+                     TokenUpdateCallback(config.Fs, config.Home, *record, profileName, stored), baseUrl);
   if (!context) return core::Fail(context.error());
   (*context)->SetToken(*stored);
   return WithAuthContext(*context);

@@ -48,9 +48,11 @@ struct Config {
   std::map<std::string, std::string> Flags;  // long name -> value text, only flags given
   // What the client factories reach the outside through: the file system of
   // the configuration file (the auth file is read and written through it), the
-  // running command's error writer (deprecation warnings) and the maker of
-  // every transport they build (none: libcurl, set up from the process environment).
+  // home directory the auth file is looked for under, the running command's
+  // error writer (deprecation warnings) and the maker of every transport they
+  // build (none: libcurl with the default settings).
   util::fs::FileSystemPtr Fs;
+  std::string Home;
   std::ostream* Err = nullptr;
   http::TransportFactory NewTransport;
 

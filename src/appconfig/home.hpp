@@ -10,11 +10,9 @@
 
 namespace velquarin::appconfig {
 
-// The home directory from $HOME; unset or empty is "$HOME is not defined".
-core::Result<std::string> UserHomeDir();
-
-// The home directory joined with ".velquarin" and name.
-core::Result<std::string> HomeFilePath(const std::string& name);
+// The home directory ($HOME) joined with ".velquarin" and name; an empty one
+// (unset or empty) is "$HOME is not defined".
+core::Result<std::string> HomeFilePath(const std::string& home, const std::string& name);
 
 // The first candidate that is a regular file (a symbolic link to one counts);
 // directories, missing paths and paths that cannot be examined are passed over.

@@ -6,15 +6,17 @@
 
 namespace velquarin::appconfig {
 
-ConfigOption WithConfFileSupport(util::fs::FileSystemPtr fs) {
-  return [fs](Config& config) -> core::Status {
+ConfigOption WithConfFileSupport(util::fs::FileSystemPtr fs, const Environment& env) {
+  return [fs, home = env.Home, settings = env.Http](Config& config) -> core::Status {
     config.Fs = fs;
+    config.Home = home;
+    config.NewTransport = [settings] { return http::NewCurlTransport(settings); };
     if (auto given = config.Flags.find("conf-file"); given != config.Flags.end()) {
       return WithYamlFile(fs, given->second)(config);
     }
-    auto home = HomeFilePath("config");
-    if (!home) return std::unexpected(home.error());
-    auto found = FirstRegularFile(*fs, {"config", *home});
+    auto inHome = HomeFilePath(config.Home, "config");
+    if (!inHome) return std::unexpected(inHome.error());
+    auto found = FirstRegularFile(*fs, {"config", *inHome});
     if (!found) return core::Fail(ErrNoConfigFile);
     return WithYamlFile(fs, *found)(config);
   };
@@ -86,20 +88,23 @@ ConfigOption DataPlaneBaseUrlConfigOption() {
   return BindFlags({{"data-plane-base-url", ToSessionProfile("data-plane-base-url")}});
 }
 
-std::vector<ConfigOption> StandardConfigOptions(util::fs::FileSystemPtr fs, const cli::FlagSet& flags) {
+std::vector<ConfigOption> StandardConfigOptions(util::fs::FileSystemPtr fs, const Environment& env,
+                                                const cli::FlagSet& flags) {
   return {
       WithFlags(flags),
-      WithConfFileSupport(std::move(fs)),
+      WithConfFileSupport(std::move(fs), env),
       BindFlags({{"profile", ToConf("active-profile")}}),
       BindFlags({{"account", ToSessionProfile("account")}, {"base-url", ToSessionProfile("base-url")}}),
   };
 }
 
-core::Result<ConfigPtr> StandardConfigFactory(util::fs::FileSystemPtr fs, const cli::FlagSet& flags,
-                                              const std::vector<ConfigOption>& extra) {
-  auto options = StandardConfigOptions(std::move(fs), flags);
-  options.insert(options.end(), extra.begin(), extra.end());
-  return NewConfig(options);
+ConfigFactory StandardConfigFactory(Environment env) {
+  return [env = std::move(env)](util::fs::FileSystemPtr fs, const cli::FlagSet& flags,
+                                const std::vector<ConfigOption>& extra) {
+    auto options = StandardConfigOptions(std::move(fs), env, flags);
+    options.insert(options.end(), extra.begin(), extra.end());
+    return NewConfig(options);
+  };
 }
 
 }  // namespace velquarin::appconfig

@@ -12,14 +12,18 @@
 #include <vector>
 
 #include "appconfig/config.hpp"
+#include "appconfig/environment.hpp"
 #include "cli/flag.hpp"
 #include "util/fs/fs.hpp"
 
 namespace velquarin::appconfig {
 
-// --conf-file when given (and no other place), else "config" in the working
-// directory, else .velquarin/config in the home directory.
-ConfigOption WithConfFileSupport(util::fs::FileSystemPtr fs);
+// The file system and the environment the run reaches the outside through
+// (the home directory, libcurl transports with the environment's proxies and
+// certificates), then the configuration file: --conf-file when given (and no
+// other place), else "config" in the working directory, else
+// .velquarin/config in the home directory.
+ConfigOption WithConfFileSupport(util::fs::FileSystemPtr fs, const Environment& env);
 // Reads and decodes the file; FilePath is set only when that succeeded.
 ConfigOption WithYamlFile(util::fs::FileSystemPtr fs, std::string path);
 // The running command's error writer, for the client factories.
@@ -36,13 +40,13 @@ FlagBinderFunc ToSessionProfile(std::string field);
 // --data-plane-base-url onto the session profile.
 ConfigOption DataPlaneBaseUrlConfigOption();
 
-std::vector<ConfigOption> StandardConfigOptions(util::fs::FileSystemPtr fs, const cli::FlagSet& flags);
+std::vector<ConfigOption> StandardConfigOptions(util::fs::FileSystemPtr fs, const Environment& env,
+                                                const cli::FlagSet& flags);
 
 using ConfigFactory = std::function<core::Result<ConfigPtr>(util::fs::FileSystemPtr fs, const cli::FlagSet& flags,
                                                             const std::vector<ConfigOption>& extra)>;
 
-// The standard options followed by the extra ones.
-core::Result<ConfigPtr> StandardConfigFactory(util::fs::FileSystemPtr fs, const cli::FlagSet& flags,
-                                              const std::vector<ConfigOption>& extra);
+// The factory of the standard options in env followed by the extra ones.
+ConfigFactory StandardConfigFactory(Environment env);
 
 }  // namespace velquarin::appconfig

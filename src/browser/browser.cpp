@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -57,9 +56,8 @@ std::string LookPath(std::string_view name, std::string_view path) {
 }
 
 core::Status Browser::OpenURL(const std::string& url) const {
-  const char* path = std::getenv("PATH");
   for (const std::string& launcher : kLaunchers) {
-    const std::string program = LookPath(launcher, path == nullptr ? "" : path);
+    const std::string program = LookPath(launcher, Path);
     if (!program.empty()) return Run(program, launcher, url);
   }
   return core::Failf("no browser launcher found in $PATH (tried {})", fmt::join(kLaunchers, ", "));

@@ -13,6 +13,9 @@ namespace velquarin::browser {
 inline const std::vector<std::string> kLaunchers = {"xdg-open", "x-www-browser", "www-browser", "wslview"};
 
 struct Browser {
+  // The search path the launchers are looked for on ($PATH).
+  std::string Path;
+
   // Runs the launcher with the URL as its only argument, without a shell (a
   // URL holds "&" and ";"), and waits for it. Fails when no launcher is found,
   // it cannot be started, or it does not exit with status 0.

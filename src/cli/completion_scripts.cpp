@@ -5,6 +5,7 @@
 // answers, never a copy frozen into the script.
 
 #include <cctype>
+#include <cerrno>
 #include <ostream>
 
 #include "cli/command.hpp"
@@ -26,14 +27,90 @@ static_assert(static_cast<unsigned>(ShellCompDirective::Error) == 1 &&
 constexpr std::string_view kBash = R"script(# bash completion for @NAME@
 # Every word is completed by asking the program: @NAME@ __complete WORDS...
 
+# A typed word as the shell reads it, into REPLY: quotes removed, backslash
+# escapes and $'...' sequences resolved. Nothing in it is expanded or run.
+@FUNC@_dequote() {
+    local word=$1 out="" quote="" c e digits ch code
+    local -i i=0 n=${#1}
+    while ((i < n)); do
+        c=${word:i:1}
+        i+=1
+        if [[ $quote == "'" ]]; then
+            if [[ $c == "'" ]]; then quote=""; else out+=$c; fi
+        elif [[ $quote == '"' ]]; then
+            if [[ $c == '"' ]]; then
+                quote=""
+            elif [[ $c == '\' && ${word:i:1} == [\$\`\"\\] ]]; then
+                out+=${word:i:1}
+                i+=1
+            elif [[ $c == '\' && ${word:i:1} == $'\n' ]]; then
+                i+=1
+            else
+                out+=$c
+            fi
+        elif [[ $quote == '$' ]]; then
+            if [[ $c == "'" ]]; then
+                quote=""
+            elif [[ $c != '\' ]]; then
+                out+=$c
+            else
+                e=${word:i:1}
+                i+=1
+                case $e in
+                [abfnrtv\\]) printf -v ch "\\$e"; out+=$ch ;;
+                [eE]) out+=$'\e' ;;
+                [\'\"?]) out+=$e ;;
+                [0-7])
+                    digits=$e
+                    while ((${#digits} < 3)) && [[ ${word:i:1} == [0-7] ]]; do digits+=${word:i:1}; i+=1; done
+                    printf -v ch "\\$digits"
+                    out+=$ch
+                    ;;
+                [xuU])
+                    local -i most=2
+                    [[ $e == u ]] && most=4
+                    [[ $e == U ]] && most=8
+                    digits=""
+                    while ((${#digits} < most)) && [[ ${word:i:1} == [0-9a-fA-F] ]]; do digits+=${word:i:1}; i+=1; done
+                    if [[ -n $digits ]]; then printf -v ch "\\$e$digits"; out+=$ch; else out+="\\$e"; fi
+                    ;;
+                c)
+                    printf -v code %d "'${word:i:1}"
+                    i+=1
+                    printf -v digits %x $((code & 31))
+                    printf -v ch "\\x$digits"
+                    out+=$ch
+                    ;;
+                *) out+="\\$e" ;;
+                esac
+            fi
+        elif [[ $c == "'" || $c == '"' ]]; then
+            quote=$c
+        elif [[ $c == '$' && ${word:i:1} == [\'\"] ]]; then
+            # $'...' holds escapes; $"..." reads as "...".
+            [[ ${word:i:1} == "'" ]] && quote='$' || quote='"'
+            i+=1
+        elif [[ $c == '\' ]]; then
+            [[ ${word:i:1} != $'\n' ]] && out+=${word:i:1}
+            i+=1
+        else
+            out+=$c
+        fi
+    done
+    REPLY=$out
+}
+
 @FUNC@() {
-    local cur=${COMP_WORDS[COMP_CWORD]}
+    local REPLY
+    @FUNC@_dequote "${COMP_WORDS[COMP_CWORD]}"
+    local cur=$REPLY
     # bash splits "--flag=value" at "=": join the pieces back for the program.
     local -a typed=()
     local i word joinNext=0
     for ((i = 1; i < COMP_CWORD; i++)); do
-        word=${COMP_WORDS[i]}
-        if [[ $word == "=" && ${#typed[@]} -gt 0 ]]; then
+        @FUNC@_dequote "${COMP_WORDS[i]}"
+        word=$REPLY
+        if [[ ${COMP_WORDS[i]} == "=" && ${#typed[@]} -gt 0 ]]; then
             typed[-1]+="="
             joinNext=1
         elif ((joinNext)); then
@@ -44,15 +121,16 @@ constexpr std::string_view kBash = R"script(# bash completion for @NAME@
         fi
     done
     # The value of "--flag=": bash completes only the part after "=".
-    if [[ $cur == "=" || ${COMP_WORDS[COMP_CWORD-1]} == "=" ]]; then
-        [[ $cur == "=" ]] && cur=""
+    if [[ ${COMP_WORDS[COMP_CWORD]} == "=" || ${COMP_WORDS[COMP_CWORD-1]} == "=" ]]; then
+        [[ ${COMP_WORDS[COMP_CWORD]} == "=" ]] && cur=""
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return 0
     fi
 
+    @FUNC@_dequote "${COMP_WORDS[0]}"
     local out
-    out=$("${COMP_WORDS[0]}" __complete "${typed[@]}" "$cur" 2>/dev/null) || return 0
+    out=$("$REPLY" __complete "${typed[@]}" "$cur" 2>/dev/null) || return 0
     local directive=${out##*:}
     [[ $directive =~ ^[0-9]+$ ]] || return 0
     out=${out%:*}
@@ -137,6 +215,8 @@ constexpr std::string_view kZsh = R"script(#compdef @NAME@
             _describe -t values completion described "${suffix[@]}"
         fi
     elif ((!(directive & 4))); then
+        # In "--flag=value" only the value can be a file name.
+        [[ $PREFIX == -*=* ]] && compset -P 1 '*='
         _files
     else
         return 1
@@ -178,7 +258,15 @@ function @FUNC@
     else if set -q out[1]
         printf '%s\n' $out
     else if test (math "bitand($directive, 4)") -eq 0
-        __fish_complete_path $cur
+        # In "--flag=value" only the value can be a file name.
+        set -l flag (string match -r -- '^-[^=]*=' $cur)
+        if set -q flag[1]
+            for path in (__fish_complete_path (string replace -- $flag '' $cur))
+                printf '%s%s\n' $flag $path
+            end
+        else
+            __fish_complete_path $cur
+        end
     end
 end
 
@@ -202,7 +290,13 @@ std::string FunctionName(const std::string& program) {
 
 core::Status Write(const Command& root, std::ostream& out, std::string_view script) {
   const std::string program = root.Name();
-  out << ReplaceAll(ReplaceAll(std::string(script), "@FUNC@", FunctionName(program)), "@NAME@", program);
+  const std::string text =
+      ReplaceAll(ReplaceAll(std::string(script), "@FUNC@", FunctionName(program)), "@NAME@", program);
+  // A script longer than the stream's buffer fails in the write itself, which
+  // leaves its errno for the error.
+  errno = 0;
+  out << text;
+  if (!out) return WriteError(out, errno);
   return FlushChecked(out);
 }
 

@@ -4,80 +4,61 @@
 // next_page_token until one comes back empty. A server that answers with a
 // token it was already sent would keep a listing going forever; such a token
 // ends the listing with an error instead, after the items of the page that
-// carried it were handed over, so nothing already printed is lost.
+// carried it were handed over, so nothing already printed is lost. So does
+// a long run of empty pages that keep naming new tokens.
 
 #include <concepts>
 #include <functional>
 #include <ostream>
+#include <ranges>
 #include <string>
-#include <string_view>
-#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "command/pages_ahead.hpp"
 #include "core/error.hpp"
 #include "core/gotext.hpp"
 #include "formats/output_format.hpp"
 
 namespace velquarin::command {
 
-namespace pages_detail {
+// A listing ends with an error after this many pages in a row without items
+// that still name a next page: a server that sends ever new tokens with
+// empty pages would otherwise keep it going forever without a line of output.
+inline constexpr int kMaxEmptyPagesInARow = 1000;
 
-// The member of a listing's answer that names the next page.
-inline constexpr std::string_view kNextPageTokenMember = "next_page_token";
-
-// A page from what the fetch gave: a decoded page, or an answer still to decode.
-template <class Fetched>
-auto Decode(Fetched& fetched) {
-  if constexpr (requires { fetched->Decode(); }) {
-    return fetched->Decode();
-  } else {
-    return std::move(fetched);
-  }
-}
-
-// The token that probably follows, read before the page is decoded.
-template <class Fetched>
-std::string NextPageTokenHint(const Fetched& fetched) {
-  if (!fetched) return {};
-  if constexpr (requires { fetched->PeekString(kNextPageTokenMember); }) {
-    return fetched->PeekString(kNextPageTokenMember);
-  } else {
-    return fetched->NextPageToken;
-  }
-}
-
-}  // namespace pages_detail
-
-// fetch: (const std::string& pageToken) -> core::Result<Page>, or a
-// core::Result of an answer whose Decode() gives core::Result<Page>, where
-// Page has a NextPageToken text; each: (Page&) -> core::Status. The first
-// failure of either ends the walk with its error. Later pages are asked for
-// while earlier ones are handed over (see PagesAhead), so a walk that ends
-// early may have asked for up to kPagesAhead pages it did not use.
-template <class Fetch, class Each>
-core::Status ForEachPage(Fetch&& fetch, Each&& each) {
-  using Fetched = std::invoke_result_t<Fetch&, const std::string&>;
-  PagesAhead<Fetched> pages([&fetch](const std::string& token) { return fetch(token); },
-                            [](const Fetched& fetched) { return pages_detail::NextPageTokenHint(fetched); });
+// fetch: (const std::string& pageToken) -> core::Result<Page>, where Page has
+// a NextPageToken text; items: a page's items (a member pointer or a function
+// of the page); each: (Page&) -> core::Status. The first failure of either
+// ends the walk with its error.
+template <class Fetch, class Items, class Each>
+core::Status ForEachPage(Fetch&& fetch, Items items, Each&& each) {
   std::string token;
   std::unordered_set<std::string> sent = {token};
+  int emptyInARow = 0;
   while (true) {
-    auto fetched = pages.Take(token);
-    if (!fetched) return core::Fail(fetched.error());
-    auto page = pages_detail::Decode(fetched);
+    auto page = fetch(token);
     if (!page) return core::Fail(page.error());
+    emptyInARow = std::ranges::empty(std::invoke(items, *page)) ? emptyInARow + 1 : 0;
     if (core::Status handled = each(*page); !handled) return handled;
     std::string next = std::move(page->NextPageToken);
     if (next.empty()) return core::Ok();
     if (!sent.insert(next).second) {
       return core::Failf("the server sent the page token {} again", core::Quote(next));
     }
+    if (emptyInARow == kMaxEmptyPagesInARow) {
+      return core::Failf("listing stopped: {} pages in a row held no items", kMaxEmptyPagesInARow);
+    }
     token = std::move(next);
   }
+}
+
+// The same for pages that hold their items in Items.
+template <class Fetch, class Each>
+core::Status ForEachPage(Fetch&& fetch, Each&& each) {
+  return ForEachPage(
+      std::forward<Fetch>(fetch), [](const auto& page) -> const auto& { return page.Items; }, std::forward<Each>(each));
 }
 
 // Every item of every page, written by format to out; `items` gives a page's
@@ -85,7 +66,7 @@ core::Status ForEachPage(Fetch&& fetch, Each&& each) {
 // listing rather than being passed over.
 template <class Fetch, class Items>
 core::Status FormatEachPage(std::ostream& out, formats::OutputFormat& format, Fetch&& fetch, Items items) {
-  return ForEachPage(std::forward<Fetch>(fetch), [&](const auto& page) -> core::Status {
+  return ForEachPage(std::forward<Fetch>(fetch), items, [&](const auto& page) -> core::Status {
     for (const auto& item : std::invoke(items, page)) {
       if (auto formatted = format.Format(out, item); !formatted) return formatted;
     }

@@ -1,6 +1,5 @@
 #include "config/config.hpp"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -10,17 +9,20 @@
 
 #include <fmt/format.h>
 
+#include "cli/must_write.hpp"
 #include "cli/output.hpp"
-#include "command/must_write.hpp"
+#include "command/completion.hpp"
 #include "config/profile/profile.hpp"
+#include "core/codec/yaml_emit.hpp"
 #include "core/os_error.hpp"
+#include "util/fs/atomic.hpp"
 #include "util/fs/path.hpp"
-#include "v1alpha2/util/completion.hpp"
 
 namespace velquarin::config {
 namespace {
 
-// Every field is placed as it is, without quoting.
+// Every field is placed as the YAML writer puts a text on one line: as it
+// is, unless it would then read back as something else.
 constexpr const char* kSetupTemplate =
     "# Velquarin configuration file.\n"
     "#\n"
@@ -33,9 +35,9 @@ constexpr const char* kSetupTemplate =
     "  {profile}:\n"
     "    account: {account}\n";
 
-core::Status WriteRendered(util::fs::File& file, const Setup& setup) {
+core::Status WriteRendered(util::fs::AtomicFile& file, const Setup& setup) {
   if (auto written = file.Write(RenderSetupTemplate(setup)); !written) return written;
-  return file.Close();
+  return file.Commit();
 }
 
 }  // namespace
@@ -58,10 +60,12 @@ core::Result<UserInfo> CurrentUser() {
 }
 
 std::string RenderSetupTemplate(const Setup& setup) {
+  // The user and the time stand in a comment, read by nobody.
   return fmt::format(fmt::runtime(kSetupTemplate), fmt::arg("user", setup.User),
                      fmt::arg("generated_time", setup.GeneratedTime.FormatRFC3339()),
-                     fmt::arg("version", setup.Version), fmt::arg("profile", setup.Profile),
-                     fmt::arg("account", setup.Account));
+                     fmt::arg("version", codec::EmitYamlInline(setup.Version)),
+                     fmt::arg("profile", codec::EmitYamlInline(setup.Profile)),
+                     fmt::arg("account", codec::EmitYamlInline(setup.Account)));
 }
 
 core::Status Setup::AcceptConfig(const appconfig::ConfigPtr& config) {
@@ -95,12 +99,13 @@ core::Status Setup::Run() {
   if (*exists && !Force)
     return core::Failf("refusing to overwrite config {}: use --{} if you mean it", OutputFile, "force");
   if (auto made = fs->MkdirAll(util::fs::Dir(OutputFile), 0755); !made) return made;
-  auto file = fs->OpenFile(OutputFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // The old file stays whole until the new one is: a failed write leaves it as it was.
+  auto file = util::fs::AtomicFile::Create(*fs, OutputFile, util::fs::PermOr(*fs, OutputFile, 0600));
   if (!file) return core::Fail(file.error());
-  auto written = WriteRendered(**file, *this);
+  auto written = WriteRendered(*file, *this);
   // Once the file is open it is named, whether or not the rest succeeded.
   *out << fmt::format("Generated file: {}\n", OutputFile);
-  if (auto noticed = command::MustWrite(*out); !noticed) return noticed;
+  if (auto noticed = cli::MustWrite(*out); !noticed) return noticed;
   return written;
 }
 
@@ -113,7 +118,7 @@ std::shared_ptr<Setup> NewSetup(util::fs::FileSystemPtr fs, std::ostream& out) {
 
 std::unique_ptr<cli::Command> NewSetupCommand(std::shared_ptr<Setup> setup) {
   auto command = std::make_unique<cli::Command>("setup <account>");
-  command->ValidArgsFunction = v1alpha2::util::DisableFileCompletion;
+  command->ValidArgsFunction = command::DisableFileCompletion;
   command->Flags().String("profile", "", "", "override the profile");
   command->Flags().String("output", "o", "", "write configuration to non-standard location");
   command->Flags().Bool("force", "", false, "overwrite preexisting config if it exists");
@@ -125,12 +130,12 @@ std::unique_ptr<cli::Command> NewSetupCommand(util::fs::FileSystemPtr fs, std::o
   return NewSetupCommand(NewSetup(std::move(fs), out));
 }
 
-std::unique_ptr<cli::Command> NewConfigCommand(util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewConfigCommand(util::fs::FileSystemPtr fs, const appconfig::Environment& env) {
   auto group = std::make_unique<cli::Command>("config");
   group->Aliases = {"conf"};
   group->Short = "Manage client configuration";
   group->AddCommand(NewSetupCommand(fs, std::cout));
-  group->AddCommand(profile::NewProfileCommand(fs));
+  group->AddCommand(profile::NewProfileCommand(fs, env));
   return group;
 }
 

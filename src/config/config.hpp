@@ -8,6 +8,7 @@
 #include <string>
 
 #include "appconfig/config.hpp"
+#include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "command/command.hpp"
 #include "core/error.hpp"
@@ -45,7 +46,8 @@ class Setup final : public command::Command, public command::ConfigAware {
 };
 
 // The file the template renders: ten lines naming the user, the time, the
-// version, the profile (twice) and the account, each placed as it is.
+// version, the profile (twice) and the account, the last three quoted where
+// they would not read back as the same text.
 std::string RenderSetupTemplate(const Setup& setup);
 
 std::shared_ptr<Setup> NewSetup(util::fs::FileSystemPtr fs, std::ostream& out);
@@ -55,6 +57,6 @@ std::unique_ptr<cli::Command> NewSetupCommand(std::shared_ptr<Setup> setup);
 std::unique_ptr<cli::Command> NewSetupCommand(util::fs::FileSystemPtr fs, std::ostream& out);
 
 // "config" (alias "conf") with setup and profile, over the process's standard streams.
-std::unique_ptr<cli::Command> NewConfigCommand(util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewConfigCommand(util::fs::FileSystemPtr fs, const appconfig::Environment& env);
 
 }  // namespace velquarin::config

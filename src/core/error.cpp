@@ -28,4 +28,14 @@ bool Error::Is(const Error& sentinel) const {
   return false;
 }
 
+std::string OutsideText(std::string_view text) {
+  if (text.size() <= kOutsideTextLimit) return std::string(text);
+  std::size_t kept = kOutsideTextLimit;
+  // Back to the start of a UTF-8 sequence, so that no character is split.
+  for (int i = 0; i < 3 && (static_cast<unsigned char>(text[kept]) & 0xC0) == 0x80; ++i) --kept;
+  const std::size_t left_out = text.size() - kept;
+  return fmt::format("{}\u2026 ({} bytes, {} KiB left out)", text.substr(0, kept), text.size(),
+                     (left_out + 1023) / 1024);
+}
+
 }  // namespace velquarin::core

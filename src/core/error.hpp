@@ -71,4 +71,14 @@ std::unexpected<Error> Failf(fmt::format_string<Args...> format, Args&&... args)
 
 inline Status Ok() { return {}; }
 
+// The most of a text from outside the program (a server's message, a header
+// value) that an error carries.
+inline constexpr std::size_t kOutsideTextLimit = std::size_t{64} << 10;
+
+// A text from outside the program as it goes into an error: beyond
+// kOutsideTextLimit bytes only its start is kept, cut between characters,
+// followed by how long it was and how much was left out, so that a hostile
+// answer cannot fill the terminal.
+std::string OutsideText(std::string_view text);
+
 }  // namespace velquarin::core

@@ -1,6 +1,5 @@
 #include "features/features.hpp"
 
-#include <cstdlib>
 #include <map>
 
 namespace velquarin::features {
@@ -32,10 +31,7 @@ bool EnabledIn(std::optional<std::string_view> value, const FeatureFlag& feature
 }
 
 bool FeaturesFromEnv::Enabled(const FeatureFlag& feature) const {
-  const char* value = std::getenv(std::string(kFeaturesVariable).c_str());
-  return EnabledIn(value == nullptr ? std::nullopt : std::optional<std::string_view>(value), feature);
+  return EnabledIn(value_ ? std::optional<std::string_view>(*value_) : std::nullopt, feature);
 }
-
-bool FromEnv(const FeatureFlag& feature) { return FeaturesFromEnv().Enabled(feature); }
 
 }  // namespace velquarin::features

@@ -23,14 +23,16 @@ class Features {
   [[nodiscard]] virtual bool Enabled(const FeatureFlag& feature) const = 0;
 };
 
-// Reads the variable anew at every question.
+// The answers for the variable's value, which the entry point reads once
+// (nullopt: unset).
 class FeaturesFromEnv final : public Features {
  public:
+  explicit FeaturesFromEnv(std::optional<std::string> value) : value_(std::move(value)) {}
   [[nodiscard]] bool Enabled(const FeatureFlag& feature) const override;
-};
 
-// The answer of a new FeaturesFromEnv.
-[[nodiscard]] bool FromEnv(const FeatureFlag& feature);
+ private:
+  std::optional<std::string> value_;
+};
 
 // The answer for a value of the variable (nullopt: unset). The first item
 // that names the feature (bare, ":on", ":off") or is "all" decides; items are

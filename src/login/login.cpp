@@ -9,39 +9,43 @@
 #include "appconfig/flags.hpp"
 #include "appconfig/options.hpp"
 #include "browser/browser.hpp"
-#include "command/must_write.hpp"
+#include "cli/must_write.hpp"
+#include "command/cobra_flags/flag_support.hpp"
+#include "command/completion.hpp"
 #include "core/gotext.hpp"
-#include "core/os_error.hpp"
 #include "sdk/hosts.hpp"
 #include "util/terminal.hpp"
-#include "v1alpha2/cobra_flags/flag_support.hpp"
-#include "v1alpha2/util/completion.hpp"
 
 namespace velquarin::login {
 namespace {
 
 using service::auth::TokenSet;
 
-// The auth file that --force and --file - write to, read only for the other
-// profiles' entries, which the new file keeps. A missing file has none.
-core::Result<appconfig::AuthPtr> OtherProfilesOfDefaultFile(const util::fs::FileSystemPtr& fs) {
-  auto path = appconfig::DefaultAuthFilePath();
+// The auth file that --force and --file - write to is read for no tokens of
+// this profile, but its other entries are kept when the new tokens are
+// stored: one it cannot keep them from is refused before the dialogue starts.
+core::Status CheckDefaultFileKeepsOtherProfiles(util::fs::FileSystem& fs, const std::string& home) {
+  auto path = appconfig::DefaultAuthFilePath(home);
   if (!path) return core::Fail(path.error());
-  auto read = appconfig::NewAuth({appconfig::WithAuthYamlFile(fs, *path)});
-  if (!read && core::IsNotExist(read.error())) return appconfig::NewAuth({});
-  return read;
+  auto read = appconfig::ReadAuthForMerge(fs, *path);
+  if (!read) return core::Fail(read.error());
+  return core::Ok();
 }
 
 class SystemBrowser final : public Browser {
  public:
-  core::Status OpenURL(const std::string& url) override { return browser::Browser{}.OpenURL(url); }
+  explicit SystemBrowser(std::string path) : browser_{.Path = std::move(path)} {}
+  core::Status OpenURL(const std::string& url) override { return browser_.OpenURL(url); }
+
+ private:
+  browser::Browser browser_;
 };
 
 }  // namespace
 
 core::Status Login::say(std::string_view text) {
   *out << text;
-  return command::MustWrite(*out);
+  return cli::MustWrite(*out);
 }
 
 core::Status Login::AcceptConfig(const appconfig::ConfigPtr& config) {
@@ -62,7 +66,7 @@ core::Result<std::string> Login::promptInput(std::string_view prompt) {
     if (auto said = say(prompt); !said) return core::Fail(said.error());
     auto line = in->ReadLine();
     if (line.error && line.text.empty()) return core::Fail(*line.error);
-    std::string answer = v1alpha2::cobra_flags::TrimSpace(line.text);
+    std::string answer = command::cobra_flags::TrimSpace(line.text);
     if (!answer.empty()) return answer;
   }
 }
@@ -73,12 +77,11 @@ core::Status Login::Run() {
     return core::Failf("No account information for profile: {}", ProfileName);
   }
 
-  appconfig::AuthPtr others;  // what the file written in the end already holds
   if (!Force && AuthFile != "-") {
     if (auto said = say("Checking for auth state...\n"); !said) return said;
     std::string path = AuthFile;
     if (path.empty()) {
-      auto defaultPath = appconfig::DefaultAuthFilePath();
+      auto defaultPath = appconfig::DefaultAuthFilePath(home);
       if (!defaultPath) return core::Fail(defaultPath.error());
       path = *defaultPath;
     }
@@ -92,10 +95,8 @@ core::Status Login::Run() {
       if (!loaded) return core::Fail(loaded.error());
       auth = *loaded;
     }
-  } else {
-    auto read = OtherProfilesOfDefaultFile(fs);
-    if (!read) return core::Fail(read.error());
-    others = *read;
+  } else if (auto checked = CheckDefaultFileKeepsOtherProfiles(*fs, home); !checked) {
+    return checked;
   }
 
   auto context = appconfig::NewAuthContext(Account, clock, httpClient, randSource, nullptr, BaseUrl);
@@ -116,8 +117,8 @@ core::Status Login::Run() {
         return said;
       TokenSet refreshed = *token;
       if (refreshed.RefreshToken.empty()) refreshed.RefreshToken = previous.RefreshToken;
-      auth->Tokens[ProfileName] = std::make_shared<TokenSet>(std::move(refreshed));
-      return appconfig::WriteAuth(*auth, *fs);
+      return appconfig::StoreProfileTokens(*fs, home, auth->FilePath, ProfileName,
+                                           std::make_shared<TokenSet>(std::move(refreshed)));
     }
     if (auto said =
             say(fmt::format("Can't use existing auth state: {}\n", util::EscapeControls(token.error().message())));
@@ -154,48 +155,44 @@ core::Status Login::Run() {
   if (auto exchanged = (*context)->ExchangeCode(*code, *state); !exchanged) return core::Fail(exchanged.error());
   auto token = (*context)->GetToken();
   if (!token) return core::Fail(token.error());
-  if (others) {
-    for (const auto& [profile, tokens] : others->Tokens) {
-      if (profile != ProfileName) auth->Tokens[profile] = tokens;
-    }
-  }
-  auth->Tokens[ProfileName] = std::make_shared<TokenSet>(*token);
   if (auto said = say("You're logged in!\n"); !said) return said;
-  return appconfig::WriteAuth(*auth, *fs);
+  return appconfig::StoreProfileTokens(*fs, home, auth->FilePath, ProfileName, std::make_shared<TokenSet>(*token));
 }
 
-std::shared_ptr<Login> NewLogin(util::fs::FileSystemPtr fs, std::istream& in, std::ostream& out,
-                                std::shared_ptr<Browser> browser) {
+std::shared_ptr<Login> NewLogin(util::fs::FileSystemPtr fs, const appconfig::Environment& env, std::istream& in,
+                                std::ostream& out, std::shared_ptr<Browser> browser) {
   auto login = std::make_shared<Login>();
   login->fs = std::move(fs);
+  login->home = env.Home;
   login->in = std::make_shared<util::LineReader>(in);
   login->out = &out;
   login->randSource = appconfig::MustNewRandSource();
-  login->httpClient = std::make_shared<http::HttpClient>();
+  login->httpClient = std::make_shared<http::HttpClient>(http::NewCurlTransport(env.Http));
   login->clock = service::auth::WallClock;
   login->browser = std::move(browser);
   return login;
 }
 
-std::unique_ptr<cli::Command> NewLoginCommand(std::shared_ptr<Login> login, util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewLoginCommand(std::shared_ptr<Login> login, util::fs::FileSystemPtr fs,
+                                              const appconfig::Environment& env) {
   auto command = std::make_unique<cli::Command>("login");
-  command->ValidArgsFunction = v1alpha2::util::DisableFileCompletion;
+  command->ValidArgsFunction = command::DisableFileCompletion;
   command->Flags().AddFlagSet(appconfig::OverrideFlagSet());
   command->Flags().Bool("force", "", false, "force login even if cached token is valid");
   command->Flags().String("file", "f", "", "auth file path or -");
   // --account and --base-url are accepted and change nothing.
   command->RunE = command::BindCommandRunner(
-      std::move(login), {appconfig::WithConfFileSupport(std::move(fs)),
+      std::move(login), {appconfig::WithConfFileSupport(std::move(fs), env),
                          appconfig::BindFlags({{"profile", appconfig::ToConf("active-profile")}})});
   return command;
 }
 
-std::unique_ptr<cli::Command> NewBrowserLoginCommand(util::fs::FileSystemPtr fs) {
-  return NewLoginCommand(NewLogin(fs, std::cin, std::cout, std::make_shared<SystemBrowser>()), fs);
+std::unique_ptr<cli::Command> NewBrowserLoginCommand(util::fs::FileSystemPtr fs, const appconfig::Environment& env) {
+  return NewLoginCommand(NewLogin(fs, env, std::cin, std::cout, std::make_shared<SystemBrowser>(env.Path)), fs, env);
 }
 
-std::unique_ptr<cli::Command> NewPrintUrlLoginCommand(util::fs::FileSystemPtr fs) {
-  return NewLoginCommand(NewLogin(fs, std::cin, std::cout, nullptr), fs);
+std::unique_ptr<cli::Command> NewPrintUrlLoginCommand(util::fs::FileSystemPtr fs, const appconfig::Environment& env) {
+  return NewLoginCommand(NewLogin(fs, env, std::cin, std::cout, nullptr), fs, env);
 }
 
 }  // namespace velquarin::login

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "appconfig/config.hpp"
+#include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "command/command.hpp"
 #include "core/error.hpp"
@@ -40,6 +41,7 @@ class Login final : public command::Command, public command::ConfigAware {
 
   // What the run works with; NewLogin fills them, tests replace them.
   util::fs::FileSystemPtr fs;
+  std::string home;  // $HOME, where the default auth file is
   std::shared_ptr<util::LineReader> in;
   std::ostream* out = nullptr;
   service::auth::Int63Source randSource;
@@ -61,18 +63,19 @@ class Login final : public command::Command, public command::ConfigAware {
 };
 
 // Reads `in` through one buffered reader and writes every message to `out`;
-// the OAuth context gets a secure random source, a new HTTP client and the
-// wall clock.
-std::shared_ptr<Login> NewLogin(util::fs::FileSystemPtr fs, std::istream& in, std::ostream& out,
-                                std::shared_ptr<Browser> browser);
+// the OAuth context gets a secure random source, a new HTTP client over
+// libcurl with the environment's settings and the wall clock.
+std::shared_ptr<Login> NewLogin(util::fs::FileSystemPtr fs, const appconfig::Environment& env, std::istream& in,
+                                std::ostream& out, std::shared_ptr<Browser> browser);
 
 // "login" with the override flags, --force and --file/-f.
-std::unique_ptr<cli::Command> NewLoginCommand(std::shared_ptr<Login> login, util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewLoginCommand(std::shared_ptr<Login> login, util::fs::FileSystemPtr fs,
+                                              const appconfig::Environment& env);
 
 // The command as the trees add it, over the process's standard input and
 // output. The current tree opens the URL with the system browser; the legacy
 // tree prints it for the user to open.
-std::unique_ptr<cli::Command> NewBrowserLoginCommand(util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewPrintUrlLoginCommand(util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewBrowserLoginCommand(util::fs::FileSystemPtr fs, const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewPrintUrlLoginCommand(util::fs::FileSystemPtr fs, const appconfig::Environment& env);
 
 }  // namespace velquarin::login

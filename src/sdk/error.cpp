@@ -1,25 +1,29 @@
 #include "sdk/error.hpp"
 
+#include <new>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "core/gotext.hpp"
+#include "sdk/answer_limits.hpp"
 
 namespace velquarin {
 
 std::string Error::String() const {
   std::string details;
   if (Details && !Details->empty()) {
-    details = " { ";
+    std::string members;
     bool first = true;
     for (const auto& [name, value] : *Details) {
-      if (!first) details += ", ";
-      details += name + ": " + value;
+      if (!first) members += ", ";
+      members += name + ": " + value;
       first = false;
     }
-    details += " }";
+    details = " { " + core::OutsideText(members) + " }";
   }
-  return fmt::format("{}: {}{}", Code, Message.empty() ? "An error has occurred." : Message, details);
+  return fmt::format("{}: {}{}", Code, Message.empty() ? "An error has occurred." : core::OutsideText(Message),
+                     details);
 }
 
 bool Error::Equal(const Error& other) const {
@@ -38,7 +42,7 @@ bool Error::Is(const core::Error& err) const {
 
 std::string UnsupportedResponseError::ErrorText() const {
   return fmt::format("unsupported api response: {} ({}), content-type: {}", StatusCode, core::StatusText(StatusCode),
-                     ContentType.empty() ? "(none)" : ContentType);
+                     ContentType.empty() ? "(none)" : core::OutsideText(ContentType));
 }
 
 bool UnsupportedResponseError::Is(const core::Error& err) const {
@@ -46,7 +50,9 @@ bool UnsupportedResponseError::Is(const core::Error& err) const {
   return other != nullptr && other->StatusCode == StatusCode;
 }
 
-std::optional<Error> ParseGenericError(int statusCode, std::string_view body) {
+namespace {
+
+std::optional<Error> ParseErrorBody(int statusCode, std::string_view body) {
   const auto doc = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) return std::nullopt;
   const auto message = doc.find("message");
@@ -69,6 +75,19 @@ std::optional<Error> ParseGenericError(int statusCode, std::string_view body) {
     }
   }
   return error;
+}
+
+}  // namespace
+
+std::optional<Error> ParseGenericError(int statusCode, std::string_view body) {
+  // A body beyond the answer limits, or one that memory does not hold once
+  // parsed, is no generic error body.
+  if (ExceedsAnswerLimits(body)) return std::nullopt;
+  try {
+    return ParseErrorBody(statusCode, body);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace velquarin

@@ -129,7 +129,7 @@ core::Status OperationResponse::Handle(const http::Response& response) const {
   if (!Unmarshaller) return core::Fail("no unmarshaller configured");
   const std::string received = response.header.Get("Content-Type");
   if (!Accept.empty() && Accept != received) {
-    return core::Failf("no acceptable response (want {}, received {})", Accept, received);
+    return core::Failf("no acceptable response (want {}, received {})", Accept, core::OutsideText(received));
   }
   if (auto status = Unmarshaller(response.body, Response); !status) return status;
   if (auto* const* apiError = std::any_cast<Error*>(&Response)) (*apiError)->Code = StatusCode;

@@ -8,16 +8,17 @@
 
 namespace velquarin::v1alpha1 {
 
-core::Result<std::vector<std::unique_ptr<cli::Command>>> Commands(const util::fs::FileSystemPtr& fs) {
-  auto connection = connection::NewConnectionCommand(fs);
+core::Result<std::vector<std::unique_ptr<cli::Command>>> Commands(const util::fs::FileSystemPtr& fs,
+                                                                  const appconfig::Environment& env) {
+  auto connection = connection::NewConnectionCommand(fs, env);
   if (!connection) return core::Fail(connection.error());
-  auto stream = stream::NewStreamCommand(fs);
+  auto stream = stream::NewStreamCommand(fs, env);
   if (!stream) return core::Fail(stream.error());
   std::vector<std::unique_ptr<cli::Command>> commands;
-  commands.push_back(config::NewConfigCommand(fs));
+  commands.push_back(config::NewConfigCommand(fs, env));
   commands.push_back(std::move(*connection));
-  commands.push_back(login::NewPrintUrlLoginCommand(fs));
-  commands.push_back(pipeline::NewPipelineCommand(fs));
+  commands.push_back(login::NewPrintUrlLoginCommand(fs, env));
+  commands.push_back(pipeline::NewPipelineCommand(fs, env));
   commands.push_back(std::move(*stream));
   return commands;
 }

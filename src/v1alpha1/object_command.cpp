@@ -7,12 +7,13 @@
 namespace velquarin::v1alpha1 {
 
 std::unique_ptr<cli::Command> NewObjectCommand(std::string use, std::vector<std::string> aliases, std::string shortHelp,
-                                               std::shared_ptr<command::Command> object, util::fs::FileSystemPtr fs) {
+                                               std::shared_ptr<command::Command> object, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env) {
   auto command = std::make_unique<cli::Command>(std::move(use));
   command->Aliases = std::move(aliases);
   command->Short = std::move(shortHelp);
   command->RunE = command::BindCommandRunner(
-      std::move(object), {appconfig::WithConfFileSupport(std::move(fs)),
+      std::move(object), {appconfig::WithConfFileSupport(std::move(fs), env),
                           appconfig::BindFlags({{"profile", appconfig::ToConf("active-profile")}}),
                           appconfig::BindFlags({{"account", appconfig::ToSessionProfile("account")},
                                                 {"base-url", appconfig::ToSessionProfile("base-url")}})});

@@ -15,6 +15,7 @@
 
 #include "appconfig/clients.hpp"
 #include "appconfig/config.hpp"
+#include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "command/command.hpp"
 #include "core/error.hpp"
@@ -26,10 +27,11 @@ namespace velquarin::v1alpha1 {
 inline constexpr std::int64_t kDefaultListSize = 50;
 
 // A subcommand whose action runs object (command::BindCommandRunner over the
-// configuration file on fs, --profile, then --account and --base-url), with
-// the override flags added.
+// configuration file on fs in env, --profile, then --account and
+// --base-url), with the override flags added.
 std::unique_ptr<cli::Command> NewObjectCommand(std::string use, std::vector<std::string> aliases, std::string shortHelp,
-                                               std::shared_ptr<command::Command> object, util::fs::FileSystemPtr fs);
+                                               std::shared_ptr<command::Command> object, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env);
 
 // Marks the flags as required. A flag that is not defined is an error
 // ("unable to mark flag NAME as required: cause") that ends the building of

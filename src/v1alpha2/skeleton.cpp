@@ -1,8 +1,8 @@
 #include "v1alpha2/skeleton.hpp"
 
 #include "appconfig/flags.hpp"
+#include "command/completion.hpp"
 #include "formats/flag.hpp"
-#include "v1alpha2/util/completion.hpp"
 
 namespace velquarin::v1alpha2 {
 
@@ -42,7 +42,7 @@ std::unique_ptr<cli::Command> NewSubcommand(std::string use, std::string shortHe
   auto command = std::make_unique<cli::Command>(std::move(use));
   command->Short = std::move(shortHelp);
   command->Aliases = std::move(aliases);
-  command->ValidArgsFunction = util::DisableFileCompletion;
+  command->ValidArgsFunction = command::DisableFileCompletion;
   return command;
 }
 

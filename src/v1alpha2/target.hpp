@@ -7,9 +7,9 @@
 #include <string>
 
 #include "cli/command.hpp"
+#include "command/cobra_flags/resource_file.hpp"
 #include "formats/output_format.hpp"
 #include "util/fs/fs.hpp"
-#include "v1alpha2/cobra_flags/resource_file.hpp"
 
 namespace velquarin::v1alpha2 {
 
@@ -24,8 +24,8 @@ struct ExistingResource {
 template <class T>
 std::shared_ptr<ExistingResource<T>> AcceptExisting(cli::Command& command, util::fs::FileSystemPtr fs) {
   auto state = std::make_shared<ExistingResource<T>>();
-  command.Args = cobra_flags::AcceptExistingResource(command, std::move(fs), state->Record,
-                                                     [state](const std::string& id) { state->Record.Id = id; });
+  command.Args = command::cobra_flags::AcceptExistingResource(
+      command, std::move(fs), state->Record, [state](const std::string& id) { state->Record.Id = id; });
   return state;
 }
 

@@ -1,7 +1,10 @@
 #include "appconfig/auth.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -137,7 +140,7 @@ TEST(AuthFileTest, LookupPlaces) {
     if (c.cwd_dir) std::filesystem::create_directory("auth");
     if (c.home_file) ScratchDir::Write(home_file, TokensFile("1.0.0"));
 
-    auto auth = NewAuth({WithAuthFileSupport(util::fs::NewOsFs(), c.allow_missing)});
+    auto auth = NewAuth({WithAuthFileSupport(util::fs::NewOsFs(), scratch.home, c.allow_missing)});
     if (!c.want_error.empty()) {
       ASSERT_FALSE(auth) << c.name;
       EXPECT_EQ(auth.error().message(), c.want_error) << c.name;
@@ -150,22 +153,24 @@ TEST(AuthFileTest, LookupPlaces) {
   }
 }
 
+// An unset or empty $HOME reaches these as "".
 TEST(AuthFileTest, HomeMustBeDefined) {
-  for (const char* home : {static_cast<const char*>(nullptr), ""}) {
-    ScratchDir scratch;
-    ScratchDir::Write("auth", TokensFile("1.0.0"));
-    home ? ::setenv("HOME", home, 1) : ::unsetenv("HOME");
+  ScratchDir scratch;
+  ScratchDir::Write("auth", TokensFile("1.0.0"));
 
-    auto found = NewAuth({WithAuthFileSupport(util::fs::NewOsFs(), true)});
-    ASSERT_FALSE(found);
-    EXPECT_EQ(found.error().message(), "$HOME is not defined");
-    auto path = DefaultAuthFilePath();
-    ASSERT_FALSE(path);
-    EXPECT_EQ(path.error().message(), "$HOME is not defined");
-    auto written = WriteAuth(Auth{"", "1.0.0", {}}, *util::fs::NewOsFs());
-    ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().message(), "$HOME is not defined");
-  }
+  auto found = NewAuth({WithAuthFileSupport(util::fs::NewOsFs(), "", true)});
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error().message(), "$HOME is not defined");
+  auto path = DefaultAuthFilePath("");
+  ASSERT_FALSE(path);
+  EXPECT_EQ(path.error().message(), "$HOME is not defined");
+  auto written = WriteAuth(Auth{"", "1.0.0", {}}, *util::fs::NewOsFs(), "");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(), "$HOME is not defined");
+  auto stored = StoreProfileTokens(*util::fs::NewOsFs(), "", "", "qa", std::make_shared<service::auth::TokenSet>());
+  ASSERT_FALSE(stored);
+  EXPECT_EQ(stored.error().message(), "$HOME is not defined");
+  EXPECT_EQ(DefaultAuthFilePath("/home/ada").value(), "/home/ada/.velquarin/auth");
 }
 
 TEST(AuthFileTest, OpenErrorsComeFromTheFileSystem) {
@@ -256,7 +261,7 @@ class WriteAuthTest : public ::testing::Test {
 };
 
 TEST_F(WriteAuthTest, DefaultPathCreatesThePrivateDirectoryAndFile) {
-  ASSERT_TRUE(WriteAuth(TwoProfiles(""), *fs_));
+  ASSERT_TRUE(WriteAuth(TwoProfiles(""), *fs_, scratch_.home));
   const std::string dir = scratch_.home + "/.velquarin";
   EXPECT_EQ(ScratchDir::Perm(dir), 0700u);
   EXPECT_EQ(ScratchDir::Perm(dir + "/auth"), 0600u);
@@ -270,18 +275,18 @@ TEST_F(WriteAuthTest, DefaultPathCreatesThePrivateDirectoryAndFile) {
             "        expiry: 2030-01-02T03:04:05.123+02:00\n"
             "    empty: {}\n"
             "    none: null\n");
-  EXPECT_FALSE(std::filesystem::exists(dir + "/auth.tmp"));
+  EXPECT_EQ(ScratchDir::Names(dir), (std::vector<std::string>{"auth", "auth.lock"}));
 }
 
 TEST_F(WriteAuthTest, ARecordReadFromTheWorkingDirectoryIsWrittenBackThere) {
   ScratchDir::Write("auth", TokensFile("1.0.0"), 0644);
   ScratchDir::Write(scratch_.home + "/.velquarin/auth", TokensFile("1.0.0"));
-  auto auth = NewAuth({WithAuthFileSupport(fs_, true)});
+  auto auth = NewAuth({WithAuthFileSupport(fs_, scratch_.home, true)});
   ASSERT_TRUE(auth);
   ASSERT_EQ((*auth)->FilePath, "auth");
   (*auth)->Tokens["qa"] = std::make_shared<service::auth::TokenSet>(service::auth::TokenSet{"a-qa", "", "", {}});
 
-  ASSERT_TRUE(WriteAuth(**auth, *fs_));
+  ASSERT_TRUE(WriteAuth(**auth, *fs_, scratch_.home));
   EXPECT_EQ((*auth)->FilePath, "auth");
   EXPECT_EQ(ScratchDir::Read(scratch_.home + "/.velquarin/auth"), TokensFile("1.0.0")) << "home file untouched";
   EXPECT_EQ(ScratchDir::Perm("auth"), 0600u);
@@ -294,7 +299,7 @@ TEST_F(WriteAuthTest, ARecordReadFromTheWorkingDirectoryIsWrittenBackThere) {
 
 TEST_F(WriteAuthTest, RoundTripKeepsEveryField) {
   const Auth written = TwoProfiles("auth");
-  ASSERT_TRUE(WriteAuth(written, *fs_));
+  ASSERT_TRUE(WriteAuth(written, *fs_, scratch_.home));
   auto read = ReadAuth("auth");
   ASSERT_TRUE(read) << read.error().message();
   ASSERT_EQ((*read)->Tokens.size(), 3u);
@@ -306,20 +311,22 @@ TEST_F(WriteAuthTest, RoundTripKeepsEveryField) {
   EXPECT_EQ((*read)->Tokens.at("none"), nullptr);
 }
 
-TEST_F(WriteAuthTest, AStaleTemporaryFileIsReplaced) {
+// A temporary file an earlier version left under the one fixed name is
+// someone else's now: neither reused nor removed.
+TEST_F(WriteAuthTest, AnOldFixedTemporaryNameIsLeftAlone) {
   ScratchDir::Write("auth.tmp", std::string(5000, 'x'), 0666);
-  ASSERT_TRUE(WriteAuth(TwoProfiles("auth"), *fs_));
-  EXPECT_FALSE(std::filesystem::exists("auth.tmp"));
+  ASSERT_TRUE(WriteAuth(TwoProfiles("auth"), *fs_, scratch_.home));
+  EXPECT_EQ(ScratchDir::Read("auth.tmp"), std::string(5000, 'x'));
   auto read = ReadAuth("auth");
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(ScratchDir::Perm("auth"), 0600u);
 }
 
 TEST_F(WriteAuthTest, AFailedWriteLeavesTheFileAsItWas) {
-  for (const std::string step : {"mkdir", "open", "write", "rename"}) {
+  for (const std::string step : {"mkdir", "open", "lock", "write", "rename"}) {
     ScratchDir::Write("auth", TokensFile("1.0.0"));
     FaultFs faulty(step);
-    auto written = WriteAuth(TwoProfiles("auth"), faulty);
+    auto written = WriteAuth(TwoProfiles("auth"), faulty, scratch_.home);
     ASSERT_FALSE(written) << step;
     EXPECT_TRUE(written.error().message().starts_with(step)) << written.error().message();
     EXPECT_EQ(ScratchDir::Read("auth"), TokensFile("1.0.0")) << step;
@@ -343,13 +350,88 @@ TEST_F(WriteAuthTest, ANameYamlCannotCarryIsRefusedBeforeTheFileIsTouched) {
   (*auth)->Tokens["caf\xe9"]->AccessToken = "refreshed";
 
   FaultFs untouchable("mkdir");  // any file-system step would fail with its own error
-  auto written = WriteAuth(**auth, untouchable);
+  auto written = WriteAuth(**auth, untouchable, scratch_.home);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(),
             R"(profile name "caf\xe8" is not valid UTF-8: its tokens cannot be stored in the auth file)");
-  EXPECT_FALSE(WriteAuth(**auth, *fs_));
+  EXPECT_FALSE(WriteAuth(**auth, *fs_, scratch_.home));
   EXPECT_EQ(ScratchDir::Read("auth"), file);
   EXPECT_FALSE(std::filesystem::exists("auth.tmp"));
+}
+
+// One profile's tokens go into the file as it is when they are stored, the
+// other entries kept as they are there.
+TEST_F(WriteAuthTest, StoringAProfilesTokensKeepsWhatTheFileHolds) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> content;  // nullopt: no file
+    std::string want;                    // the file afterwards
+  };
+  const std::string stored =
+      "    qa:\n"
+      "        access_token: a-qa\n";
+  const Case cases[] = {
+      {"no file", std::nullopt, "version: 1.0.0\ntokens:\n" + stored},
+      {"empty file", "", "version: 1.0.0\ntokens:\n" + stored},
+      {"other profiles, version kept",
+       "version: 1.2.0\ntokens:\n    dev:\n        access_token: a-dev\n    qa:\n        access_token: old\n",
+       "version: 1.2.0\ntokens:\n    dev:\n        access_token: a-dev\n" + stored},
+      {"earlier layout, migrated", "token-set:\n    access_token: old\n", "version: 1.0.0\ntokens:\n" + stored},
+  };
+  const auto qa = std::make_shared<service::auth::TokenSet>(service::auth::TokenSet{"a-qa", "", "", {}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("auth");
+    if (c.content) ScratchDir::Write("auth", *c.content, 0644);
+    ASSERT_TRUE(StoreProfileTokens(*fs_, scratch_.home, "auth", "qa", qa));
+    EXPECT_EQ(ScratchDir::Read("auth"), c.want);
+    EXPECT_EQ(ScratchDir::Perm("auth"), 0600u);
+  }
+}
+
+TEST_F(WriteAuthTest, StoringRefusesAFileItCannotKeepTheEntriesOf) {
+  const auto qa = std::make_shared<service::auth::TokenSet>(service::auth::TokenSet{"a-qa", "", "", {}});
+  for (const std::string content : {"version: 2.0.0\ntokens: {}\n", "tokens: [\n"}) {
+    ScratchDir::Write("auth", content);
+    auto stored = StoreProfileTokens(*fs_, scratch_.home, "auth", "qa", qa);
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.error().message(), std::string("auth: ") + kUnrecognized);
+    EXPECT_TRUE(stored.error().Is(ErrAuthFileUnrecognized));
+    EXPECT_EQ(ScratchDir::Read("auth"), content);
+  }
+  auto unnamed = StoreProfileTokens(*fs_, scratch_.home, "auth", "caf\xe9", qa);
+  ASSERT_FALSE(unnamed);
+  EXPECT_EQ(unnamed.error().message(),
+            R"(profile name "caf\xe9" is not valid UTF-8: its tokens cannot be stored in the auth file)");
+}
+
+// Runs storing different profiles' tokens at the same time each read the
+// file under its lock, so none writes back a copy older than another's.
+TEST_F(WriteAuthTest, ConcurrentStoresKeepEveryProfile) {
+  constexpr int kWriters = 24;
+  ScratchDir::Write("auth", TokensFile("1.0.0"), 0600);
+  std::vector<std::thread> writers;
+  std::vector<core::Status> results(kWriters);
+  for (int i = 0; i < kWriters; ++i) {
+    writers.emplace_back([&, i] {
+      util::fs::OsFileSystem own;  // each run has its own
+      const std::string name = fmt::format("p{:02}", i);
+      results[static_cast<std::size_t>(i)] = StoreProfileTokens(
+          own, scratch_.home, "auth", name,
+          std::make_shared<service::auth::TokenSet>(service::auth::TokenSet{"a-" + name, "", "", {}}));
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  for (const auto& result : results) EXPECT_TRUE(result) << result.error().message();
+  auto read = ReadAuth("auth");
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ((*read)->Tokens.size(), kWriters + 2u);
+  for (int i = 0; i < kWriters; ++i) {
+    const std::string name = fmt::format("p{:02}", i);
+    ASSERT_TRUE((*read)->Tokens.contains(name)) << name;
+    EXPECT_EQ((*read)->Tokens.at(name)->AccessToken, "a-" + name);
+  }
+  EXPECT_EQ(ScratchDir::Names("."), (std::vector<std::string>{"auth", "auth.lock"}));
 }
 
 }  // namespace

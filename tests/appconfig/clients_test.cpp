@@ -85,8 +85,8 @@ class FactoryFixture {
     ParsedCommand parsed;
     core::Result<ConfigPtr> config = core::Fail("not run");
     auto ran = parsed.Run(args, [&](cli::Command& c) {
-      config =
-          StandardConfigFactory(util::fs::NewOsFs(), c.Flags(), {DataPlaneBaseUrlConfigOption(), WithErrWriter(err)});
+      config = StandardConfigFactory({.Home = scratch.home})(util::fs::NewOsFs(), c.Flags(),
+                                                             {DataPlaneBaseUrlConfigOption(), WithErrWriter(err)});
       return core::Ok();
     });
     EXPECT_TRUE(ran) << ran.error().message();
@@ -287,8 +287,33 @@ TEST(ControlPlaneClientTest, RefreshRewritesTheFileItWasReadFrom) {
     } else {
       EXPECT_FALSE(std::filesystem::exists("auth"));
     }
-    EXPECT_FALSE(std::filesystem::exists(rewritten + ".tmp"));
+    for (const std::string& name : ScratchDir::Names(std::filesystem::path(rewritten).parent_path())) {
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
   }
+}
+
+// The refreshed tokens go into the file as it is by then, through the link
+// it is reached by: what another run stored since this one read it stays.
+TEST(ControlPlaneClientTest, RefreshKeepsWhatAnotherRunStoredMeanwhile) {
+  PlatformOptions options;
+  options.access_tokens = {};
+  FactoryFixture f(options);
+  ScratchDir::Write("config", ConfigFile(f.platform));
+  const std::string kept = ScratchDir::Write(f.scratch.root + "/vault/auth", ExpiredAuthFile(), 0600);
+  std::filesystem::create_symlink(kept, "auth");
+
+  auto config = f.BuildConfig();
+  ASSERT_TRUE(config);
+  auto client = NewControlPlaneClient(*config);
+  ASSERT_TRUE(client) << client.error().message();
+  ScratchDir::Write(kept, ExpiredAuthFile() + "    other:\n        access_token: other-access\n");
+  auto response = (*client)->Get(kAccountPath);
+  ASSERT_TRUE(response) << response.error().message();
+
+  EXPECT_TRUE(std::filesystem::is_symlink("auth"));
+  EXPECT_EQ(StoredTokens(kept)["access_token"].as<std::string>(), "access-token-0001");
+  EXPECT_EQ(YAML::LoadFile(kept)["tokens"]["other"]["access_token"].as<std::string>(), "other-access");
 }
 
 TEST(ControlPlaneClientTest, RefreshRecreatesAMissingDirectory) {

@@ -1,6 +1,5 @@
 #include "appconfig/config.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -29,12 +28,14 @@ constexpr const char* kTwoProfiles =
     "    prod:\n"
     "        account: prod-acct\n";
 
-// Builds the configuration a resource command gets from these arguments.
-core::Result<ConfigPtr> Build(const std::vector<std::string>& args, std::vector<ConfigOption> extra = {}) {
+// Builds the configuration a resource command gets from these arguments,
+// with home as $HOME.
+core::Result<ConfigPtr> Build(const std::string& home, const std::vector<std::string>& args,
+                              std::vector<ConfigOption> extra = {}) {
   ParsedCommand parsed;
   core::Result<ConfigPtr> config = core::Fail("not run");
   auto ran = parsed.Run(args, [&](cli::Command& c) {
-    config = StandardConfigFactory(util::fs::NewOsFs(), c.Flags(), extra);
+    config = StandardConfigFactory({.Home = home})(util::fs::NewOsFs(), c.Flags(), extra);
     return core::Ok();
   });
   if (!ran) return core::Fail(ran.error().Wrap("command line refused"));
@@ -70,12 +71,14 @@ TEST(ConfigLookupTest, FindsTheFileInItsPlaces) {
         ScratchDir::Write(f, "active-profile: p\nprofiles: {p: {account: cwd}}\n");
       }
     }
-    const std::string home_file = scratch.home + "/.velquarin/config";
+    const std::string home = scratch.root + "/ada";  // not the process's $HOME
+    const std::string home_file = home + "/.velquarin/config";
     if (c.home_file) ScratchDir::Write(home_file, "active-profile: p\nprofiles: {p: {account: home}}\n");
 
-    auto config = Build(c.args);
+    auto config = Build(home, c.args);
     ASSERT_TRUE(config) << c.name << ": " << config.error().message();
     EXPECT_EQ((*config)->FilePath, c.want_path == "~" ? home_file : c.want_path) << c.name;
+    EXPECT_EQ((*config)->Home, home) << c.name << ": the auth file is looked for there";
     auto session = (*config)->GetSessionProfile();
     ASSERT_TRUE(session) << c.name;
     EXPECT_EQ((*session)->Account, c.want_account) << c.name;
@@ -85,7 +88,7 @@ TEST(ConfigLookupTest, FindsTheFileInItsPlaces) {
 TEST(ConfigLookupTest, FailuresNameTheirCause) {
   struct Case {
     std::string name;
-    enum { kScratchHome, kUnset, kEmpty } home;
+    enum { kScratchHome, kEmpty } home;  // an unset $HOME reaches the options as empty
     bool cwd_file, home_file;
     std::vector<std::string> args;
     std::string want;
@@ -104,17 +107,13 @@ TEST(ConfigLookupTest, FailuresNameTheirCause) {
        true,
        {"--conf-file", "."},
        "read .: is a directory"},
-      {"HOME unset", Case::kUnset, true, false, {}, "$HOME is not defined"},
-      {"HOME empty", Case::kEmpty, true, false, {}, "$HOME is not defined"},
+      {"HOME unset or empty", Case::kEmpty, true, false, {}, "$HOME is not defined"},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
     if (c.cwd_file) ScratchDir::Write("config", kTwoProfiles);
     if (c.home_file) ScratchDir::Write(scratch.home + "/.velquarin/config", kTwoProfiles);
-    if (c.home == Case::kUnset) ::unsetenv("HOME");
-    if (c.home == Case::kEmpty) ::setenv("HOME", "", 1);
-
-    auto config = Build(c.args);
+    auto config = Build(c.home == Case::kEmpty ? "" : scratch.home, c.args);
     ASSERT_FALSE(config) << c.name;
     EXPECT_EQ(config.error().message(), c.want) << c.name;
   }
@@ -123,8 +122,7 @@ TEST(ConfigLookupTest, FailuresNameTheirCause) {
 TEST(ConfigLookupTest, ConfFileNeedsNoHome) {
   ScratchDir scratch;
   ScratchDir::Write("elsewhere.yaml", kTwoProfiles);
-  ::unsetenv("HOME");
-  auto config = Build({"--conf-file", "elsewhere.yaml"});
+  auto config = Build("", {"--conf-file", "elsewhere.yaml"});
   ASSERT_TRUE(config) << config.error().message();
   EXPECT_EQ((*config)->FilePath, "elsewhere.yaml");
 }
@@ -169,7 +167,7 @@ TEST(ConfigPrecedenceTest, FlagsActOnTheSessionCopyOnly) {
     std::vector<ConfigOption> extra;
     if (c.with_data_plane_option) extra.push_back(DataPlaneBaseUrlConfigOption());
 
-    auto config = Build(c.args, extra);
+    auto config = Build(scratch.home, c.args, extra);
     ASSERT_TRUE(config) << c.name << ": " << config.error().message();
     auto session = (*config)->GetSessionProfile();
     ASSERT_TRUE(session) << c.name;
@@ -189,18 +187,18 @@ TEST(ConfigPrecedenceTest, NoActiveProfile) {
   ScratchDir scratch;
   ScratchDir::Write("config", "profiles:\n    dev:\n        account: a\n");
 
-  auto without_flags = Build({});
+  auto without_flags = Build(scratch.home, {});
   ASSERT_TRUE(without_flags) << "a command that needs no profile still runs";
   auto session = (*without_flags)->GetSessionProfile();
   ASSERT_FALSE(session);
   EXPECT_TRUE(session.error().Is(ErrNoActiveProfile));
   EXPECT_EQ(session.error().message(), "no active profile");
 
-  auto with_account = Build({"--account", "x"});
+  auto with_account = Build(scratch.home, {"--account", "x"});
   ASSERT_FALSE(with_account);
   EXPECT_EQ(with_account.error().message(), "no active profile");
 
-  auto with_profile = Build({"--account", "x", "-p", "dev"});
+  auto with_profile = Build(scratch.home, {"--account", "x", "-p", "dev"});
   ASSERT_TRUE(with_profile);
   EXPECT_EQ((*with_profile)->GetSessionProfile().value()->Account, "x");
 }

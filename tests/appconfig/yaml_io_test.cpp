@@ -344,7 +344,7 @@ TEST(FileFormsTest, ReadAndWrittenBack) {
     } else {
       auto auth = NewAuth({WithAuthYamlFile(fs, "file")});
       ASSERT_TRUE(auth) << c.name << ": " << auth.error().message();
-      ASSERT_TRUE(WriteAuth(**auth, *fs)) << c.name;
+      ASSERT_TRUE(WriteAuth(**auth, *fs, scratch.home)) << c.name;
       EXPECT_EQ(ScratchDir::Perm("file"), 0600u) << c.name << ": tokens are private";
     }
     EXPECT_EQ(ScratchDir::Read("file"), c.want.empty() ? c.file : c.want) << c.name;
@@ -391,8 +391,7 @@ TEST(ConfigYamlTest, HostileFilesEndAtOnceWithAnError) {
        "yaml: line 2: anchor 'p' value contains itself"},
       {"info that contains itself", "profiles:\n    dev:\n        info: &i {self: *i}\n",
        "yaml: line 3: anchor 'i' value contains itself"},
-      {"a stray comma after a document", "version: 1.0.0\n---\n,\n",
-       "yaml: line 3: did not find expected node content"},
+      {"a stray comma after a comment", "# generated\n,\n", "yaml: line 2: did not find expected node content"},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;

@@ -2,18 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "support/scoped_env.hpp"
 #include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::browser {
 namespace {
 
-using velquarin::testing::ScopedEnv;
 using velquarin::testing::ScratchDir;
 
 // A launcher that records its arguments, one per line after their count, and
@@ -30,10 +27,10 @@ TEST(Browser, RunsTheFirstLauncherFoundWithTheUrlAsItsOnlyArgument) {
   StandIn(scratch.root + "/early/wslview", record);
   // An xdg-open that cannot be run is passed over.
   ScratchDir::Write(scratch.root + "/early/xdg-open", "not a program", 0644);
-  ScopedEnv path("PATH", scratch.root + "/early:" + scratch.root + "/late");
+  const Browser browser{.Path = scratch.root + "/early:" + scratch.root + "/late"};
 
   const std::string url = "https://auth.velquarin.example/authorize?a=1&b=2;c=$(touch pwned)&d='x y'";
-  ASSERT_TRUE(Browser{}.OpenURL(url));
+  ASSERT_TRUE(browser.OpenURL(url));
   EXPECT_EQ(ScratchDir::Read(record + ".late"), "1\n" + url + "\n") << "xdg-open comes first, wherever it is";
   EXPECT_EQ(ScratchDir::Read(record), "");
   EXPECT_FALSE(std::ifstream(scratch.work + "/pwned").good()) << "the URL reached a shell";
@@ -42,15 +39,11 @@ TEST(Browser, RunsTheFirstLauncherFoundWithTheUrlAsItsOnlyArgument) {
 TEST(Browser, FailsWhenTheLauncherFailsOrNoneIsFound) {
   ScratchDir scratch;
   StandIn(scratch.root + "/bin/x-www-browser", scratch.root + "/record", 3);
-  {
-    ScopedEnv path("PATH", scratch.root + "/bin");
-    auto failed = Browser{}.OpenURL("https://example/");
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().message(), "x-www-browser: exit status 3");
-  }
+  auto failed = Browser{.Path = scratch.root + "/bin"}.OpenURL("https://example/");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(), "x-www-browser: exit status 3");
   for (const std::string& nothing : {scratch.root + "/empty", std::string()}) {
-    ScopedEnv path("PATH", nothing);
-    auto missing = Browser{}.OpenURL("https://example/");
+    auto missing = Browser{.Path = nothing}.OpenURL("https://example/");
     ASSERT_FALSE(missing) << nothing;
     EXPECT_EQ(missing.error().message(),
               "no browser launcher found in $PATH (tried xdg-open, x-www-browser, www-browser, wslview)");

@@ -2,14 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,33 +16,15 @@ struct Page {
 };
 
 // A server of fixed pages by the token asked for; records the tokens asked.
-// Later pages are asked for from another thread.
 struct Pages {
-  explicit Pages(std::map<std::string, Page> pages) : byToken(std::move(pages)) {}
-
   std::map<std::string, Page> byToken;
   std::vector<std::string> asked;
-  std::mutex mutex;
-  std::condition_variable changed;
 
   core::Result<Page> operator()(const std::string& token) {
-    std::lock_guard lock(mutex);
     asked.push_back(token);
-    changed.notify_all();
     auto page = byToken.find(token);
     if (page == byToken.end()) return core::Fail("no page " + token);
     return page->second;
-  }
-
-  std::vector<std::string> Asked() {
-    std::lock_guard lock(mutex);
-    return asked;
-  }
-
-  // Waits up to a few seconds for `count` requests.
-  bool AwaitAsked(std::size_t count) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(5), [&] { return asked.size() >= count; });
   }
 };
 
@@ -61,7 +37,7 @@ core::Status Walk(Pages& pages, std::vector<std::string>& seen) {
 }
 
 TEST(ForEachPageTest, FollowsTokensUntilAnEmptyOne) {
-  Pages pages({{"", {{"a", "b"}, "t1"}}, {"t1", {{}, "t2"}}, {"t2", {{"c"}, ""}}});
+  Pages pages{.byToken = {{"", {{"a", "b"}, "t1"}}, {"t1", {{}, "t2"}}, {"t2", {{"c"}, ""}}}, .asked = {}};
   std::vector<std::string> seen;
   ASSERT_TRUE(Walk(pages, seen));
   EXPECT_EQ(pages.asked, (std::vector<std::string>{"", "t1", "t2"}));
@@ -95,7 +71,7 @@ TEST(ForEachPageTest, ARepeatedTokenEndsTheWalkAfterItsPage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Pages pages(c.byToken);
+    Pages pages{.byToken = c.byToken, .asked = {}};
     std::vector<std::string> seen;
     const core::Status walked = Walk(pages, seen);
     ASSERT_FALSE(walked.has_value());
@@ -106,115 +82,64 @@ TEST(ForEachPageTest, ARepeatedTokenEndsTheWalkAfterItsPage) {
 }
 
 TEST(ForEachPageTest, TheFirstFailureEndsTheWalk) {
-  Pages pages({{"", {{"a"}, "t1"}}});
+  Pages pages{.byToken = {{"", {{"a"}, "t1"}}}, .asked = {}};
   std::vector<std::string> seen;
   const core::Status fetchFailed = Walk(pages, seen);
   ASSERT_FALSE(fetchFailed.has_value());
   EXPECT_EQ(fetchFailed.error().message(), "no page t1");
   EXPECT_EQ(seen, std::vector<std::string>{"a"});
 
-  Pages more({{"", {{"a"}, "t1"}}, {"t1", {{"b"}, ""}}});
-  std::vector<std::string> handed;
-  const core::Status handlerFailed = ForEachPage(more, [&handed](const Page& page) {
-    handed.insert(handed.end(), page.Items.begin(), page.Items.end());
-    return core::Status(core::Fail("full"));
-  });
+  Pages more{.byToken = {{"", {{"a"}, "t1"}}, {"t1", {{"b"}, ""}}}, .asked = {}};
+  const core::Status handlerFailed = ForEachPage(more, [](const Page&) { return core::Status(core::Fail("full")); });
   ASSERT_FALSE(handlerFailed.has_value());
   EXPECT_EQ(handlerFailed.error().message(), "full");
-  EXPECT_EQ(handed, std::vector<std::string>{"a"});
-  EXPECT_EQ(more.Asked().front(), "");
+  EXPECT_EQ(more.asked, std::vector<std::string>{""});
 }
 
-// Pages "", "t1" ... "t<count-1>", one item each, named by its token.
-std::map<std::string, Page> Chain(int count) {
+// Pages "", "p1", "p2" ... in runs of (count, whether each holds an item);
+// page n's item is "i<n>", and the last page names no next one.
+std::map<std::string, Page> PagesInRuns(const std::vector<std::pair<std::size_t, bool>>& runs) {
+  std::vector<bool> filled;
+  for (const auto& [count, holds] : runs) filled.insert(filled.end(), count, holds);
+  const auto token = [](std::size_t n) { return n == 0 ? std::string() : "p" + std::to_string(n); };
   std::map<std::string, Page> pages;
-  for (int i = 0; i < count; ++i) {
-    const std::string token = i == 0 ? "" : "t" + std::to_string(i);
-    pages[token] = {{"item" + token}, i + 1 < count ? "t" + std::to_string(i + 1) : ""};
+  for (std::size_t n = 0; n < filled.size(); ++n) {
+    Page page{.Items = {}, .NextPageToken = n + 1 < filled.size() ? token(n + 1) : ""};
+    if (filled[n]) page.Items.push_back("i" + std::to_string(n));
+    pages[token(n)] = std::move(page);
   }
   return pages;
 }
 
-TEST(ForEachPageTest, ReadsAheadAtMostTwoPages) {
-  Pages pages(Chain(6));
-  std::vector<std::size_t> askedWhenHanded;
-  const core::Status walked = ForEachPage(pages, [&](const Page& page) -> core::Status {
-    if (page.NextPageToken == "t1") {
-      // While the first page is handled, the next two are asked for, and no more.
-      EXPECT_TRUE(pages.AwaitAsked(3));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    askedWhenHanded.push_back(pages.Asked().size());
-    return core::Ok();
-  });
-  ASSERT_TRUE(walked);
-  EXPECT_EQ(pages.Asked(), (std::vector<std::string>{"", "t1", "t2", "t3", "t4", "t5"}));
-  ASSERT_EQ(askedWhenHanded.size(), 6u);
-  EXPECT_EQ(askedWhenHanded.front(), 3u);
-  for (std::size_t i = 0; i < askedWhenHanded.size(); ++i) EXPECT_LE(askedWhenHanded[i], i + 3) << i;
-}
-
-// An answer whose hint of the next token may differ from what decoding it says.
-struct Answer {
-  Page page;
-  std::string hint;
-
-  core::Result<Page> Decode() const { return page; }
-  std::string PeekString(std::string_view key) const { return key == "next_page_token" ? hint : "?"; }
-};
-
-TEST(ForEachPageTest, FollowsTheDecodedTokenWhateverTheHints) {
+TEST(ForEachPageTest, ALongRunOfEmptyPagesEndsTheWalk) {
+  const std::string kStopped = "listing stopped: 1000 pages in a row held no items";
   struct Case {
     std::string name;
-    std::map<std::string, std::string> hints;  // by the token of the page that gives it
+    std::vector<std::pair<std::size_t, bool>> runs;
+    std::size_t asked;
+    std::vector<std::string> seen;
+    std::string error;  // empty: the walk succeeds
   };
   const std::vector<Case> cases = {
-      {"HintsRight", {{"", "t1"}, {"t1", "t2"}, {"t2", "t3"}, {"t3", "t4"}}},
-      {"NoHints", {}},
-      {"HintOfAPageThatIsNot", {{"", "x"}, {"t1", "t2"}, {"t2", "y"}}},
-      {"HintOfAnEarlierPage", {{"", "t1"}, {"t1", ""}, {"t2", "t1"}}},
-      {"HintOfItself", {{"", "t1"}, {"t1", "t1"}, {"t2", "t2"}}},
-      {"HintThatSkipsAPage", {{"", "t2"}, {"t2", "t3"}, {"t3", "t4"}}},
-      {"HintAfterTheLastPage", {{"t3", "t4"}, {"t4", "t5"}}},
+      {"AfterAnItem", {{1, true}, {1000, false}, {1, true}}, 1001, {"i0"}, kStopped},
+      {"FromTheFirstPage", {{1001, false}}, 1000, {}, kStopped},
+      {"TheThousandthIsTheLastPage", {{1000, false}}, 1000, {}, ""},
+      {"AnItemStartsTheCountAgain", {{999, false}, {1, true}, {999, false}, {1, true}}, 2000, {"i999", "i1999"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::map<std::string, Page> byToken = Chain(5);
-    Pages pages(byToken);
-    const auto fetch = [&](const std::string& token) -> core::Result<Answer> {
-      auto page = pages(token);
-      if (!page) return core::Fail(page.error());
-      const auto hint = c.hints.find(token);
-      return Answer{.page = *page, .hint = hint == c.hints.end() ? "" : hint->second};
-    };
+    Pages pages{.byToken = PagesInRuns(c.runs), .asked = {}};
     std::vector<std::string> seen;
-    ASSERT_TRUE(ForEachPage(fetch, [&seen](const Page& page) -> core::Status {
-      seen.insert(seen.end(), page.Items.begin(), page.Items.end());
-      return core::Ok();
-    }));
-    EXPECT_EQ(seen, (std::vector<std::string>{"item", "itemt1", "itemt2", "itemt3", "itemt4"}));
-    const std::vector<std::string> asked = pages.Asked();
-    for (const auto& [token, page] : byToken) EXPECT_GE(std::count(asked.begin(), asked.end(), token), 1) << token;
-    if (c.name == "HintsRight") {
-      EXPECT_EQ(asked, (std::vector<std::string>{"", "t1", "t2", "t3", "t4"}));
+    const core::Status walked = Walk(pages, seen);
+    if (c.error.empty()) {
+      EXPECT_TRUE(walked.has_value()) << walked.error().message();
+    } else {
+      ASSERT_FALSE(walked.has_value());
+      EXPECT_EQ(walked.error().message(), c.error);
     }
+    EXPECT_EQ(pages.asked.size(), c.asked);
+    EXPECT_EQ(seen, c.seen);
   }
-}
-
-TEST(ForEachPageTest, WhatARequestAheadThrowsReachesTheCaller) {
-  Pages pages(Chain(4));
-  const auto fetch = [&](const std::string& token) -> core::Result<Page> {
-    if (token == "t2") throw std::runtime_error("out of memory");
-    return pages(token);
-  };
-  std::vector<std::string> seen;
-  EXPECT_THROW((void)ForEachPage(fetch,
-                                 [&seen](const Page& page) -> core::Status {
-                                   seen.insert(seen.end(), page.Items.begin(), page.Items.end());
-                                   return core::Ok();
-                                 }),
-               std::runtime_error);
-  EXPECT_EQ(seen, (std::vector<std::string>{"item", "itemt1"}));
 }
 
 }  // namespace

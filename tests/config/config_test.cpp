@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "appconfig/options.hpp"
 #include "util/fs/fault_fs.hpp"
 #include "util/fs/os_fs.hpp"
 #include "util/fs/scratch_dir.hpp"
@@ -97,7 +98,7 @@ TEST_F(SetupTest, OutputFlagChoosesTheFileOrStandardOutput) {
 
   output.str("");
   ASSERT_TRUE(Run({"acme", "--output", "nested/dir/conf", "--profile", ""}));
-  EXPECT_EQ(ScratchDir::Read(scratch.work + "/nested/dir/conf"), Rendered(""));
+  EXPECT_EQ(ScratchDir::Read(scratch.work + "/nested/dir/conf"), Rendered(R"("")")) << "empty, not null";
   EXPECT_EQ(output.str(), "Generated file: nested/dir/conf\n");
 
   output.str("");
@@ -118,17 +119,76 @@ TEST_F(SetupTest, ArgumentsAreCheckedBeforeTheUserDatabase) {
   EXPECT_EQ(result.error().message(), "user: unknown userid 4242");
 }
 
-TEST_F(SetupTest, FailedWriteIsReportedAfterTheNotice) {
-  auto result = Run({"acme"}, std::make_shared<velquarin::testing::FaultFs>("write"));
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message(), "write " + defaultPath + ": no space left on device");
-  EXPECT_EQ(output.str(), "Generated file: " + defaultPath + "\n");
+// The new file is written beside the old one and replaces it only once
+// whole: a failed step leaves the old configuration as it was.
+TEST_F(SetupTest, FailedWriteLeavesTheOldFileAndIsReportedAfterTheNotice) {
+  const std::string old = ScratchDir::Write(defaultPath, Rendered("old"), 0640);
+  for (const std::string step : {"write", "sync", "rename"}) {
+    SCOPED_TRACE(step);
+    output.str("");
+    auto result = Run({"acme", "--force"}, std::make_shared<velquarin::testing::FaultFs>(step));
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(
+        ScratchDir::MaskTemporaryNames(result.error().message()).starts_with(step + " " + defaultPath + ".tmp-*"))
+        << result.error().message();
+    EXPECT_EQ(output.str(), "Generated file: " + defaultPath + "\n");
+    EXPECT_EQ(ScratchDir::Read(defaultPath), Rendered("old"));
+    EXPECT_EQ(ScratchDir::Names(userHome + "/.velquarin"), std::vector<std::string>{"config"});
+  }
 
   output.str("");
   auto unopened = Run({"acme", "--force"}, std::make_shared<velquarin::testing::FaultFs>("open"));
   ASSERT_FALSE(unopened);
-  EXPECT_EQ(unopened.error().message(), "open " + defaultPath + ": permission denied");
+  EXPECT_EQ(ScratchDir::MaskTemporaryNames(unopened.error().message()),
+            "open " + defaultPath + ".tmp-*: permission denied");
   EXPECT_EQ(output.str(), "") << "no notice before the file is open";
+  EXPECT_EQ(ScratchDir::Read(defaultPath), Rendered("old"));
+}
+
+// Overwriting keeps the file's mode, and a file reached through a link is
+// rewritten where it is, the link staying.
+TEST_F(SetupTest, ForcedSetupReplacesTheFileALinkLeadsToKeepingItsMode) {
+  const std::string kept = ScratchDir::Write(scratch.root + "/dotfiles/config", Rendered("old"), 0640);
+  std::filesystem::create_directories(userHome + "/.velquarin");
+  std::filesystem::create_symlink(kept, defaultPath);
+
+  ASSERT_TRUE(Run({"acme", "--force"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(defaultPath));
+  EXPECT_EQ(ScratchDir::Read(kept), Rendered("default"));
+  EXPECT_EQ(ScratchDir::Perm(kept), 0640u);
+  EXPECT_EQ(ScratchDir::Names(scratch.root + "/dotfiles"), std::vector<std::string>{"config"});
+}
+
+// A value that would read back as another value or type, or would not read
+// back at all, is quoted; every other one is placed as it is. What is written
+// reads back as the profile and account given.
+TEST_F(SetupTest, ValuesAreQuotedOnlyWhereTheyWouldNotReadBack) {
+  struct Case {
+    std::string name, profile, account;
+    std::string profileText, accountText;  // as written
+  };
+  const Case cases[] = {
+      {"plain words", "dev", "acme-corp", "dev", "acme-corp"},
+      {"numbers, booleans and null", "1.5", "true", R"("1.5")", R"("true")"},
+      {"a key indicator", "a: b", "#acme", R"('a: b')", R"('#acme')"},
+      {"surrounding blanks", " dev", "acme ", R"(' dev')", R"('acme ')"},
+      {"line breaks", "dev\nactive-profile: x", "acme\n", R"("dev\nactive-profile: x")", R"("acme\n")"},
+      {"an inner quote and control characters", "it's", "a\tb\x1b", "it's", R"("a\tb\e")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output.str("");
+    ASSERT_TRUE(Run({c.account, "--profile", c.profile, "-o", "-"}));
+    EXPECT_EQ(output.str(), Rendered(c.profileText, c.accountText));
+
+    std::filesystem::remove_all(userHome);
+    ASSERT_TRUE(Run({c.account, "--profile", c.profile}));
+    auto read = appconfig::NewConfig({appconfig::WithYamlFile(util::fs::NewOsFs(), defaultPath)});
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ((*read)->ProfileName, c.profile);
+    ASSERT_TRUE((*read)->Profiles.contains(c.profile));
+    EXPECT_EQ((*read)->Profiles.at(c.profile)->Account, c.account);
+  }
 }
 
 // Each command of the group: its use line, aliases, short help and flags
@@ -149,7 +209,7 @@ TEST(ConfigCommand, TreeShape) {
        "Mark an existing profile as active",
        {"conf-file  "}},
   };
-  auto group = NewConfigCommand(util::fs::NewOsFs());
+  auto group = NewConfigCommand(util::fs::NewOsFs(), {});
   std::vector<Shape> got;
   std::function<void(const cli::Command&, const std::string&)> walk = [&](const cli::Command& c,
                                                                           const std::string& prefix) {

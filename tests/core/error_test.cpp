@@ -26,5 +26,26 @@ TEST(Error, WrapPutsContextInFrontAndKeepsCauseAndIdentity) {
   EXPECT_FALSE(Error::Sentinel("wrong number of args").Is(sentinel));
 }
 
+TEST(OutsideText, KeepsTheStartOfALongTextAndCountsTheRest) {
+  const std::string limit(kOutsideTextLimit, 'a');
+  const std::string euro = "\xe2\x82\xac";  // three bytes
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"short", "gone", "gone"},
+      {"exactly the limit", limit, limit},
+      {"one byte over", limit + "b", limit + "\u2026 (65537 bytes, 1 KiB left out)"},
+      {"20 MiB", std::string(20 << 20, 'x'),
+       std::string(kOutsideTextLimit, 'x') + "\u2026 (20971520 bytes, 20416 KiB left out)"},
+      // A character across the limit is left out whole.
+      {"character across the limit", limit.substr(2) + euro + "z",
+       limit.substr(2) + "\u2026 (65538 bytes, 1 KiB left out)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OutsideText(c.text), c.want) << c.name;
+}
+
 }  // namespace
 }  // namespace velquarin::core

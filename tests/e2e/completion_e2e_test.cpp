@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -237,6 +238,44 @@ printf '%s\n' "${COMPREPLY[@]}")";
   EXPECT_THAT(home.Candidates({"bash", "--norc", "--noprofile", "-c"}, split), ::testing::ElementsAre("notes.txt"));
 }
 
+// bash hands the completion function the words as typed, quotes and all: the
+// script reads them as the shell would, and runs none of them.
+TEST(CompletionShellsE2E, BashReadsQuotedWordsAsTheShellDoes) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> words;  // COMP_WORDS, the last one being completed
+    std::vector<std::string> candidates;
+  };
+  const std::vector<Case> cases = {
+      {"double quotes", {"velquarin", R"("config")", "prof"}, {"profile"}},
+      {"single quotes around part of a word", {"velquarin", "'con'fig", "pro"}, {"profile"}},
+      {"backslash escapes", {"velquarin", R"(c\onfig)", R"(p\r)"}, {"profile"}},
+      {"escapes inside double quotes", {"velquarin", R"("conf\ig")", "prof"}, {}},
+      {"ANSI-C quoting", {"velquarin", R"($'con\x66ig')", R"($'\160r')"}, {"profile"}},
+      {"the word being completed opens a quote", {"velquarin", "config", R"("pro)"}, {"profile"}},
+      {"the program's own name quoted", {R"("velquarin")", "config", "pro"}, {"profile"}},
+      {"a value after = in quotes", {"velquarin", "connection", "get", "--file", "=", R"("no)"}, {"notes.txt"}},
+      {"command substitution is text", {"velquarin", "$(touch pwned)", "`touch pwned`", ""}, {}},
+  };
+  ShellHome home;
+  for (const Case& c : cases) {
+    std::string words;
+    for (const std::string& word : c.words) {
+      std::string quoted;
+      for (const char ch : word) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+      words += " '" + quoted + "'";
+    }
+    const std::string script = "source <(velquarin completion bash) || exit 1\nCOMP_WORDS=(" + words +
+                               ")\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()\n"
+                               "__velquarin_complete velquarin \"${COMP_WORDS[COMP_CWORD]}\" x\n"
+                               "printf '%s\\n' \"${COMPREPLY[@]}\"";
+    EXPECT_THAT(home.Candidates({"bash", "--norc", "--noprofile", "-c"}, script),
+                UnorderedElementsAreArray(c.candidates))
+        << c.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.Path("work/pwned")));
+}
+
 // zsh: the script installed where the help text says, found by compinit
 // through the function path, in an interactive zsh on a pseudo-terminal
 // (zpty) that gets the line and a tab; compadd is wrapped to record what
@@ -265,6 +304,9 @@ grep -v '^<done>$' $out || true)";
   for (const LineCase& c : kLines) {
     ExpectCandidates(c, home.Candidates({"zsh", "-f", "-c"}, "LINE='" + c.line + "'\n" + driver));
   }
+  // In "--flag=value" the value is completed as a file name.
+  EXPECT_THAT(home.Candidates({"zsh", "-f", "-c"}, "LINE='velquarin connection get --file=no'\n" + driver),
+              ::testing::ElementsAre("notes.txt"));
 }
 
 // fish: the script installed where the help text says, loaded by fish's own
@@ -278,6 +320,11 @@ TEST(CompletionShellsE2E, Fish) {
         c.line + "'";
     ExpectCandidates(c, home.Candidates({"fish", "-c"}, script));
   }
+  // In "--flag=value" the value is completed as a file name.
+  const std::string flagValue =
+      "mkdir -p ~/.config/fish/completions; and velquarin completion fish > "
+      "~/.config/fish/completions/velquarin.fish; or exit 1; complete -C 'velquarin connection get --file=no'";
+  EXPECT_THAT(home.Candidates({"fish", "-c"}, flagValue), ::testing::ElementsAre("--file=notes.txt"));
 }
 
 }  // namespace

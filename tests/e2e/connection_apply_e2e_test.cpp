@@ -126,6 +126,16 @@ TEST(ConnectionApplyE2E, SourceEnsuresStreamsByNameThenCreatesWithMappingsInDocu
   EXPECT_TRUE(outcome.out.starts_with("cdc\n  id                       conn-0001\n")) << outcome.out;
 }
 
+// Only the first document is read: what follows it, even text that is not
+// YAML, changes nothing.
+TEST(ConnectionApplyE2E, DocumentsAfterTheFirstAreNotRead) {
+  Machine m;
+  const Outcome outcome = Apply(m, kSourceDocument + "---\nspec: [\n---\n,\n", {"-o", "json"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  EXPECT_EQ(Lines(m.Requests()), (std::vector<std::string>{kFirstPage, kEnsure, kEnsure, kEnsure, kCreate}));
+  EXPECT_EQ(Json::parse(outcome.out)["name"], "cdc");
+}
+
 TEST(ConnectionApplyE2E, AppliedAgainTheStreamsExistAndTheConnectionIsUpdated) {
   Machine m;
   ASSERT_EQ(Apply(m, kSourceDocument).status, 0);
@@ -367,6 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ADirectory", {"."}, "", "read .: is a directory"},
         Refusal{"EmptyFile", {"connection.yaml"}, "<empty>", "EOF"},
         Refusal{"OnlyAComment", {"connection.yaml"}, "# nothing here\n", "EOF"},
+        Refusal{"OnlyDocumentEndMarkers", {"connection.yaml"}, "...\n# nothing here\n...\n", "EOF"},
         Refusal{"NotYaml", {"connection.yaml"}, "spec: [\n", "yaml: line 2: end of sequence flow not found"},
         Refusal{"WrongVersionType",
                 {"connection.yaml"},

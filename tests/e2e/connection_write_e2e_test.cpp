@@ -161,6 +161,19 @@ TEST(ConnectionWriteE2E, CertificatesFromFilesAndInlineAreSentAsText) {
   }
 }
 
+// A key cut short above the certificate, as pasted by hand, hides nothing.
+TEST(ConnectionWriteE2E, ACertificateAfterABlockWithoutItsEndIsFound) {
+  Machine m;
+  const auto& cert = SelfSignedCertificate();
+  const std::string pasted = cert.key_pem.substr(0, cert.key_pem.find("-----END")) + cert.pem;
+  const Outcome outcome =
+      m.Run(CreateArgs({"--skip-connectivity-check", "--prop", "tls.broker.certificate=" + pasted}));
+  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  const auto requests = m.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(Body(requests[0])["properties"]["tls.broker.certificate"], pasted);
+}
+
 TEST(ConnectionWriteE2E, FlagsAndFilesActInCommandLineOrder) {
   Machine m;
   testing::ScratchDir::Write(m.scratch.work + "/c.yaml",

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +40,7 @@ TEST(HostileE2E, ResourceFilesThatWouldExhaustMemoryEndWithAnError) {
   };
   const std::vector<Case> cases = {
       {"comma", ",", "yaml: line 1: did not find expected node content"},
-      {"comma-after-document", "a: 1\n---\n,\n", "yaml: line 3: did not find expected node content"},
+      {"comma-after-comment", "# id: conn-0001\n,\n", "yaml: line 2: did not find expected node content"},
       {"aliases", AliasBombFile(), "yaml: line 8: document contains excessive aliasing"},
   };
   for (const Case& c : cases) {
@@ -99,6 +102,37 @@ TEST(HostileE2E, RepeatedPageTokenEndsTheListingKeepingWhatWasPrinted) {
   const Outcome json = m.Run({"connection", "list", "-o", "json"});
   EXPECT_EQ(json.status, 1);
   EXPECT_EQ(JsonDocuments(json.out.substr(0, json.out.rfind("Error: "))).size(), 2u) << json.out;
+}
+
+// A server that answers every page empty, naming a new token each time.
+TEST(HostileE2E, EmptyPagesWithEverNewTokensEndTheListing) {
+  const std::string kStopped = "Error: listing stopped: 1000 pages in a row held no items\n";
+  struct Case {
+    std::string name;
+    std::optional<std::string> apiVersion;
+    std::string path, itemsKey;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"List", std::nullopt, "/v1alpha2/connections", "items", {"connection", "list", "-o", "json"}},
+      {"ApplyLookup", std::nullopt, "/v1alpha2/connections", "items", {"connection", "apply", "doc.yaml"}},
+      {"LegacyList", "v1alpha1", "/v1alpha1/connections", "connections", {"connection", "list"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m({}, c.apiVersion);
+    testing::ScratchDir::Write(m.scratch.work + "/doc.yaml",
+                               "version: 1\nresource: connection\nspec:\n    name: n\n    connector: kafka\n"
+                               "    type: sink\n    stream_mappings: []\n");
+    auto served = std::make_shared<std::atomic<int>>(0);
+    m.platform.Server().Route("GET", c.path, [served, key = c.itemsKey](const RecordedRequest&) {
+      return JsonReply(200, Json{{"next_page_token", "t" + std::to_string(++*served)}, {key, Json::array()}});
+    });
+    const Outcome outcome = m.Run(c.args);
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.out, kStopped);
+    EXPECT_EQ(m.Requests().size(), 1000u);
+  }
 }
 
 constexpr const char* kTitle = "\x1b]0;owned\x07";  // retitles the terminal window

@@ -8,7 +8,9 @@
 #include <yaml-cpp/yaml.h>
 
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 namespace velquarin::e2e {
 namespace {
 
+using velquarin::testing::FakePlatform;
 using velquarin::testing::kFakeRefreshToken;
 using velquarin::testing::PlatformOptions;
 using velquarin::testing::PlatformTls;
@@ -105,6 +108,63 @@ TEST(HttpE2E, ExpiredTokenIsRefreshedThroughTheProxyAndWrittenBack) {
   EXPECT_EQ(stored["id_token"].as<std::string>(), "stored-id");
 }
 
+// Thirty runs at once, each refreshing its own profile's tokens in the one
+// auth file: every run succeeds and every profile keeps the tokens its run
+// got, the old refresh tokens having stopped working when they were used.
+TEST(HttpE2E, ConcurrentRefreshesOfOneAuthFileKeepEveryProfilesNewTokens) {
+  constexpr int kRuns = 30;
+  PlatformOptions options;
+  options.access_tokens = {};
+  options.refresh_tokens = {};
+  options.oauth.refresh_policy = RefreshTokenPolicy::kRotate;
+  std::string config = "version: 1.0.0\nprofiles:\n";
+  std::string auth = "version: 1.0.0\ntokens:\n";
+  std::vector<std::string> profiles;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string name = fmt::format("p{:02}", i);
+    profiles.push_back(name);
+    options.refresh_tokens.push_back("refresh-" + name);
+    auth += "    " + name + ":\n        access_token: stale\n        refresh_token: refresh-" + name +
+            "\n        expiry: 2001-02-03T04:05:06Z\n";
+  }
+  ExpiredSession session(options);
+  ASSERT_TRUE(session.tls);
+  for (const std::string& name : profiles) {
+    config += "    " + name + ":\n        account: acme\n        base-url: " + session.platform.Url() + "\n";
+  }
+  testing::ScratchDir::Write(session.scratch.home + "/.velquarin/config", config, 0600);
+  testing::ScratchDir::Write(session.AuthPath(), auth, 0600);
+
+  Environment environment = session.tls->Environment();
+  environment["VELQUARIN_API_VERSION"] = std::nullopt;
+  std::vector<std::unique_ptr<Process>> runs;
+  for (const std::string& name : profiles) {
+    runs.push_back(std::make_unique<Process>(
+        Invocation{.args = {"connection", "list", "--profile", name}, .environment = environment}));
+  }
+  for (auto& run : runs) {
+    const Outcome outcome = run->Wait();
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  }
+
+  EXPECT_EQ(session.TokenRequests().size(), static_cast<std::size_t>(kRuns));
+  const YAML::Node tokens = YAML::LoadFile(session.AuthPath())["tokens"];
+  ASSERT_EQ(tokens.size(), static_cast<std::size_t>(kRuns));
+  std::set<std::string> accessTokens;
+  for (const std::string& name : profiles) {
+    SCOPED_TRACE(name);
+    const std::string access = tokens[name]["access_token"].as<std::string>();
+    const std::string refresh = tokens[name]["refresh_token"].as<std::string>();
+    EXPECT_TRUE(access.starts_with("access-token-")) << access;
+    accessTokens.insert(access);
+    EXPECT_NE(refresh, "refresh-" + name);
+    EXPECT_TRUE(session.platform.OAuth().AcceptsRefreshToken(refresh)) << refresh << " is not the newest";
+  }
+  EXPECT_EQ(accessTokens.size(), static_cast<std::size_t>(kRuns));
+  EXPECT_EQ(testing::ScratchDir::Names(session.scratch.home + "/.velquarin"),
+            (std::vector<std::string>{"auth", "auth.lock", "config"}));
+}
+
 TEST(HttpE2E, AnUntrustedCertificateStopsTheRefresh) {
   ExpiredSession session;
   ASSERT_TRUE(session.tls);
@@ -159,6 +219,72 @@ TEST(HttpE2E, ATokenThatWouldSplitARequestIsNeitherSentNorStored) {
   EXPECT_TRUE(stored.out.starts_with("Error: Get \"" + m.platform.Url() + "/v1alpha2/connections")) << stored.out;
   EXPECT_TRUE(stored.out.ends_with("\": net/http: invalid header field value for \"Authorization\"\n")) << stored.out;
   EXPECT_TRUE(m.Requests().empty());
+}
+
+// Nor one that no request could carry: a token of megabytes would fail
+// every later request, so it is refused before it is stored or sent.
+TEST(HttpE2E, ATokenNoRequestCouldCarryIsNeitherSentNorStored) {
+  ExpiredSession session;
+  ASSERT_TRUE(session.tls);
+  const std::string before = testing::ScratchDir::Read(session.AuthPath());
+  session.platform.Faults().FailNext(
+      "POST", "/oauth/token",
+      testing::Reply{
+          200, "application/json", R"({"access_token":")" + std::string(1 << 20, 'a') + R"(","expires_in":3600})", {}});
+  const Outcome refreshed = session.Run({"connection", "list"}, session.tls->Environment());
+  EXPECT_EQ(refreshed.status, 1);
+  EXPECT_EQ(refreshed.out, "Error: Get \"" + session.platform.Url() +
+                               "/v1alpha2/connections?page_size=50&page_token=\": token request failed: access_token "
+                               "is longer than 64 KiB (1048576 bytes)\n");
+  EXPECT_EQ(session.TokenRequests().size(), 1U);
+  EXPECT_EQ(testing::ScratchDir::Read(session.AuthPath()), before);
+
+  // One already in the auth file is refused before a request carries it.
+  Machine m;
+  m.WriteAuth(std::string(1 << 20, 'a'), kLater);
+  const Outcome stored = m.Run({"connection", "list"});
+  EXPECT_EQ(stored.status, 1);
+  EXPECT_EQ(stored.out, "Error: Get \"" + m.platform.Url() +
+                            "/v1alpha2/connections?page_size=50&page_token=\": the stored access_token is longer "
+                            "than 64 KiB (1048576 bytes)\n");
+  EXPECT_TRUE(m.Requests().empty());
+}
+
+// A redirect to another origin takes neither a body nor a credential along:
+// the secret's value, the grant's token, the refresh token's form.
+TEST(HttpE2E, NoSecretFollowsARedirectToAnotherOrigin) {
+  FakePlatform elsewhere;
+  Machine m;
+  m.platform.Secrets().Insert({{"id", "secret-0001"}, {"name", "orders-db"}});
+  for (const int status : {302, 307, 308}) {
+    SCOPED_TRACE(status);
+    m.platform.Faults().FailNext(
+        "POST", "/v1alpha2/secrets/plaintext",
+        testing::Reply{status, "", "", {{"Location", elsewhere.Url() + "/v1alpha2/secrets/plaintext"}}});
+    const Outcome written = m.Run({"secret", "write", "secret-0001", "--value", "hunter2"});
+    EXPECT_EQ(written.status, 1);
+    EXPECT_EQ(written.out, "Error: Post \"" + m.platform.Url() +
+                               "/v1alpha2/secrets/plaintext\": not following the redirect to \"" + elsewhere.Url() +
+                               "/v1alpha2/secrets/plaintext\": another origin, and the request carries the header "
+                               "Authorization\n");
+  }
+  EXPECT_TRUE(elsewhere.Requests().empty());
+
+  ExpiredSession session;
+  ASSERT_TRUE(session.tls);
+  const std::string before = testing::ScratchDir::Read(session.AuthPath());
+  session.platform.Faults().FailNext("POST", "/oauth/token",
+                                     testing::Reply{307, "", "", {{"Location", elsewhere.Url() + "/oauth/token"}}});
+  const Outcome refreshed = session.Run({"connection", "list"}, session.tls->Environment());
+  EXPECT_EQ(refreshed.status, 1);
+  EXPECT_TRUE(
+      refreshed.out.ends_with(": Post \"https://auth.velquarin.example/oauth/token\": not following the "
+                              "redirect to \"" +
+                              elsewhere.Url() + "/oauth/token\": another origin, and the request carries a body\n"))
+      << refreshed.out;
+  EXPECT_EQ(session.TokenRequests().size(), 1U);
+  EXPECT_TRUE(elsewhere.Requests().empty());
+  EXPECT_EQ(testing::ScratchDir::Read(session.AuthPath()), before);
 }
 
 TEST(HttpE2E, ALibcurlThatCannotServeIsNamedInTheError) {

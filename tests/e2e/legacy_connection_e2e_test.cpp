@@ -298,12 +298,11 @@ TEST(LegacyConnectionE2E, ListPrintsEveryPageUnderOneHeader) {
 
 TEST(LegacyConnectionE2E, ListStopsAtTheFirstFailedWrite) {
   LegacyMachine m;
-  for (int i = 1; i <= 8; ++i) m.Insert(kConnection, {{"name", "n"}, {"type", "kafka"}});
+  for (int i = 1; i <= 3; ++i) m.Insert(kConnection, {{"name", "n"}, {"type", "kafka"}});
   const Outcome json = m.RunTo({"connection", "list", "--size", "1", "-o", "json"}, "/dev/full");
   EXPECT_EQ(json.status, 1);
   EXPECT_TRUE(json.err.starts_with("Error: write /dev/stdout: no space left on device\n")) << json.err;
-  // The first page and at most two asked for ahead while it was written, of eight.
-  EXPECT_LE(m.Requests().size(), 3u);
+  EXPECT_EQ(m.Requests().size(), 1u);
 }
 
 // Outside text cannot drive the terminal, and a server that repeats a page

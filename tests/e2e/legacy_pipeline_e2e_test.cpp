@@ -199,11 +199,10 @@ TEST(LegacyPipelineE2E, ListWritesOneHeaderAndStopsAtAFailedWrite) {
 
   // The listing ends at the first failed write instead of going on.
   m.platform.Server().ClearRequests();
-  const Outcome full = m.RunTo({"pipeline", "list", "--size", "2", "-o", "json"}, "/dev/full");
+  const Outcome full = m.RunTo({"pipeline", "list", "--size", "10", "-o", "json"}, "/dev/full");
   EXPECT_EQ(full.status, 1);
   EXPECT_TRUE(full.err.starts_with("Error: write /dev/stdout: no space left on device\n")) << full.err;
-  // The first page and at most two asked for ahead while it was written, of thirteen.
-  EXPECT_LE(m.Requests().size(), 3u);
+  EXPECT_EQ(m.Requests().size(), 1u);
 }
 
 }  // namespace

@@ -163,8 +163,7 @@ TEST(LegacyStreamE2E, DeleteAndList) {
   const Outcome full = m.RunTo({"stream", "list", "-o", "yaml", "--size", "5"}, "/dev/full");
   EXPECT_EQ(full.status, 1);
   EXPECT_TRUE(full.err.starts_with("Error: write /dev/stdout: no space left on device\n")) << full.err;
-  // The first page and at most two asked for ahead while it was written, of twelve.
-  EXPECT_LE(m.Requests().size(), 3u);
+  EXPECT_EQ(m.Requests().size(), 1u);
 }
 
 }  // namespace

@@ -179,6 +179,24 @@ TEST(LoginE2E, DialogueFailuresEndTheRunAndWriteNoFile) {
   }
 }
 
+// A random source that cannot supply bytes ends the login with its error
+// before any authorization URL exists, and writes no file.
+TEST(LoginE2E, ARandomSourceThatFailsEndsTheRunWithItsError) {
+  LoginMachine m;
+  const std::string stdinPath = ScratchDir::Write(m.scratch.root + "/typed", "\nthe-code\nstate\n", 0600);
+  const Outcome outcome = RunProgram({.args = {"login"},
+                                      .environment = {{"VELQUARIN_API_VERSION", std::nullopt},
+                                                      {"PATH", m.bin},
+                                                      {"LD_LIBRARY_PATH", VELQUARIN_FAILING_LIBCRYPTO_DIR}},
+                                      .stdinPath = stdinPath});
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
+  EXPECT_EQ(outcome.out, UnableToLoad(m.authPath) +
+                             "Error: secure random source failed: error:1:random number generator::no entropy "
+                             "source\n");
+  EXPECT_TRUE(m.Launched().empty());
+  EXPECT_FALSE(std::filesystem::exists(m.authPath));
+}
+
 TEST(LoginE2E, ExpiredTokenWithoutRefreshTokenStartsANewLogin) {
   LoginMachine m;
   m.WriteAuth("version: 1.0.0\ntokens:\n    e2e:\n        access_token: a\n        expiry: 2001-01-01T00:00:00Z\n");
@@ -265,6 +283,27 @@ class Keyboard {
   int fd_ = -1;
 };
 
+// The program run as a user does: Enter opens the browser, the user signs in
+// at the platform, and pastes the code and state shown.
+Outcome SignInAndPaste(LoginMachine& m, const velquarin::testing::PlatformTls& tls, std::vector<std::string> args) {
+  Keyboard keyboard(m.scratch.root + "/keyboard");
+  auto environment = tls.Environment();
+  environment["PATH"] = m.bin;
+  environment["VELQUARIN_API_VERSION"] = std::nullopt;
+  Process program({.args = std::move(args), .environment = environment, .stdinPath = keyboard.Path()});
+  keyboard.Type("\n");
+  for (int i = 0; i < 500 && m.Launched().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto launched = m.Launched();
+  EXPECT_EQ(launched.size(), 2u) << "the browser was not opened";
+  if (launched.size() == 2) {
+    const auto signIn = velquarin::testing::SignInAt(m.platform.Port(), launched[1]);
+    EXPECT_EQ(signIn.status, 302);
+    keyboard.Type(signIn.code + "\n" + signIn.state + "\n");
+  }
+  keyboard.Close();
+  return program.Wait();
+}
+
 // The whole login as a user does it: Enter opens the browser, the user signs
 // in, and pastes the code and state shown; the program exchanges them at
 // https://auth.velquarin.example, reached through the proxy, for tokens it
@@ -273,37 +312,26 @@ TEST(LoginE2E, PastedCodeAndStateAreExchangedThroughTheProxy) {
   struct Case {
     std::string name;
     std::vector<std::string> args;
-    std::string before;  // the auth file's entries before the run
+    std::string before;  // the auth file before the run
   };
   const std::string other = "    other:\n        access_token: other-access\n        expiry: 2099-01-01T00:00:00Z\n";
   const std::string staleE2e = "    e2e:\n        access_token: stale\n        expiry: 2001-01-01T00:00:00Z\n";
+  const std::string head = "version: 1.0.0\ntokens:\n";
   const Case cases[] = {
-      {"stored tokens unusable", {"login"}, other + staleE2e},
-      {"forced", {"login", "--force"}, other + staleE2e},
-      {"no file read", {"login", "--file", "-"}, other},
+      {"stored tokens unusable", {"login"}, head + other + staleE2e},
+      {"forced", {"login", "--force"}, head + other + staleE2e},
+      {"no file read", {"login", "--file", "-"}, head + other},
+      // An empty file holds no tokens to keep.
+      {"forced over an empty file", {"login", "--force"}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LoginMachine m;
     auto tls = velquarin::testing::PlatformTls::Start(m.platform.Server(), m.scratch.root);
     ASSERT_TRUE(tls) << tls.error().message();
-    ScratchDir::Write(m.authPath, "version: 1.0.0\ntokens:\n" + c.before, 0644);
+    ScratchDir::Write(m.authPath, c.before, 0644);
 
-    Keyboard keyboard(m.scratch.root + "/keyboard");
-    auto environment = (*tls)->Environment();
-    environment["PATH"] = m.bin;
-    environment["VELQUARIN_API_VERSION"] = std::nullopt;
-    Process program({.args = c.args, .environment = environment, .stdinPath = keyboard.Path()});
-    keyboard.Type("\n");
-    for (int i = 0; i < 500 && m.Launched().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto launched = m.Launched();
-    ASSERT_EQ(launched.size(), 2u) << "the browser was not opened";
-    const auto signIn = velquarin::testing::SignInAt(m.platform.Port(), launched[1]);
-    ASSERT_EQ(signIn.status, 302);
-    keyboard.Type(signIn.code + "\n" + signIn.state + "\n");
-    keyboard.Close();
-    const Outcome outcome = program.Wait();
-
+    const Outcome outcome = SignInAndPaste(m, **tls, c.args);
     ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
     EXPECT_TRUE(
         outcome.out.ends_with(std::string(kPressEnter) + "Enter authentication code: Enter state: You're logged in!\n"))
@@ -313,9 +341,48 @@ TEST(LoginE2E, PastedCodeAndStateAreExchangedThroughTheProxy) {
     const YAML::Node tokens = YAML::LoadFile(m.authPath)["tokens"];
     EXPECT_EQ(tokens["e2e"]["access_token"].as<std::string>(), "access-token-0001");
     EXPECT_EQ(tokens["e2e"]["refresh_token"].as<std::string>(), "refresh-token-0001");
-    EXPECT_EQ(tokens["other"]["access_token"].as<std::string>(), "other-access");
-    EXPECT_EQ(tokens.size(), 2u);
+    if (c.before.empty()) {
+      EXPECT_EQ(tokens.size(), 1u);
+    } else {
+      EXPECT_EQ(tokens["other"]["access_token"].as<std::string>(), "other-access");
+      EXPECT_EQ(tokens.size(), 2u);
+    }
   }
+}
+
+// The code and the verifier go to the token endpoint and nowhere else: a
+// redirect to another host is refused, and nothing is stored.
+TEST(LoginE2E, TheCodeExchangeFollowsNoRedirectToAnotherHost) {
+  LoginMachine m;
+  velquarin::testing::FakePlatform elsewhere;
+  auto tls = velquarin::testing::PlatformTls::Start(m.platform.Server(), m.scratch.root);
+  ASSERT_TRUE(tls) << tls.error().message();
+  m.platform.Faults().FailNext(
+      "POST", "/oauth/token", velquarin::testing::Reply{307, "", "", {{"Location", elsewhere.Url() + "/oauth/token"}}});
+  const Outcome outcome = SignInAndPaste(m, **tls, {"login"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.out.ends_with(std::string(kPressEnter) +
+                                    "Enter authentication code: Enter state: Error: Post "
+                                    "\"https://auth.velquarin.example/oauth/token\": not following the redirect to \"" +
+                                    elsewhere.Url() +
+                                    "/oauth/token\": another origin, and the request carries a body\n"))
+      << outcome.out;
+  EXPECT_TRUE(elsewhere.Requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(m.authPath));
+}
+
+// Stored tokens that no request could carry are no session to go on with.
+TEST(LoginE2E, AStoredTokenOfMegabytesStartsANewLogin) {
+  LoginMachine m;
+  m.WriteAuth("version: 1.0.0\ntokens:\n    e2e:\n        access_token: " + std::string(1 << 20, 'a') +
+              "\n        expiry: 2099-01-01T00:00:00Z\n");
+  const Outcome outcome = m.Type({"login"}, "\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.out.starts_with("Checking for auth state...\nLoading auth state from " + m.authPath +
+                                      "\nCan't use existing auth state: the stored access_token is longer than 64 KiB "
+                                      "(1048576 bytes)\n" +
+                                      kIntro))
+      << outcome.out.substr(0, 400);
 }
 
 TEST(ConfigE2E, SetupListAndActivate) {
@@ -358,6 +425,52 @@ TEST(ConfigE2E, SetupListAndActivate) {
   const Outcome ended = m.Type({"config", "profile", "activate"}, "e2e");
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(ended.out, "Enter a profile name to activate: Error: EOF\n");
+}
+
+// A file-size limit of 1 KiB, which the messages stay below, makes the write
+// of a new file with a long account name fail: the old file stays whole, and
+// no part of the new one is left beside it.
+TEST(ConfigE2E, SetupThatCannotWriteLeavesTheOldFile) {
+  LoginMachine m;
+  const std::string path = m.scratch.home + "/.velquarin/config";
+  const std::string before = ScratchDir::Read(path);
+  const Outcome outcome = RunProgram({.args = {"config", "setup", std::string(2000, 'a'), "--force", "-o", path},
+                                      .wrapper = {"bash", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$@\"", "limited"}});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.out.starts_with("Generated file: " + path + "\nError: write " + path + ".tmp-")) << outcome.out;
+  EXPECT_TRUE(outcome.out.ends_with(": file too large\n")) << outcome.out << outcome.err;
+  EXPECT_EQ(ScratchDir::Read(path), before);
+  EXPECT_EQ(ScratchDir::Names(m.scratch.home + "/.velquarin"), std::vector<std::string>{"config"});
+}
+
+// Names typed at setup that YAML would read otherwise are quoted in the file,
+// so that later runs read them back as typed; listing them shows their
+// control characters as escapes.
+TEST(ConfigE2E, SetupQuotesWhatWouldNotReadBackAndListEscapesIt) {
+  LoginMachine m;
+  const Outcome setup = m.Type({"config", "setup", "acme\nactive-profile: x", "--profile", "\x1b]0;t\x07", "--force",
+                                "-o", m.scratch.home + "/.velquarin/config"});
+  ASSERT_EQ(setup.status, 0) << setup.out;
+  const Outcome listed = m.Type({"config", "profile", "list"});
+  EXPECT_EQ(listed.status, 0) << listed.out;
+  EXPECT_EQ(listed.out,
+            "profile name         account              active\n"
+            "\\x1b]0;t\\x07         acme\nactive-profile: x true\n");
+}
+
+// A configuration file linked into place is rewritten where it is kept.
+TEST(ConfigE2E, ActivateThroughALinkKeepsTheLink) {
+  LoginMachine m;
+  const std::string path = m.scratch.home + "/.velquarin/config";
+  const std::string kept = m.scratch.root + "/dotfiles/config";
+  std::filesystem::create_directories(m.scratch.root + "/dotfiles");
+  std::filesystem::rename(path, kept);
+  std::filesystem::create_symlink(kept, path);
+
+  const Outcome activated = m.Type({"config", "profile", "activate", "ghost"});
+  EXPECT_EQ(activated.status, 0) << activated.out;
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_TRUE(ScratchDir::Read(kept).starts_with("version: 1.0.0\nactive-profile: ghost\n")) << ScratchDir::Read(kept);
 }
 
 }  // namespace

@@ -154,15 +154,14 @@ TEST(PipelineE2E, ListFollowsEveryPageWithOneHeader) {
 
 TEST(PipelineE2E, ListStopsAtTheFirstOutputFailure) {
   Machine m;
-  for (int i = 0; i < 8; ++i) m.platform.Pipelines().Insert({{"name", "p"}});
+  for (int i = 0; i < 3; ++i) m.platform.Pipelines().Insert({{"name", "p"}});
   for (const std::string format : {"json", "yaml", "plain"}) {
     SCOPED_TRACE(format);
     m.platform.Server().ClearRequests();
     const Outcome outcome = m.RunTo({"pipeline", "list", "--size", "1", "-o", format}, "/dev/full");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("write /dev/stdout: no space left on device"), std::string::npos) << outcome.err;
-    // The first page and at most two asked for ahead while it was written, of eight.
-    EXPECT_LE(m.Requests().size(), 3u);
+    EXPECT_EQ(m.Requests().size(), 1u);  // no further page was asked for
   }
 }
 
@@ -237,11 +236,39 @@ TEST(PipelineE2E, DeactivateAndDelete) {
 
 TEST(PipelineE2E, CreateReadsTheSqlFromStandardInput) {
   Machine m;
-  const Outcome outcome = Succeeds(m.RunWithInput({"pipeline", "create", "--name", "p", "-", "ignored"}, "select 1\n"));
+  const Outcome outcome = Succeeds(m.RunWithInput({"pipeline", "create", "--name", "p", "-"}, "select 1\n"));
   const auto requests = m.Requests();
   ASSERT_EQ(Lines(requests), std::vector<std::string>{"POST /v1alpha2/pipelines"});
   EXPECT_EQ(requests[0].body, R"({"name":"p","sql":"select 1\n"})");
   EXPECT_EQ(outcome.out, "Created pipeline p (pl-0001)\n");
+}
+
+// A standard descriptor the program starts without stays unusable: the
+// connection it opens later does not take its place.
+TEST(PipelineE2E, AClosedStandardDescriptorIsNotReused) {
+  struct Case {
+    std::string name;
+    int closed;
+    std::string id;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {"Output", STDOUT_FILENO, "pl-sql", 1, "", "write /dev/stdout: bad file descriptor\n"},
+      {"ErrorOutput", STDERR_FILENO, "pl-none", 1, "Error: 404: pipeline pl-none not found\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.platform.Pipelines().Insert(kSqlPipeline);
+    const Outcome outcome = RunProgram({.args = {"pipeline", "get", c.id},
+                                        .environment = {{"VELQUARIN_API_VERSION", std::nullopt}},
+                                        .closed = {c.closed}});
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(Lines(m.Requests()), std::vector<std::string>{"GET /v1alpha2/pipelines/" + c.id + "?view=full"});
+  }
 }
 
 TEST(PipelineE2E, CreateSqlFromAFileOrArgumentLeavesJobArgumentsOut) {
@@ -278,6 +305,28 @@ TEST(PipelineE2E, CreateValidatesBeforeAnyRequest) {
     const Outcome outcome = m.Run(args);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "Error: " + c.error + "\n");
+  }
+  EXPECT_TRUE(m.Requests().empty());
+}
+
+// An SQL statement typed without quotes arrives as several arguments: it is
+// refused whole, before the configuration is read, rather than cut to its
+// first word.
+TEST(PipelineE2E, MoreArgumentsThanTheCommandTakesAreRefusedFirst) {
+  Machine m;
+  const std::vector<std::vector<std::string>> cases = {
+      {"pipeline", "create", "--name", "n", "SELECT", "1", "FROM", "t"},
+      {"pipeline", "create", "--name", "n", "-", "extra"},
+      {"pipeline", "update", "pl-sql", "SELECT", "1", "FROM", "t"},
+      {"pipeline", "update", "pl-sql", "--name", "n", "-", "extra"},
+      {"pipeline", "preview", "SELECT", "1", "FROM", "t"},
+  };
+  std::filesystem::remove(m.scratch.home + "/.velquarin/config");
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[1] + " " + args.back());
+    const Outcome outcome = m.RunWithInput(args, "select 1\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "Error: wrong number of args\n");
   }
   EXPECT_TRUE(m.Requests().empty());
 }
@@ -366,7 +415,7 @@ TEST(PipelineE2E, UpdateChoosesTheKindOfUpdate) {
        {"PATCH /v1alpha2/pipelines/custom/pl-jar?use_new_job_file=false"},
        R"({"job_arguments":"-x"})"},
       {"SQL argument: SQL without reading",
-       {"pl-sql", "select 9", "extra"},
+       {"pl-sql", "select 9"},
        {"PATCH /v1alpha2/pipelines/pl-sql"},
        R"({"sql":"select 9"})"},
       {"job file: custom, then the upload for the new version",

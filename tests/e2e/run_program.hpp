@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -23,6 +25,7 @@ namespace velquarin::e2e {
 
 struct Outcome {
   int status = -1;  // exit status, or -1 when the program did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
 };
@@ -33,6 +36,7 @@ struct Invocation {
   std::string stdoutPath = {};                                         // write stdout there instead of capturing it
   std::vector<std::string> wrapper = {};                               // a program to run it under (strace ...)
   std::string stdinPath = {};                                          // standard input from there (default /dev/null)
+  std::vector<int> closed = {};                                        // standard descriptors it starts without
 };
 
 inline std::string ReadWhole(const std::string& path) {
@@ -94,6 +98,7 @@ class Process {
         &actions, STDIN_FILENO, invocation.stdinPath.empty() ? "/dev/null" : invocation.stdinPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    for (const int fd : invocation.closed) posix_spawn_file_actions_addclose(&actions, fd);
     // The program starts as from a shell: no signal blocked, none ignored,
     // whatever the test process's threads have done with theirs.
     posix_spawnattr_t attributes;
@@ -135,6 +140,7 @@ class Process {
     waitpid(pid_, &status, 0);
     pid_ = 0;
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (captureOut_) outcome.out = ReadWhole(outPath_);
     outcome.err = ReadWhole(errPath_);
     return outcome;
@@ -149,5 +155,46 @@ class Process {
 };
 
 inline Outcome RunProgram(const Invocation& invocation) { return Process(invocation).Wait(); }
+
+// A named pipe for a program's standard output that nobody reads until the
+// test says so: a write beyond its 4 KiB blocks.
+class UnreadPipe {
+ public:
+  UnreadPipe() : path_(scratch_.Path("fifo")) {
+    EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    // Opened first, without waiting, so that the program's open does not wait either.
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(fd_, 0);
+    EXPECT_GT(::fcntl(fd_, F_SETPIPE_SZ, 4096), 0);
+  }
+  UnreadPipe(const UnreadPipe&) = delete;
+  UnreadPipe& operator=(const UnreadPipe&) = delete;
+  ~UnreadPipe() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  [[nodiscard]] const std::string& Path() const { return path_; }
+
+  // Everything written until the last writer closes it.
+  std::string Drain() {
+    ::fcntl(fd_, F_SETFL, 0);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) != 0;) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ADD_FAILURE() << "read " << path_ << ": " << errno;
+        break;
+      }
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
+ private:
+  ScratchFiles scratch_;
+  std::string path_;
+  int fd_ = -1;
+};
 
 }  // namespace velquarin::e2e

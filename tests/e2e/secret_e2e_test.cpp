@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine.hpp"
@@ -11,6 +13,7 @@
 namespace velquarin::e2e {
 namespace {
 
+using namespace std::chrono_literals;
 using velquarin::testing::EmptyReply;
 using velquarin::testing::ErrorReply;
 using velquarin::testing::FaultSwitches;
@@ -139,10 +142,10 @@ TEST(SecretE2E, ListFollowsEveryPageOfFifty) {
   EXPECT_EQ(none.out, "");
 }
 
-// The first output failure ends the listing.
+// The first output failure ends the listing: no further page is asked for.
 TEST(SecretE2E, ListStopsAtTheFirstOutputFailure) {
   PlatformOptions options;
-  options.seed_secrets = 400;
+  options.seed_secrets = 120;
   Machine m(options);
   for (const char* format : {"json", "yaml"}) {
     SCOPED_TRACE(format);
@@ -150,9 +153,32 @@ TEST(SecretE2E, ListStopsAtTheFirstOutputFailure) {
     const Outcome outcome = RunProgram({.args = {"secret", "list", "-o", format}, .stdoutPath = "/dev/full"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.err.starts_with("Error: write /dev/stdout: no space left on device\n")) << outcome.err;
-    // The first page and at most two asked for ahead while it was written, of eight.
-    EXPECT_LE(m.Requests().size(), 3u);
+    EXPECT_EQ(m.Requests().size(), 1u);
   }
+}
+
+// While a page's output waits for a reader, the next page is not asked for.
+TEST(SecretE2E, ListAsksForTheNextPageOnlyAfterWritingThisOne) {
+  PlatformOptions options;
+  options.seed_secrets = 120;
+  Machine m(options);
+  UnreadPipe pipe;
+  Process listing({.args = {"secret", "list", "-o", "json"},
+                   .environment = {{"VELQUARIN_API_VERSION", std::nullopt}},
+                   .stdoutPath = pipe.Path()});
+  const auto start = std::chrono::steady_clock::now();
+  while (m.Requests().empty() && std::chrono::steady_clock::now() - start < 20s) {
+    std::this_thread::sleep_for(20ms);
+  }
+  // The first page is more than the pipe holds; give a second request time to show.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(m.Requests().size(), 1u);
+
+  const std::string out = pipe.Drain();
+  const Outcome outcome = listing.Wait();
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(JsonDocuments(out).size(), 120u);
+  EXPECT_EQ(m.Requests().size(), 3u);
 }
 
 TEST(SecretE2E, DeleteConfirmsWithTheIdAsGiven) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <regex>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "machine.hpp"
+#include "support/platform_tls.hpp"
 
 namespace velquarin::e2e {
 namespace {
@@ -155,6 +157,111 @@ TEST(SqlPreviewE2E, SignalsStopAStalledPreviewAtOnce) {
     EXPECT_EQ(outcome.out, "{\"id\":9007199254740993,\"item\":\"a<b&c\"}\n{\"id\":2,\"price\":1.5}\n");
     EXPECT_EQ(Masked(outcome.err), kDone + Statistics(2));
   }
+}
+
+// Waits up to 20 s for the platform to have received `count` requests.
+bool AwaitRequests(const Machine& m, std::size_t count) {
+  const auto start = std::chrono::steady_clock::now();
+  while (m.Requests().size() < count) {
+    if (std::chrono::steady_clock::now() - start > 20s) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// Each phase of a preview, stalled, ends within a second of an interrupt or
+// a termination: before the watcher starts by the signal's own action, after
+// it as a cancellation, with the statistics and status 0.
+TEST(SqlPreviewE2E, EveryStalledPhaseEndsWithinASecondOfASignal) {
+  struct Case {
+    std::string name;
+    int signal;
+    bool dataPlaneUrl;          // without, the account is looked up first
+    bool expired;               // the stored access token must be refreshed first
+    std::string method, route;  // the request that stalls, if one does
+    std::size_t requests;       // received once the stall is reached
+    bool cancelled;             // else ended by the signal
+    std::string progress;       // when cancelled
+  };
+  const Case cases[] = {
+      {"Configuration", SIGINT, true, false, "", "", 0, false, ""},
+      {"AccountLookup", SIGTERM, false, false, "GET", "/v1alpha2/accounts/{account}", 1, false, ""},
+      {"RefreshForTheLookup", SIGINT, false, true, "POST", "/oauth/token", 1, false, ""},
+      {"RefreshForTheTokens", SIGTERM, true, true, "POST", "/oauth/token", 1, true, Statistics(0)},
+      {"Tokens", SIGINT, true, false, "POST", kTokens, 1, true, Statistics(0)},
+      {"Submit", SIGTERM, true, false, "POST", kPage, 2, true, "Submitting query..." + Statistics(0)},
+      {"BetweenPages", SIGINT, true, false, "", "", 5, true, kDone + Statistics(1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    auto tls = velquarin::testing::PlatformTls::Start(m.platform.Server(), m.scratch.root);
+    ASSERT_TRUE(tls) << tls.error().message();
+    m.WriteConfig(c.dataPlaneUrl);
+    if (c.expired) {
+      testing::ScratchDir::Write(m.scratch.home + "/.velquarin/auth",
+                                 std::string("version: 1.0.0\ntokens:\n    e2e:\n        access_token: stale\n"
+                                             "        refresh_token: ") +
+                                     velquarin::testing::kFakeRefreshToken + "\n        expiry: 2001-02-03T04:05:06Z\n",
+                                 0600);
+    }
+    m.platform.Previews().Script("q", {.pages = {{R"([{"n":1}])", 0ms}}, .endless = true});
+    if (!c.route.empty()) m.platform.Faults().DelayNext(c.method, c.route, 60s, FaultSwitches::kAlways);
+    std::vector<std::string> args = {"pipeline", "preview", "q"};
+    if (c.name == "Configuration") {
+      // A configuration file that never comes: its reader waits for a writer.
+      const std::string fifo = m.scratch.work + "/config";
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      args.insert(args.end(), {"--conf-file", fifo});
+    }
+    auto environment = (*tls)->Environment();
+    environment["VELQUARIN_API_VERSION"] = std::nullopt;
+    Process preview({.args = args, .environment = environment});
+    ASSERT_TRUE(AwaitRequests(m, c.requests));
+    std::this_thread::sleep_for(300ms);  // into the stall
+    const auto start = std::chrono::steady_clock::now();
+    preview.Signal(c.signal);
+    const Outcome outcome = preview.Wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    if (c.cancelled) {
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+      EXPECT_EQ(outcome.out, c.progress.starts_with(kDone) ? "{\"n\":1}\n" : "");
+      EXPECT_EQ(Masked(outcome.err), c.progress);
+    } else {
+      EXPECT_EQ(outcome.signal, c.signal) << outcome.status << " " << outcome.err;
+    }
+  }
+}
+
+// Records written to an output nobody reads: the write that waits for a
+// reader is interrupted, and the run ends as cancelled.
+TEST(SqlPreviewE2E, ASignalEndsAWriteThatWaitsForAReader) {
+  Machine m;
+  std::string page = "[";
+  for (int i = 0; i < 400; ++i) page += (i > 0 ? "," : "") + std::string(R"({"note":"a record of some length"})");
+  page += "]";
+  m.platform.Previews().Script("q", {.pages = {{page, 0ms}}, .endless = true});
+  UnreadPipe pipe;
+  Process preview({.args = {"pipeline", "preview", "q"},
+                   .environment = {{"VELQUARIN_API_VERSION", std::nullopt}},
+                   .stdoutPath = pipe.Path()});
+  ASSERT_TRUE(AwaitRequests(m, 2));
+  std::this_thread::sleep_for(500ms);  // the pipe is full long before
+  EXPECT_EQ(m.Requests().size(), 2u);
+  const auto start = std::chrono::steady_clock::now();
+  preview.Signal(SIGINT);
+  const Outcome outcome = preview.Wait();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  // Some records, and not all of the page, were written.
+  const std::string progress =
+      std::regex_replace(Masked(outcome.err), std::regex("received: +[1-9][0-9]*\n"), "received: N\n");
+  EXPECT_EQ(progress, kDone +
+                          "Records received: N\n"
+                          "Time to first record:  X.XXs\n"
+                          "Total time:            X.XXs\n");
+  EXPECT_EQ(outcome.err.find("Records received:      400\n"), std::string::npos) << outcome.err;
+  EXPECT_EQ(m.Requests().size(), 2u);
 }
 
 }  // namespace

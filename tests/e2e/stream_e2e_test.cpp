@@ -349,7 +349,7 @@ TEST(StreamE2E, EmptyListingPrintsNothing) {
 
 // A failing output ends the listing at once, for every format.
 TEST(StreamE2E, ListStopsAtTheFirstFailedWrite) {
-  Machine m(Seeded(8));
+  Machine m(Seeded(3));
   for (const char* format : {"json", "yaml", "plain"}) {
     m.platform.Server().ClearRequests();
     const Outcome outcome =
@@ -358,8 +358,7 @@ TEST(StreamE2E, ListStopsAtTheFirstFailedWrite) {
     EXPECT_TRUE(outcome.err.starts_with("Error: " + std::string(kFull) + "\n") ||
                 outcome.err == std::string(kFull) + "\n")
         << format << ": " << outcome.err;
-    // The first page and at most two asked for ahead while it was written, of eight.
-    EXPECT_LE(m.Requests().size(), 3u) << format;
+    EXPECT_EQ(m.Requests().size(), 1u) << format;
   }
 }
 

@@ -1,7 +1,5 @@
 #include "features/features.hpp"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 
 namespace velquarin::features {
@@ -13,6 +11,7 @@ struct Case {
   std::vector<std::string> off;
 };
 
+// The same answers from the value alone and from the features made of it.
 TEST(Features, ItemsDecideInOrderElseDefaults) {
   for (const Case& c : std::vector<Case>{
            {std::nullopt, {}, {ResourceFiles, DpMetrics, MscCommands}},
@@ -28,21 +27,16 @@ TEST(Features, ItemsDecideInOrderElseDefaults) {
            {"new-thing", {"new-thing"}, {"other-thing"}},
        }) {
     const std::string label = c.value.value_or("<unset>");
-    for (const std::string& name : c.on) EXPECT_TRUE(EnabledIn(c.value, name)) << label << " " << name;
-    for (const std::string& name : c.off) EXPECT_FALSE(EnabledIn(c.value, name)) << label << " " << name;
+    const FeaturesFromEnv features(c.value);
+    for (const std::string& name : c.on) {
+      EXPECT_TRUE(EnabledIn(c.value, name)) << label << " " << name;
+      EXPECT_TRUE(features.Enabled(name)) << label << " " << name;
+    }
+    for (const std::string& name : c.off) {
+      EXPECT_FALSE(EnabledIn(c.value, name)) << label << " " << name;
+      EXPECT_FALSE(features.Enabled(name)) << label << " " << name;
+    }
   }
-}
-
-TEST(Features, FromEnvReadsTheVariableAtEveryQuestion) {
-  const FeaturesFromEnv features;
-  ASSERT_EQ(setenv("VELQUARIN_FEATURES", "msc-commands", 1), 0);
-  EXPECT_TRUE(features.Enabled(MscCommands));
-  EXPECT_FALSE(FromEnv(DpMetrics));
-  ASSERT_EQ(setenv("VELQUARIN_FEATURES", "dp-metrics", 1), 0);
-  EXPECT_FALSE(features.Enabled(MscCommands));
-  EXPECT_TRUE(FromEnv(DpMetrics));
-  ASSERT_EQ(unsetenv("VELQUARIN_FEATURES"), 0);
-  EXPECT_FALSE(features.Enabled(DpMetrics));
 }
 
 }  // namespace

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "cli/value.hpp"
+#include "command/cobra_flags/schema_flags.hpp"
+#include "command/cobra_flags/string_to_string.hpp"
 #include "fuzz_support.hpp"
-#include "v1alpha2/cobra_flags/schema_flags.hpp"
-#include "v1alpha2/cobra_flags/string_to_string.hpp"
 
 namespace velquarin::fuzz {
 namespace {
 
-namespace flags = v1alpha2::cobra_flags;
+namespace flags = command::cobra_flags;
 
 std::vector<std::string> Values(std::string_view text) {
   std::vector<std::string> values;

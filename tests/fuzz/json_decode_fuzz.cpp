@@ -1,16 +1,13 @@
 // JSON text from the platform, read into the records of the services by every
 // decoding path the codec has (../support/json_paths.hpp). The paths must
 // agree on every input: the outcome, the error text, and the record they
-// leave behind; a page token read ahead of decoding agrees with the decoded one.
+// leave behind.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "../support/json_paths.hpp"
-#include "core/codec/codec.hpp"
-#include "core/codec/json_reader.hpp"
 #include "fuzz_support.hpp"
 #include "sdk/service/v1alpha1/connection/connection.hpp"
 #include "sdk/service/v1alpha1/pipeline/pipeline.hpp"
@@ -41,26 +38,6 @@ void AllPathsAgree(std::string_view text, bool exact = false) {
   }
 }
 
-// A page's next token read ahead of decoding (a hint only) agrees with the
-// decoded one wherever the text names it once and without escapes.
-template <class T>
-void PageTokenHintAgrees(std::string_view text) {
-  constexpr std::string_view kKey = "next_page_token";
-  const std::string hint = codec::PeekMemberString(text, text.size(), kKey);
-  const auto named = text.find(kKey);
-  if (named == std::string_view::npos || text.find(kKey, named + 1) != std::string_view::npos) return;
-  if (text.find('\\') != std::string_view::npos) return;
-  T page;
-  if (!codec::DecodeJsonStringInto(std::string(text), page)) return;
-  Require(hint.empty() || hint == page.NextPageToken, "the token read ahead is the decoded one");
-}
-
-template <class T>
-void ListPathsAgree(std::string_view text) {
-  AllPathsAgree<T>(text);
-  PageTokenHintAgrees<T>(text);
-}
-
 }  // namespace
 }  // namespace velquarin::fuzz
 
@@ -74,22 +51,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       AllPathsAgree<api::connection::Connection>(text);
       break;
     case 1:
-      ListPathsAgree<api::connection::ListConnectionsResponse>(text);
+      AllPathsAgree<api::connection::ListConnectionsResponse>(text);
       break;
     case 2:
       AllPathsAgree<api::stream::Stream>(text);
       break;
     case 3:
-      ListPathsAgree<api::stream::ListStreamsResponse>(text);
+      AllPathsAgree<api::stream::ListStreamsResponse>(text);
       break;
     case 4:
       AllPathsAgree<api::pipeline::Pipeline>(text);
       break;
     case 5:
-      ListPathsAgree<api::pipeline::ListPipelinesResponse>(text);
+      AllPathsAgree<api::pipeline::ListPipelinesResponse>(text);
       break;
     case 6:
-      ListPathsAgree<api::secret::ListSecretsResponse>(text);
+      AllPathsAgree<api::secret::ListSecretsResponse>(text);
       break;
     case 7:
       AllPathsAgree<api::Metrics>(text);
@@ -107,13 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       AllPathsAgree<api::preview::Preview>(text, true);
       break;
     case 12:
-      ListPathsAgree<v1::connection::ListConnectionsResponse>(text);
+      AllPathsAgree<v1::connection::ListConnectionsResponse>(text);
       break;
     case 13:
-      ListPathsAgree<v1::stream::ListStreamsResponse>(text);
+      AllPathsAgree<v1::stream::ListStreamsResponse>(text);
       break;
     case 14:
-      ListPathsAgree<v1::pipeline::ListPipelinesResponse>(text);
+      AllPathsAgree<v1::pipeline::ListPipelinesResponse>(text);
       break;
     default:
       AllPathsAgree<v1::pipeline::Pipeline>(text);

@@ -1,6 +1,6 @@
 // YAML text as users hand it over: resource files, the configuration file and
 // the auth file. Reading never loops, exhausts memory or crashes, the two
-// ways of reading documents agree, and a record read from a file and written
+// ways of reading documents agree on the first, and a record read from a file and written
 // back as YAML reads back to itself (for the configuration and the auth file,
 // when the text is valid UTF-8: other bytes are written replaced).
 
@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto all = codec::LoadYamlDocuments(text);
   const auto first = codec::LoadFirstYamlDocument(text);
-  Require(all.has_value() == first.has_value(), "both readers accept the same texts");
+  // The first document's reader does not read what follows it, so it may
+  // accept a text the reader of all documents refuses, never the other way.
+  Require(!all.has_value() || first.has_value(), "a text whose documents are read has a first document read");
   if (all) {
     Require(all->empty() != first->has_value(), "both readers find the same first document");
     for (const YAML::Node& document : *all) (void)codec::YamlToJson(document);

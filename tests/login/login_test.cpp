@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -76,14 +77,15 @@ std::string TokenEntry(const std::string& profile, const std::string& access, co
 
 class LoginTest : public ::testing::Test {
  protected:
-  ScratchDir scratch;  // the working directory and HOME
+  ScratchDir scratch;                              // the working directory
+  const std::string home = scratch.root + "/ada";  // $HOME, not the process's
   StatefulPlatform platform{Options()};
   std::stringstream input;
   std::ostringstream output;
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(kNow);
   std::shared_ptr<BrowserDouble> browser = std::make_shared<BrowserDouble>();
   std::shared_ptr<http::HttpClient> httpClient = std::make_shared<http::HttpClient>(ToPlatform(platform));
-  std::string authPath = scratch.home + "/.velquarin/auth";
+  std::string authPath = home + "/.velquarin/auth";
 
   static PlatformOptions Options() {
     PlatformOptions options;
@@ -92,7 +94,7 @@ class LoginTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    ScratchDir::Write(scratch.home + "/.velquarin/config",
+    ScratchDir::Write(home + "/.velquarin/config",
                       "version: 1.0.0\nactive-profile: e2e\nprofiles:\n    e2e:\n        account: acme\n"
                       "    ghost:\n",
                       0600);
@@ -113,7 +115,8 @@ class LoginTest : public ::testing::Test {
 
   core::Status Run(std::vector<std::string> args, bool withBrowser = true) {
     auto fs = util::fs::NewOsFs();
-    auto login = NewLogin(fs, input, output, withBrowser ? browser : nullptr);
+    const appconfig::Environment env{.Home = home};
+    auto login = NewLogin(fs, env, input, output, withBrowser ? browser : nullptr);
     login->clock = clock;
     login->randSource = CountingSource();
     login->httpClient = httpClient;
@@ -121,7 +124,7 @@ class LoginTest : public ::testing::Test {
     std::ostringstream parserErrors;
     root.SetOut(parserErrors);
     root.SetErr(parserErrors);
-    root.AddCommand(NewLoginCommand(login, fs));
+    root.AddCommand(NewLoginCommand(login, fs, env));
     args.insert(args.begin(), "login");
     return root.Execute(args);
   }
@@ -147,7 +150,7 @@ class LoginTest : public ::testing::Test {
 };
 
 TEST(LoginCommand, FlagsAndUsage) {
-  auto command = NewPrintUrlLoginCommand(util::fs::NewOsFs());
+  auto command = NewPrintUrlLoginCommand(util::fs::NewOsFs(), {});
   EXPECT_EQ(command->Use, "login");
   EXPECT_EQ(command->Short, "");
   std::vector<std::string> flags;
@@ -286,16 +289,76 @@ TEST_F(LoginTest, ForcedLoginReplacesOnlyThisProfilesTokens) {
   EXPECT_FALSE(std::filesystem::exists(scratch.work + "/elsewhere"));
 }
 
-TEST_F(LoginTest, ForcedLoginRefusesToReplaceAFileItCannotRead) {
-  ScratchDir::Write(authPath, "version: 9.0.0\ntokens: {}\n", 0600);
-  SignInWhenTheBrowserOpens();
-  input << "\n";
-  auto result = Run({"--force"});
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message(),
-            "unrecognized auth file format - please upgrade your CLI or use a different file");
-  EXPECT_EQ(output.str(), "");
-  EXPECT_EQ(ScratchDir::Read(authPath), "version: 9.0.0\ntokens: {}\n");
+// The default file that --force and --file - write to is read for its other
+// profiles' tokens only: an empty one has none, and one it cannot decode is
+// refused, naming it, before the dialogue starts.
+TEST_F(LoginTest, ForcedLoginKeepsOtherProfilesOnlyFromAFileItCanRead) {
+  struct Case {
+    std::string name;
+    std::string content;
+    std::string error;  // empty: the login succeeds
+  };
+  const Case cases[] = {
+      {"empty file", "", ""},
+      {"unknown version", "version: 9.0.0\ntokens: {}\n",
+       ": unrecognized auth file format - please upgrade your CLI or use a different file"},
+      {"not YAML", "tokens: [\n", ": unrecognized auth file format - please upgrade your CLI or use a different file"},
+      {"older version", "version: 0.9.0\n", ": auth file format is no longer supported - please use a different file"},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& flags : {std::vector<std::string>{"--force"}, {"--file", "-"}}) {
+      SCOPED_TRACE(c.name + " " + flags.front());
+      output.str("");
+      input.str("");
+      input.clear();
+      browser->urls.clear();
+      ScratchDir::Write(authPath, c.content, 0600);
+      SignInWhenTheBrowserOpens();
+      input << "\n";
+      auto result = Run(flags);
+      if (!c.error.empty()) {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(), authPath + c.error);
+        EXPECT_EQ(output.str(), "");
+        EXPECT_TRUE(browser->urls.empty());
+        EXPECT_EQ(ScratchDir::Read(authPath), c.content);
+        continue;
+      }
+      ASSERT_TRUE(result) << result.error().message();
+      EXPECT_EQ(output.str(), std::string(kIntro) + kPressEnter + kPrompts + "You're logged in!\n");
+      auto tokens = StoredTokens();
+      EXPECT_EQ(tokens.size(), 1u);
+      EXPECT_TRUE(tokens["e2e"].AccessToken.starts_with("access-token-")) << tokens["e2e"].AccessToken;
+    }
+  }
+}
+
+// The file is read again when the tokens are stored: what another run stored
+// while the user signed in is kept, and a file reached through a link is
+// rewritten where it is.
+TEST_F(LoginTest, StoringKeepsWhatAnotherRunStoredMeanwhile) {
+  const std::string kept = scratch.root + "/vault/auth";
+  for (const std::vector<std::string>& flags : {std::vector<std::string>{}, {"--force"}}) {
+    SCOPED_TRACE(flags.empty() ? "stored tokens unusable" : flags.front());
+    output.str("");
+    std::filesystem::remove(authPath);
+    WriteAuthFile(TokenEntry("e2e", "stale", "", "2024-03-01T11:00:00Z"), kept);
+    std::filesystem::create_symlink(kept, authPath);
+    browser->onOpen = [this, kept](const std::string& url) {
+      WriteAuthFile(TokenEntry("e2e", "stale", "", "2024-03-01T11:00:00Z") +
+                        TokenEntry("other", "other-access", "other-refresh", "2030-01-01T00:00:00Z"),
+                    kept);
+      const auto signIn = SignInAt(platform.Port(), url);
+      input << signIn.code << "\n" << signIn.state << "\n";
+    };
+    input << "\n";
+    ASSERT_TRUE(Run(flags));
+    EXPECT_TRUE(std::filesystem::is_symlink(authPath));
+    auto tokens = StoredTokens(kept);
+    EXPECT_TRUE(tokens["e2e"].AccessToken.starts_with("access-token-")) << tokens["e2e"].AccessToken;
+    EXPECT_EQ(tokens["other"].AccessToken, "other-access");
+    EXPECT_EQ(tokens.size(), 2u);
+  }
 }
 
 TEST_F(LoginTest, FileFlagNamingAMissingFileCreatesIt) {

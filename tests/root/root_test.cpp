@@ -1,9 +1,10 @@
 #include "root/root.hpp"
 
-#include <cstdlib>
 #include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "util/fs/os_fs.hpp"
 
 namespace velquarin::root {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // Trees of one marker command each, so that the choice shows in the result.
 CommandTrees MarkerTrees() {
   auto tree = [](std::string name) {
-    return [name](const util::fs::FileSystemPtr&) {
+    return [name](const util::fs::FileSystemPtr&, const appconfig::Environment&) {
       std::vector<std::unique_ptr<cli::Command>> commands;
       commands.push_back(std::make_unique<cli::Command>(name));
       commands.back()->Short = "marker";
@@ -22,56 +23,76 @@ CommandTrees MarkerTrees() {
   return {.V1alpha2 = tree("current"), .V1alpha1 = tree("legacy")};
 }
 
-class RootCommandTest : public ::testing::Test {
- protected:
-  void TearDown() override { unsetenv("VELQUARIN_API_VERSION"); }
-};
+appconfig::Environment WithApiVersion(std::string version) { return {.ApiVersion = std::move(version)}; }
 
-TEST_F(RootCommandTest, ApiVersionChoosesTheTree) {
+TEST(RootCommandTest, ApiVersionChoosesTheTree) {
   struct Case {
-    std::optional<std::string> variable;
+    std::string version;  // "" when unset
     std::string command;
   };
-  for (const Case& c :
-       std::vector<Case>{{std::nullopt, "current"}, {"", "current"}, {"v1alpha2", "current"}, {"v1alpha1", "legacy"}}) {
-    if (c.variable) {
-      setenv("VELQUARIN_API_VERSION", c.variable->c_str(), 1);
-    } else {
-      unsetenv("VELQUARIN_API_VERSION");
-    }
-    auto root = NewRootCommand(nullptr, MarkerTrees());
-    ASSERT_TRUE(root) << c.variable.value_or("<unset>");
+  for (const Case& c : std::vector<Case>{{"", "current"}, {"v1alpha2", "current"}, {"v1alpha1", "legacy"}}) {
+    auto root = NewRootCommand(nullptr, WithApiVersion(c.version), MarkerTrees());
+    ASSERT_TRUE(root) << c.version;
     ASSERT_EQ((*root)->Commands().size(), 1u);
     EXPECT_EQ((*root)->Commands().front()->Name(), c.command);
     EXPECT_EQ((*root)->Name(), "velquarin");
   }
 }
 
-TEST_F(RootCommandTest, OtherApiVersionsAreRefusedAsGiven) {
+TEST(RootCommandTest, OtherApiVersionsAreRefusedAsGiven) {
   for (const char* value : {"V1ALPHA2", "v1alpha3", " v1alpha2"}) {
-    setenv("VELQUARIN_API_VERSION", value, 1);
-    auto root = NewRootCommand(nullptr, MarkerTrees());
+    auto root = NewRootCommand(nullptr, WithApiVersion(value), MarkerTrees());
     ASSERT_FALSE(root) << value;
     EXPECT_EQ(root.error().message(), std::string("unsupported API version: ") + value);
   }
 }
 
-TEST_F(RootCommandTest, ATreeThatCannotBeBuiltIsTheError) {
-  setenv("VELQUARIN_API_VERSION", "v1alpha1", 1);
+TEST(RootCommandTest, ATreeThatCannotBeBuiltIsTheError) {
   CommandTrees trees = MarkerTrees();
-  trees.V1alpha1 = [](const util::fs::FileSystemPtr&) -> core::Result<std::vector<std::unique_ptr<cli::Command>>> {
+  trees.V1alpha1 = [](const util::fs::FileSystemPtr&,
+                      const appconfig::Environment&) -> core::Result<std::vector<std::unique_ptr<cli::Command>>> {
     return core::Fail("unable to mark flag name as required: no such flag -name");
   };
-  auto root = NewRootCommand(nullptr, trees);
+  auto root = NewRootCommand(nullptr, WithApiVersion("v1alpha1"), trees);
   ASSERT_FALSE(root);
   EXPECT_EQ(root.error().message(), "unable to mark flag name as required: no such flag -name");
 
-  unsetenv("VELQUARIN_API_VERSION");
-  EXPECT_TRUE(NewRootCommand(nullptr, trees)) << "the other tree is not built";
+  EXPECT_TRUE(NewRootCommand(nullptr, WithApiVersion(""), trees)) << "the other tree is not built";
 }
 
-TEST_F(RootCommandTest, VersionFlagPrintsTheBuildsTag) {
-  auto root = NewRootCommand(nullptr, MarkerTrees());
+TEST(RootCommandTest, TheTreeIsBuiltOverTheFilesAndEnvironmentGiven) {
+  const util::fs::FileSystemPtr fs = util::fs::NewOsFs();
+  util::fs::FileSystemPtr seenFs;
+  std::string seenHome;
+  CommandTrees trees = MarkerTrees();
+  trees.V1alpha2 = [&, marker = trees.V1alpha2](const util::fs::FileSystemPtr& given,
+                                                const appconfig::Environment& env) {
+    seenFs = given;
+    seenHome = env.Home;
+    return marker(given, env);
+  };
+  ASSERT_TRUE(NewRootCommand(fs, {.Home = "/home/ada"}, trees));
+  EXPECT_EQ(seenFs, fs);
+  EXPECT_EQ(seenHome, "/home/ada");
+}
+
+TEST(RootCommandTest, TheProgramsTreesFollowTheVersion) {
+  struct Case {
+    std::string version;
+    std::vector<std::string> commands;
+  };
+  for (const Case& c : {Case{"", {"config", "connection", "login", "pipeline", "stream", "secret", "completion"}},
+                        Case{"v1alpha1", {"config", "connection", "login", "pipeline", "stream"}}}) {
+    auto root = NewRootCommand(util::fs::NewOsFs(), WithApiVersion(c.version));
+    ASSERT_TRUE(root) << c.version;
+    std::vector<std::string> names;
+    for (const auto& command : (*root)->Commands()) names.push_back(command->Name());
+    EXPECT_EQ(names, c.commands) << c.version;
+  }
+}
+
+TEST(RootCommandTest, VersionFlagPrintsTheBuildsTag) {
+  auto root = NewRootCommand(nullptr, {}, MarkerTrees());
   ASSERT_TRUE(root);
   std::ostringstream out;
   (*root)->SetOut(out);
@@ -79,8 +100,8 @@ TEST_F(RootCommandTest, VersionFlagPrintsTheBuildsTag) {
   EXPECT_EQ(out.str(), std::string("velquarin version ") + VELQUARIN_VERSION + "\n");
 }
 
-TEST_F(RootCommandTest, HelpListsTheTreesCommands) {
-  auto root = NewRootCommand(nullptr, MarkerTrees());
+TEST(RootCommandTest, HelpListsTheTreesCommands) {
+  auto root = NewRootCommand(nullptr, {}, MarkerTrees());
   ASSERT_TRUE(root);
   std::ostringstream out;
   (*root)->SetOut(out);

@@ -217,7 +217,9 @@ TEST(CurlTransport, PostSendsBodyWithoutCurlDefaults) {
   EXPECT_FALSE(requests[1].header.Has("Expect"));
 }
 
-TEST(HttpClient, FollowsRedirectsButKeepsCredentialsOnTheOriginHost) {
+// Within the origin a redirect keeps the token; out of it, a request with the
+// token stops at the redirect, and one without follows it.
+TEST(HttpClient, FollowsRedirectsOutOfTheOriginOnlyWithoutCredentials) {
   FakePlatform origin, other;
   other.Route("GET", "/landing", Reply{200, "text/plain", "ok", {}});
   origin.Route("GET", "/same", Reply{307, "", "", {{"Location", "/moved"}}});
@@ -226,13 +228,24 @@ TEST(HttpClient, FollowsRedirectsButKeepsCredentialsOnTheOriginHost) {
   http::Request request;
   request.url = origin.Url() + "/same";
   request.header.Set("Authorization", "Bearer secret-token");
-  auto response = client.Do(request);
-  ASSERT_TRUE(response) << response.error().message();
-  EXPECT_EQ(response->body, "ok");
+  auto refused = client.Do(request);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "Get \"" + origin.Url() + "/moved\": not following the redirect to \"" +
+                                           other.Url() + "/landing\": another origin, and the request carries the " +
+                                           "header Authorization");
   ASSERT_EQ(origin.Requests().size(), 2u);
   EXPECT_EQ(origin.Requests()[1].header.Get("Authorization"), "Bearer secret-token");
+  EXPECT_TRUE(other.Requests().empty());
+
+  request.header.Del("Authorization");
+  request.header.Set("Cookie", "session=1");
+  auto followed = client.Do(request);
+  ASSERT_TRUE(followed) << followed.error().message();
+  EXPECT_EQ(followed->body, "ok");
+  ASSERT_EQ(origin.Requests().size(), 4u);
+  EXPECT_EQ(origin.Requests()[3].header.Get("Cookie"), "session=1");
   ASSERT_EQ(other.Requests().size(), 1u);
-  EXPECT_FALSE(other.Requests()[0].header.Has("Authorization"));
+  EXPECT_FALSE(other.Requests()[0].header.Has("Cookie"));
 }
 
 TEST(HttpClient, StopsAfterTenRedirects) {

@@ -195,6 +195,35 @@ TEST(ResponseRouter, ApiErrorsAreInspectable) {
   EXPECT_FALSE(u.Is(UnsupportedResponseError{200, ""}.AsError()));
 }
 
+// A server's text beyond 64 KiB reaches an error shortened, each part on its own.
+TEST(ResponseRouter, LongServerTextsAreShortenedInErrors) {
+  const std::string longText(70000, 'm');
+  const std::string shortened = std::string(65536, 'm') + "\u2026 (70000 bytes, 5 KiB left out)";
+  const std::string body = R"({"message":")" + longText + R"(","details":{"a":")" + longText + R"("}})";
+  RecordingTransport rec;
+  rec.Push(RecordingTransport::Json(500, body));
+  rec.Push(RecordingTransport::Json(200, "{}", longText));
+  auto client = *NewClient("acme", {WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+  const auto call = [&] {
+    std::string out;
+    auto executor = kGet.NewExecutor(*client);
+    executor.AddPathParam("c1");
+    executor.SetResponseRouter(NewResponseRouter().Add({200, "application/json", TextUnmarshaller, &out}));
+    return executor.Execute();
+  };
+
+  const auto failed = call();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(),
+            "500: " + shortened + " { " + "a: " + std::string(65533, 'm') + "\u2026 (70003 bytes, 5 KiB left out) }");
+  ASSERT_NE(failed.error().As<Error>(), nullptr);
+  EXPECT_EQ(failed.error().As<Error>()->Message, longText) << "the record keeps the whole text";
+
+  const auto unsupported = call();
+  ASSERT_FALSE(unsupported);
+  EXPECT_EQ(unsupported.error().message(), "unsupported api response: 200 (OK), content-type: " + shortened);
+}
+
 TEST(OperationResponse, ExpectedResponseErrors) {
   struct Case {
     const char* name;

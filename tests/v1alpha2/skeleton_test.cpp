@@ -133,7 +133,7 @@ TEST(Skeleton, DataPlaneBaseUrlOptionOnlyWhereMarked) {
     appconfig::AddDataPlaneBaseUrlFlag(*sub);
     sub->RunE =
         NewRunFunc({.Fs = util::fs::NewOsFs(),
-                    .NewConfig = appconfig::StandardConfigFactory,
+                    .NewConfig = appconfig::StandardConfigFactory({.Home = scratch.home}),
                     .NewControlPlaneClient = [&](appconfig::Config& config,
                                                  appconfig::HttpClientPtr) -> core::Result<appconfig::ClientPtr> {
                       auto profile = config.GetSessionProfile();

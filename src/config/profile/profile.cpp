@@ -6,9 +6,10 @@
 #include "appconfig/options.hpp"
 #include "appconfig/yaml_io.hpp"
 #include "cli/output.hpp"
+#include "command/cobra_flags/flag_support.hpp"
+#include "command/completion.hpp"
 #include "util/pad.hpp"
-#include "v1alpha2/cobra_flags/flag_support.hpp"
-#include "v1alpha2/util/completion.hpp"
+#include "util/terminal.hpp"
 
 namespace velquarin::config::profile {
 namespace {
@@ -23,7 +24,7 @@ bool IsProfileName(const std::string& name) {
 std::unique_ptr<cli::Command> NewProfileSubcommand(std::string use, std::string shortHelp) {
   auto command = std::make_unique<cli::Command>(std::move(use));
   command->Short = std::move(shortHelp);
-  command->ValidArgsFunction = v1alpha2::util::DisableFileCompletion;
+  command->ValidArgsFunction = command::DisableFileCompletion;
   return command;
 }
 
@@ -38,7 +39,9 @@ core::Status List::Run() {
   *out << util::PadRight("profile name", kColumn) << ' ' << util::PadRight("account", kColumn) << " active\n";
   for (const auto& [name, profile] : Conf->Profiles) {
     if (!IsProfileName(name)) continue;
-    *out << util::PadRight(name, kColumn) << ' ' << util::PadRight(profile ? profile->Account : "", kColumn) << ' '
+    // Names and accounts are the file's text: escape sequences in them are shown, not obeyed.
+    *out << util::PadRight(util::EscapeControls(name), kColumn) << ' '
+         << util::PadRight(util::EscapeControls(profile ? profile->Account : ""), kColumn) << ' '
          << (name == Conf->ProfileName ? "true" : "false") << '\n';
   }
   return core::Ok();
@@ -58,7 +61,7 @@ core::Status Activate::Run() {
     if (auto flushed = cli::FlushChecked(*out); !flushed) return flushed;
     auto line = in->ReadLine();
     if (line.error) return core::Fail(*line.error);
-    name = v1alpha2::cobra_flags::TrimSpace(line.text);
+    name = command::cobra_flags::TrimSpace(line.text);
   }
   if (!Config->Profiles.contains(name)) return core::Fail(appconfig::NoSuchProfileError{name}.AsError());
   Config->ProfileName = name;
@@ -79,26 +82,28 @@ std::shared_ptr<Activate> NewActivate(util::fs::FileSystemPtr fs, std::istream& 
   return activate;
 }
 
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
+                                             const appconfig::Environment& env) {
   auto command = NewProfileSubcommand("list", "List profiles");
   command->Aliases = {"ls"};
-  command->RunE = command::BindCommandRunner(std::move(list), {appconfig::WithConfFileSupport(std::move(fs))});
+  command->RunE = command::BindCommandRunner(std::move(list), {appconfig::WithConfFileSupport(std::move(fs), env)});
   return command;
 }
 
-std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activate, util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activate, util::fs::FileSystemPtr fs,
+                                                 const appconfig::Environment& env) {
   auto command = NewProfileSubcommand("activate [profile]", "Mark an existing profile as active");
   command->Flags().AddFlag(appconfig::NewFlagConfFile());
-  command->RunE = command::BindCommandRunner(std::move(activate), {appconfig::WithConfFileSupport(std::move(fs))});
+  command->RunE = command::BindCommandRunner(std::move(activate), {appconfig::WithConfFileSupport(std::move(fs), env)});
   return command;
 }
 
-std::unique_ptr<cli::Command> NewProfileCommand(util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewProfileCommand(util::fs::FileSystemPtr fs, const appconfig::Environment& env) {
   auto group = std::make_unique<cli::Command>("profile");
   group->Aliases = {"prof"};
   group->Short = "Manage configuration profiles";
-  group->AddCommand(NewListCommand(NewList(std::cout), fs));
-  group->AddCommand(NewActivateCommand(NewActivate(fs, std::cin, std::cout), fs));
+  group->AddCommand(NewListCommand(NewList(std::cout), fs, env));
+  group->AddCommand(NewActivateCommand(NewActivate(fs, std::cin, std::cout), fs, env));
   return group;
 }
 

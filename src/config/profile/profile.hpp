@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "appconfig/config.hpp"
+#include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "command/command.hpp"
 #include "core/error.hpp"
@@ -41,10 +42,12 @@ class Activate final : public command::Command, public command::ConfigAware {
 std::shared_ptr<List> NewList(std::ostream& out);
 std::shared_ptr<Activate> NewActivate(util::fs::FileSystemPtr fs, std::istream& in, std::ostream& out);
 
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activate, util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
+                                             const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activate, util::fs::FileSystemPtr fs,
+                                                 const appconfig::Environment& env);
 
 // "profile" (alias "prof") with list and activate, over the process's standard streams.
-std::unique_ptr<cli::Command> NewProfileCommand(util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewProfileCommand(util::fs::FileSystemPtr fs, const appconfig::Environment& env);
 
 }  // namespace velquarin::config::profile

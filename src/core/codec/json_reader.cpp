@@ -12,7 +12,7 @@ namespace {
 namespace od = simdjson::ondemand;
 
 // Containers nested deeper are not read here (simdjson's parsers hold 1024 levels).
-constexpr std::size_t kMaxDepth = 1000;
+constexpr std::size_t kMaxDepth = kMaxJsonReadDepth;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -157,26 +157,6 @@ bool JsonIsValidForSimdjson(std::string_view text) {
   simdjson::dom::element root;
   return parser.parse(reinterpret_cast<const std::uint8_t*>(copy.get()), text.size(), false).get(root) ==
          simdjson::SUCCESS;
-}
-
-std::string PeekMemberString(std::string_view text, std::size_t capacity, std::string_view key) {
-  thread_local od::parser parser;
-  simdjson::padded_string copy;
-  const char* data = text.data();
-  if (capacity < text.size() + kJsonPadding) {
-    copy = simdjson::padded_string(text);
-    data = copy.data();
-    capacity = copy.size() + kJsonPadding;
-  }
-  od::document doc;
-  od::object object;
-  std::string_view value;
-  if (parser.iterate(data, text.size(), capacity).get(doc) != simdjson::SUCCESS ||
-      doc.get_object().get(object) != simdjson::SUCCESS ||
-      object.find_field_unordered(key).get_string().get(value) != simdjson::SUCCESS) {
-    return {};
-  }
-  return std::string(value);
 }
 
 JsonReader::JsonReader(std::string_view text, std::size_t capacity) {

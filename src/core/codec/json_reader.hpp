@@ -18,6 +18,10 @@
 
 namespace velquarin::codec {
 
+// The deepest nesting read: the reader leaves a deeper text to the parsed
+// value, and ParseJson refuses it.
+inline constexpr std::size_t kMaxJsonReadDepth = 1000;
+
 // The bytes simdjson may read past the end of a text. A text whose buffer has
 // this much room behind it is read in place, any other from a copy.
 inline constexpr std::size_t kJsonPadding = 64;
@@ -26,12 +30,6 @@ inline constexpr std::size_t kJsonPadding = 64;
 // within the range of a double): a check alone, faster than reading it
 // value by value. False also for what simdjson does not read (see above).
 bool JsonIsValidForSimdjson(std::string_view text);
-
-// The string member `key` of the object `text` holds, read without checking
-// the rest of the text: a hint, not a decoded value. Empty when the text is
-// not an object, lacks the member or holds it as something else; of a key
-// given twice, the first counts. `capacity` as for JsonReader.
-std::string PeekMemberString(std::string_view text, std::size_t capacity, std::string_view key);
 
 class JsonReader {
  public:

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/codec/json_reader.hpp"
 #include "core/codec/json_scanner.hpp"
 #include "core/codec/json_syntax.hpp"
 #include "core/codec/messages.hpp"
@@ -11,6 +12,31 @@ namespace velquarin::codec {
 namespace {
 
 using detail::IsHex;
+
+// Whether the nesting of a valid text goes deeper than `limit`.
+bool DeeperThan(std::string_view json, std::size_t limit) {
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    switch (json[i]) {
+      case '"':
+        for (++i; i < json.size() && json[i] != '"'; ++i) {
+          if (json[i] == '\\') ++i;
+        }
+        break;
+      case '[':
+      case '{':
+        if (++depth > limit) return true;
+        break;
+      case ']':
+      case '}':
+        --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -78,6 +104,9 @@ std::string RepairJsonStrings(std::string_view s) {
 
 core::Result<Json> ParseJson(std::string_view text) {
   if (auto checked = CheckJson(text); !checked) return core::Fail(checked.error());
+  // A generic value copies its members recursively, once per level: deeper
+  // than the reader goes, the stack could run out.
+  if (DeeperThan(text, kMaxJsonReadDepth)) return core::Fail(std::string(messages::kMaxDepth));
   try {
     return Json::parse(RepairJsonStrings(text));
   } catch (const Json::out_of_range& e) {

@@ -1,8 +1,11 @@
 #include "core/codec/yaml_emit.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/codec/yaml_scalar.hpp"
+#include "core/gotext.hpp"
 #include "core/utf8.hpp"
 
 namespace velquarin::codec {
@@ -11,91 +14,17 @@ namespace {
 constexpr int kIndent = 4;
 constexpr std::size_t kMaxImplicitKey = 1024;
 
-bool IsBreak(char32_t c) { return c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029; }
-bool IsBlank(char32_t c) { return c == ' ' || c == '\t'; }
-bool IsPrintable(char32_t c) {
-  return c == '\n' || (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD && c != 0xFEFF);
-}
-
 enum class Style { Plain, SingleQuoted, DoubleQuoted, Literal };
 
-// Which styles can carry a text and read back as the same text.
-struct Analysis {
-  bool plain = true;
-  bool single_quoted = true;
-  bool literal = true;
-  bool newline = false;
-};
-
-Analysis Analyze(const std::u32string& s) {
-  Analysis a;
-  bool indicators =
-      s.size() >= 3 && ((s[0] == '-' && s[1] == '-' && s[2] == '-') || (s[0] == '.' && s[1] == '.' && s[2] == '.'));
-  bool special = false, breaks = false, other_breaks = false;
-  bool leading_space = false, leading_break = false, trailing_space = false, trailing_break = false;
-  bool space_then_break = false, break_then_space = false;
-  bool previous_space = false, previous_break = false, preceded_by_blank = true;
-  const std::u32string_view first_indicators = U"#,[]{}&*!|>'\"%@`";
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char32_t c = s[i];
-    const bool last = i + 1 == s.size();
-    const bool followed_by_blank = last || IsBlank(s[i + 1]) || IsBreak(s[i + 1]);
-    if (i == 0) {
-      if (first_indicators.find(c) != std::u32string_view::npos) indicators = true;
-      if ((c == '?' || c == ':' || c == '-') && followed_by_blank) indicators = true;
-    } else {
-      if (c == ':' && followed_by_blank) indicators = true;
-      if (c == '#' && preceded_by_blank) indicators = true;
-    }
-    if (!IsPrintable(c)) special = true;
-    if (IsBreak(c)) {
-      breaks = true;
-      if (c != '\n') other_breaks = true;
-    }
-    if (c == ' ') {
-      leading_space = leading_space || i == 0;
-      trailing_space = trailing_space || last;
-      break_then_space = break_then_space || previous_break;
-      previous_space = true;
-      previous_break = false;
-    } else if (IsBreak(c)) {
-      leading_break = leading_break || i == 0;
-      trailing_break = trailing_break || last;
-      space_then_break = space_then_break || previous_space;
-      previous_break = true;
-      previous_space = false;
-    } else {
-      previous_space = previous_break = false;
-    }
-    preceded_by_blank = IsBlank(c) || IsBreak(c);
-  }
-  a.newline = breaks;
-  a.plain = !(leading_space || leading_break || trailing_space || trailing_break || break_then_space ||
-              space_then_break || special || breaks || indicators);
-  a.single_quoted = !(break_then_space || space_then_break || special || breaks);
-  // Literal blocks only for texts whose lines all start at the block's indentation.
-  a.literal = !(trailing_space || space_then_break || special || other_breaks || leading_space || leading_break);
-  return a;
-}
-
+// `text` is valid UTF-8.
 Style Choose(const std::string& text, bool key) {
-  const std::u32string runes = [&] {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-      const core::Rune r = core::DecodeRune(text, i);
-      out += r.value;
-      i += r.size;
-    }
-    return out;
-  }();
-  const Analysis a = Analyze(runes);
+  const ScalarStyles styles = AllowedStyles(text);
   if (text.find('\n') != std::string::npos) {
-    return !key && a.literal ? Style::Literal : Style::DoubleQuoted;
+    return !key && styles.literal ? Style::Literal : Style::DoubleQuoted;
   }
-  if (NeedsQuotes(text)) return Style::DoubleQuoted;
-  if (a.plain) return Style::Plain;
-  return a.single_quoted ? Style::SingleQuoted : Style::DoubleQuoted;
+  if (ResolvesToOtherThanText(text)) return Style::DoubleQuoted;
+  if (styles.plain) return Style::Plain;
+  return styles.single_quoted ? Style::SingleQuoted : Style::DoubleQuoted;
 }
 
 void AppendDoubleQuoted(std::string& out, const std::string& text) {
@@ -103,7 +32,7 @@ void AppendDoubleQuoted(std::string& out, const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     const core::Rune r = core::DecodeRune(text, i);
     const char32_t c = r.value;
-    if (IsPrintable(c) && !IsBreak(c) && c != '"' && c != '\\') {
+    if (IsYamlPrintable(c) && !IsYamlBreak(c) && c != '"' && c != '\\') {
       out.append(text, i, r.size);
     } else {
       // Next line (U+0085) goes out as \x85: the reader turns "\N" into a lone byte.
@@ -163,6 +92,39 @@ void AppendDoubleQuoted(std::string& out, const std::string& text) {
   out += '"';
 }
 
+// Bytes that are not UTF-8 are written as U+FFFD, and YAML has no escape
+// that reads back as such a byte: two keys of one mapping that differ only
+// there would be written the same, and the document would not read back.
+core::Status CheckKeysStayApart(const YamlOut& node) {
+  const auto valid = [](std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+      const core::Rune r = core::DecodeRune(s, i);
+      if (r.invalid()) return false;
+      i += r.size;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < node.entries.size(); ++i) {
+    const std::string& key = node.entries[i].first;
+    if (valid(key)) continue;
+    const std::string written = core::ToValidUtf8(key);
+    for (std::size_t j = 0; j < node.entries.size(); ++j) {
+      const std::string& other = node.entries[j].first;
+      if (j == i || core::ToValidUtf8(other) != written) continue;
+      const auto [first, second] = std::minmax(i, j);
+      return core::Fail("yaml: mapping keys " + core::Quote(node.entries[first].first) + " and " +
+                        core::Quote(node.entries[second].first) + " differ only in bytes that are not UTF-8");
+    }
+  }
+  for (const auto& [key, value] : node.entries) {
+    if (auto status = CheckKeysStayApart(value); !status) return status;
+  }
+  for (const YamlOut& item : node.items) {
+    if (auto status = CheckKeysStayApart(item); !status) return status;
+  }
+  return core::Ok();
+}
+
 class Emitter {
  public:
   std::string Document(const YamlOut& root) {
@@ -172,6 +134,11 @@ class Emitter {
       Scalar(root, kIndent, false);
     }
     out_ += '\n';
+    return std::move(out_);
+  }
+
+  std::string Inline(const std::string& text) {
+    Scalar(YamlOut::Text(text), 0, /*key=*/true);
     return std::move(out_);
   }
 
@@ -293,6 +260,11 @@ class Emitter {
 
 }  // namespace
 
-std::string EmitYaml(const YamlOut& root) { return Emitter().Document(root); }
+core::Result<std::string> EmitYaml(const YamlOut& root) {
+  if (auto status = CheckKeysStayApart(root); !status) return core::Fail(status.error());
+  return Emitter().Document(root);
+}
+
+std::string EmitYamlInline(const std::string& text) { return Emitter().Inline(text); }
 
 }  // namespace velquarin::codec

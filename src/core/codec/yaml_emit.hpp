@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/error.hpp"
+
 namespace velquarin::codec {
 
 struct YamlOut {
@@ -31,7 +33,13 @@ struct YamlOut {
   static YamlOut Mapping() { return {Kind::Mapping, {}, {}, {}}; }
 };
 
-// One document, ending in a newline, without start or end markers.
-std::string EmitYaml(const YamlOut& root);
+// One document, ending in a newline, without start or end markers. Two keys
+// of one mapping that would be written the same (they differ only in bytes
+// that are not UTF-8) are an error.
+core::Result<std::string> EmitYaml(const YamlOut& root);
+
+// A text as the writer puts a mapping key: on one line, plain where it reads
+// back as the same text, else quoted (a line break always double-quoted).
+std::string EmitYamlInline(const std::string& text);
 
 }  // namespace velquarin::codec

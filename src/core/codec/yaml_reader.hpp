@@ -5,10 +5,12 @@
 // document forever without consuming input, and a node tree shares the nodes
 // of an alias, so a few hundred bytes of nested aliases expand into billions
 // of nodes once the tree is walked. The text is therefore first run through
-// the parser's events, one document at a time: a document that starts where
-// the previous one started ends the read, and so does an alias that would
-// bring the text's aliases to more than kMaxAliasNodes nodes or refer to a
-// node that contains it. Only a text that passes is built into nodes.
+// the parser's events, one document at a time: a document whose root is a
+// token that cannot start a node ends the read, and so does an alias that
+// would bring the text's aliases to more than kMaxAliasNodes nodes or refer
+// to a node that contains it. Only what passes is built into nodes. A
+// document end marker with nothing before it is no document, as to other
+// readers (yaml-cpp makes an empty one of it).
 
 #include <cstddef>
 #include <optional>
@@ -29,8 +31,8 @@ inline constexpr std::size_t kMaxAliasNodes = 100'000;
 // comments). Errors read "yaml: line N: reason".
 core::Result<std::vector<YAML::Node>> LoadYamlDocuments(std::string_view text);
 
-// The first document of a YAML text, or nothing when it holds none. The whole
-// text must be readable.
+// The first document of a YAML text, or nothing when it holds none. What
+// follows the first document is not read.
 core::Result<std::optional<YAML::Node>> LoadFirstYamlDocument(std::string_view text);
 
 }  // namespace velquarin::codec

@@ -1,5 +1,6 @@
 #include "core/codec/yaml_scalar.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -156,36 +157,149 @@ bool IsTimestamp(std::string_view s) {
   return oh >= 0 && om >= 0 && i == s.size();
 }
 
-bool IsOldBool(std::string_view s) {
-  return OneOf(s, {"y", "Y", "yes", "Yes", "YES", "on", "On", "ON", "n", "N", "no", "No", "NO", "off", "Off", "OFF"});
+// A cursor for the patterns of the YAML 1.1 resolvers.
+class Pattern {
+ public:
+  explicit Pattern(std::string_view s) : s_(s) {}
+
+  [[nodiscard]] bool End() const { return i_ == s_.size(); }
+  // Takes one character of `set`.
+  bool One(std::string_view set) {
+    if (i_ == s_.size() || set.find(s_[i_]) == std::string_view::npos) return false;
+    ++i_;
+    return true;
+  }
+  // Takes `word` when it comes next.
+  bool Word(std::string_view word) {
+    if (!s_.substr(i_).starts_with(word)) return false;
+    i_ += word.size();
+    return true;
+  }
+  // Takes up to `max` characters of `set`; how many it took.
+  std::size_t Many(std::string_view set, std::size_t max = std::string_view::npos) {
+    std::size_t n = 0;
+    while (n < max && One(set)) ++n;
+    return n;
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+constexpr std::string_view kDigits = "0123456789";
+constexpr std::string_view kDigitsOr_ = "0123456789_";
+constexpr std::string_view kSign = "-+";
+
+bool IsYaml11Bool(std::string_view s) {
+  return OneOf(s, {"y",    "Y",    "yes",   "Yes",   "YES",   "n",  "N",  "no", "No",  "NO",  "true",
+                   "True", "TRUE", "false", "False", "FALSE", "on", "On", "ON", "off", "Off", "OFF"});
 }
 
-// [-+]?[0-9][0-9_]*(?::[0-5]?[0-9])+(?:\.[0-9_]*)?
-bool IsBase60Float(std::string_view s) {
-  std::size_t i = 0;
-  const auto digit = [&](std::size_t k) { return k < s.size() && IsDigit(static_cast<unsigned char>(s[k])); };
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  if (!digit(i)) return false;
-  while (digit(i) || (i < s.size() && s[i] == '_')) ++i;
-  int groups = 0;
-  while (i < s.size() && s[i] == ':') {
-    ++i;
-    if (digit(i) && digit(i + 1) && s[i] <= '5') {
-      i += 2;
-    } else if (digit(i)) {
-      ++i;
-    } else {
+bool IsYaml11Null(std::string_view s) { return OneOf(s, {"", "~", "null", "Null", "NULL"}); }
+
+// [-+]?0b[0-1_]+ | [-+]?0[0-7_]+ | [-+]?(0|[1-9][0-9_]*) | [-+]?0x[0-9a-fA-F_]+
+bool IsYaml11Int(std::string_view s) {
+  Pattern p(s);
+  p.One(kSign);
+  if (p.Word("0b")) return p.Many("01_") > 0 && p.End();
+  if (p.Word("0x")) return p.Many("0123456789abcdefABCDEF_") > 0 && p.End();
+  if (p.One("0")) {
+    p.Many("01234567_");
+    return p.End();
+  }
+  if (!p.One("123456789")) return false;
+  p.Many(kDigitsOr_);
+  return p.End();
+}
+
+// [-+]?([0-9][0-9_]*\.[0-9_]*|\.[0-9][0-9_]*)([eE][-+][0-9]+)? | [-+]?\.(inf|Inf|INF) | \.(nan|NaN|NAN)
+// (with a digit, and no second "." in the fraction, as readers take it).
+bool IsYaml11Float(std::string_view s) {
+  if (OneOf(s, {".nan", ".NaN", ".NAN"})) return true;
+  Pattern p(s);
+  p.One(kSign);
+  if (p.Word(".inf") || p.Word(".Inf") || p.Word(".INF")) return p.End();
+  if (p.One(kDigits)) {
+    p.Many(kDigitsOr_);
+    if (!p.One(".")) return false;
+    p.Many(kDigitsOr_);
+  } else if (!p.One(".") || !p.One(kDigits)) {
+    return false;
+  } else {
+    p.Many(kDigitsOr_);
+  }
+  if (p.One("eE") && (!p.One(kSign) || p.Many(kDigits) == 0)) return false;
+  return p.End();
+}
+
+// Base 60, as an int or with a fraction as a float (the int form also with a
+// leading zero, as the float form has it):
+// [-+]?[0-9][0-9_]*(:[0-5]?[0-9])+(\.[0-9_]*)?
+bool IsYaml11Sexagesimal(std::string_view s) {
+  Pattern p(s);
+  p.One(kSign);
+  if (!p.One(kDigits)) return false;
+  p.Many(kDigitsOr_);
+  std::size_t groups = 0;
+  for (; p.One(":"); ++groups) {
+    // [0-5]?[0-9]: a second digit only after 0 to 5.
+    if (p.One("012345")) {
+      p.One(kDigits);
+    } else if (!p.One(kDigits)) {
       return false;
     }
-    ++groups;
   }
   if (groups == 0) return false;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (digit(i) || (i < s.size() && s[i] == '_')) ++i;
-  }
-  return i == s.size();
+  if (p.One(".")) p.Many(kDigitsOr_);
+  return p.End();
 }
+
+// [0-9]{4}-[0-9]{2}-[0-9]{2}, or
+// [0-9]{4}-[0-9]{1,2}-[0-9]{1,2}([Tt]|[ \t]+)[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\.[0-9]*)?([
+// \t]*(Z|[-+][0-9]{1,2}(:[0-9]{2})?))? (blanks allowed before an offset too, as in "2001-12-14 21:59:43.10 -5").
+bool IsYaml11Timestamp(std::string_view s) {
+  Pattern p(s);
+  if (p.Many(kDigits, 4) != 4 || !p.One("-")) return false;
+  const std::size_t month = p.Many(kDigits, 2);
+  if (month == 0 || !p.One("-")) return false;
+  const std::size_t day = p.Many(kDigits, 2);
+  if (day == 0) return false;
+  if (p.End()) return month == 2 && day == 2;
+  if (!p.One("Tt") && p.Many(" \t") == 0) return false;
+  if (p.Many(kDigits, 2) == 0 || !p.One(":") || p.Many(kDigits, 2) != 2 || !p.One(":") || p.Many(kDigits, 2) != 2) {
+    return false;
+  }
+  if (p.One(".")) p.Many(kDigits);
+  const std::size_t blanks = p.Many(" \t");
+  if (p.One("Z")) return p.End();
+  if (p.One(kSign)) {
+    if (p.Many(kDigits, 2) == 0) return false;
+    if (p.One(":") && p.Many(kDigits, 2) != 2) return false;
+    return p.End();
+  }
+  return blanks == 0 && p.End();
+}
+
+// The implicit types of YAML 1.1, each with the plain scalars its resolver
+// claims. Many readers in use still resolve plain scalars this way, so a
+// text that one of them claims is written quoted.
+struct Resolver {
+  std::string_view type;
+  bool (*claims)(std::string_view);
+};
+constexpr Resolver kYaml11Resolvers[] = {
+    {"bool", IsYaml11Bool},
+    {"null", IsYaml11Null},
+    {"int", IsYaml11Int},
+    {"float", IsYaml11Float},
+    {"int or float in base 60", IsYaml11Sexagesimal},
+    {"merge", [](std::string_view s) { return s == "<<"; }},
+    {"value", [](std::string_view s) { return s == "="; }},
+    {"timestamp", IsYaml11Timestamp},
+};
+
+bool IsBlank(char32_t c) { return c == ' ' || c == '\t'; }
 
 std::u32string Runes(std::string_view s) {
   std::u32string out;
@@ -302,9 +416,88 @@ std::string_view ShortTag(const YAML::Node& node) {
   return ShortTag(ResolveNode(node).tag);
 }
 
-bool NeedsQuotes(std::string_view text) {
-  return ResolvePlain(text).tag != YamlTag::Str || IsBase60Float(text) || IsOldBool(text);
+ScalarStyles AllowedStyles(std::string_view text) {
+  std::u32string s;
+  bool special = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const core::Rune r = core::DecodeRune(text, i);
+    special = special || r.invalid();
+    s += r.value;
+    i += r.size;
+  }
+  bool indicators =
+      s.size() >= 3 && ((s[0] == '-' && s[1] == '-' && s[2] == '-') || (s[0] == '.' && s[1] == '.' && s[2] == '.'));
+  bool breaks = false, other_breaks = false;
+  bool leading_space = false, leading_break = false, trailing_space = false, trailing_break = false;
+  bool space_then_break = false, break_then_space = false;
+  bool previous_space = false, previous_break = false, preceded_by_blank = true;
+  const std::u32string_view first_indicators = U"#,[]{}&*!|>'\"%@`";
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char32_t c = s[i];
+    const bool last = i + 1 == s.size();
+    const bool followed_by_blank = last || IsBlank(s[i + 1]) || IsYamlBreak(s[i + 1]);
+    if (i == 0) {
+      if (first_indicators.find(c) != std::u32string_view::npos) indicators = true;
+      if ((c == '?' || c == ':' || c == '-') && followed_by_blank) indicators = true;
+    } else {
+      if (c == ':' && followed_by_blank) indicators = true;
+      if (c == '#' && preceded_by_blank) indicators = true;
+    }
+    if (!IsYamlPrintable(c)) special = true;
+    if (IsYamlBreak(c)) {
+      breaks = true;
+      if (c != '\n') other_breaks = true;
+    }
+    if (c == ' ') {
+      leading_space = leading_space || i == 0;
+      trailing_space = trailing_space || last;
+      break_then_space = break_then_space || previous_break;
+      previous_space = true;
+      previous_break = false;
+    } else if (IsYamlBreak(c)) {
+      leading_break = leading_break || i == 0;
+      trailing_break = trailing_break || last;
+      space_then_break = space_then_break || previous_space;
+      previous_break = true;
+      previous_space = false;
+    } else {
+      previous_space = previous_break = false;
+    }
+    preceded_by_blank = IsBlank(c) || IsYamlBreak(c);
+  }
+  ScalarStyles styles;
+  styles.plain = !(leading_space || leading_break || trailing_space || trailing_break || break_then_space ||
+                   space_then_break || special || breaks || indicators);
+  styles.single_quoted = !(break_then_space || space_then_break || special || breaks);
+  // Literal blocks only for texts whose lines all start at the block's indentation.
+  styles.literal = !(trailing_space || space_then_break || special || other_breaks || leading_space || leading_break);
+  return styles;
 }
+
+bool ResolvesToOtherThanText(std::string_view text) {
+  if (ResolvePlain(text).tag != YamlTag::Str) return true;
+  return std::ranges::any_of(kYaml11Resolvers, [&](const Resolver& r) { return r.claims(text); });
+}
+
+bool NeedsQuotes(std::string_view text) { return !AllowedStyles(text).plain || ResolvesToOtherThanText(text); }
+
+namespace {
+
+// Runs of digits by value, at any length: fewer significant digits first,
+// then digit by digit; of equal values the run with fewer leading zeros
+// first. Negative, zero or positive.
+int CompareDigitRuns(std::u32string_view a, std::u32string_view b) {
+  const auto significant = [](std::u32string_view run) {
+    const std::size_t first = run.find_first_not_of(U'0');
+    return first == std::u32string_view::npos ? std::u32string_view() : run.substr(first);
+  };
+  const std::u32string_view a_value = significant(a), b_value = significant(b);
+  if (a_value.size() != b_value.size()) return a_value.size() < b_value.size() ? -1 : 1;
+  if (const int digits = a_value.compare(b_value); digits != 0) return digits;
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
 
 bool YamlKeyLess(std::string_view a_text, std::string_view b_text) {
   const std::u32string a = Runes(a_text), b = Runes(b_text);
@@ -317,22 +510,15 @@ bool YamlKeyLess(std::string_view a_text, std::string_view b_text) {
     const bool al = IsLetter(a[i]), bl = IsLetter(b[i]);
     if (al && bl) return a[i] < b[i];
     if (al || bl) return digits ? al : bl;
-    // Runs of digits compare by value; a run that continues one with a
-    // non-zero digit before it counts as the larger.
-    std::int64_t an = 0, bn = 0;
-    if (a[i] == '0' || b[i] == '0') {
-      for (std::size_t j = i; j-- > 0 && IsDigit(a[j]);) {
-        if (a[j] != '0') {
-          an = bn = 1;
-          break;
-        }
-      }
-    }
-    std::size_t ai = i, bi = i;
-    for (; ai < a.size() && IsDigit(a[ai]); ++ai) an = an * 10 + static_cast<std::int64_t>(a[ai] - '0');
-    for (; bi < b.size() && IsDigit(b[bi]); ++bi) bn = bn * 10 + static_cast<std::int64_t>(b[bi] - '0');
-    if (an != bn) return an < bn;
-    if (ai != bi) return ai < bi;
+    // The runs of digits the two differ in compare by value.
+    std::size_t start = i;
+    while (start > 0 && IsDigit(a[start - 1])) --start;
+    std::size_t a_end = i, b_end = i;
+    while (a_end < a.size() && IsDigit(a[a_end])) ++a_end;
+    while (b_end < b.size() && IsDigit(b[b_end])) ++b_end;
+    const int runs = CompareDigitRuns(std::u32string_view(a).substr(start, a_end - start),
+                                      std::u32string_view(b).substr(start, b_end - start));
+    if (runs != 0) return runs < 0;
     return a[i] < b[i];
   }
   return a.size() < b.size();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "command/must_write.hpp"
+#include "cli/must_write.hpp"
 #include "core/numbers.hpp"
 #include "util/metric.hpp"
 #include "util/pad.hpp"
@@ -68,7 +68,7 @@ void PlainPrinter::Write(std::string_view text) const {
   if (!status_) return;
   const std::string shown = util::EscapeControls(text);
   w.write(shown.data(), static_cast<std::streamsize>(shown.size()));
-  status_ = command::MustWrite(w);
+  status_ = cli::MustWrite(w);
 }
 
 core::Status PlainPrinter::Status() const { return status_; }

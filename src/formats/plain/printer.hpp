@@ -10,7 +10,7 @@
 // characters of the texts are written as visible escapes (util/terminal.hpp),
 // so that text from the platform cannot drive the terminal. A failed write
 // ends the run: the operations return nothing, the printer writes nothing
-// more after it, and Status() gives the failure (command::MustWrite) for the
+// more after it, and Status() gives the failure (cli::MustWrite) for the
 // caller to return.
 //
 // Lists may hold their entries by value or through optionals and pointers; an

@@ -1,7 +1,7 @@
 #include <atomic>
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -351,11 +351,6 @@ class CurlTransport {
   CURL* easy_ = nullptr;
 };
 
-std::string Getenv(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
 }  // namespace
 
 void CloseIdleConnections() {
@@ -363,11 +358,11 @@ void CloseIdleConnections() {
   if (SharedMulti* shared = SharedMulti::IfMade()) shared->Reset();
 }
 
-CurlSettings CurlSettingsFromEnvironment() {
+CurlSettings CurlSettingsFrom(const core::EnvironmentLookup& lookup) {
   CurlSettings settings;
-  settings.Proxies = ProxySelector(ProxyEnvironmentFromProcess());
-  settings.CaFile = Getenv("SSL_CERT_FILE");
-  settings.CaDir = Getenv("SSL_CERT_DIR");
+  settings.Proxies = ProxySelector(ProxyEnvironmentFrom(lookup));
+  settings.CaFile = lookup("SSL_CERT_FILE").value_or("");
+  settings.CaDir = lookup("SSL_CERT_DIR").value_or("");
   return settings;
 }
 
@@ -376,6 +371,6 @@ Transport NewCurlTransport(CurlSettings settings) {
   return [transport](Request& request) { return transport->RoundTrip(request); };
 }
 
-Transport NewCurlTransport() { return NewCurlTransport(CurlSettingsFromEnvironment()); }
+Transport NewCurlTransport() { return NewCurlTransport(CurlSettings{}); }
 
 }  // namespace velquarin::http

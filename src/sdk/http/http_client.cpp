@@ -1,6 +1,7 @@
 #include "sdk/http/transport.hpp"
 
 #include "core/gotext.hpp"
+#include "sdk/http/redirect.hpp"
 #include "sdk/http/url.hpp"
 
 namespace velquarin::http {
@@ -33,9 +34,8 @@ core::Status CheckTarget(std::string_view url) {
 
 core::Result<Response> HttpClient::Do(Request request) {
   if (!transport) transport = NewCurlTransport();
-  const auto origin = Url::Parse(request.url);
-  const std::string origin_host = origin ? origin->host : std::string();
-  const std::string origin_scheme = origin ? origin->scheme : std::string();
+  const auto first = Url::Parse(request.url);
+  const Url origin = first ? *first : Url();
   for (int redirects = 0;; ++redirects) {
     auto status = CheckTarget(request.url);
     if (status) status = CheckHeaders(request.header);
@@ -51,9 +51,19 @@ core::Result<Response> HttpClient::Do(Request request) {
     const auto target = Url::Parse(location);
     if (!current || !target) {
       return std::unexpected(TransportError(
-          request, core::Error(fmt::format("failed to parse Location header {}", core::Quote(location)))));
+          request,
+          core::Error(fmt::format("failed to parse Location header {}", core::Quote(core::OutsideText(location))))));
     }
     const Url next = current->ResolveReference(*target);
+    // Decided on the request as it was sent, before a 303 turns it into a GET.
+    const RedirectDecision decision = DecideRedirect(request, origin, next);
+    if (decision.action == RedirectAction::Refuse) {
+      return std::unexpected(TransportError(
+          request,
+          core::Error(fmt::format("not following the redirect to {}: another origin, and the request "
+                                  "carries {}",
+                                  core::Quote(core::OutsideText(RedactedUrl(next.String()))), decision.carried))));
+    }
     request.url = next.String();
     if (response->status <= 303 && request.method != "HEAD") {
       request.method = "GET";
@@ -62,11 +72,8 @@ core::Result<Response> HttpClient::Do(Request request) {
       request.header.Del("Content-Type");
       request.header.Del("Content-Length");
     }
-    // Another host, or the same one over another scheme (https to http would
-    // send the token in clear): credentials stay behind.
-    if (next.host != origin_host || next.scheme != origin_scheme) {
+    if (decision.action == RedirectAction::FollowStripped) {
       request.off_origin = true;
-      request.header.Del("Authorization");
       request.header.Del("Www-Authenticate");
       request.header.Del("Cookie");
       request.header.Del("Cookie2");

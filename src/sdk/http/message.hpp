@@ -63,7 +63,8 @@ struct Request {
   // When set, the body instead of `body`.
   std::optional<BodyStream> body_stream;
   CancelFlag cancel;
-  // Set on a redirect that leaves the original host: credentials stay behind.
+  // Set on a redirect that leaves the original origin: no wrapper adds
+  // credentials to it.
   bool off_origin = false;
 };
 

@@ -9,10 +9,9 @@
 namespace velquarin::http {
 namespace {
 
-std::string FirstSet(const char* upper, const char* lower) {
+std::string FirstSet(const core::EnvironmentLookup& lookup, const char* upper, const char* lower) {
   for (const char* name : {upper, lower}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return value;
+    if (auto value = lookup(name); value && !value->empty()) return *std::move(value);
   }
   return {};
 }
@@ -98,13 +97,13 @@ std::string DefaultPort(const Url& target) {
 
 }  // namespace
 
-ProxyEnvironment ProxyEnvironmentFromProcess() {
-  const char* method = std::getenv("REQUEST_METHOD");
+ProxyEnvironment ProxyEnvironmentFrom(const core::EnvironmentLookup& lookup) {
+  const auto method = lookup("REQUEST_METHOD");
   return ProxyEnvironment{
-      .HttpProxy = FirstSet("HTTP_PROXY", "http_proxy"),
-      .HttpsProxy = FirstSet("HTTPS_PROXY", "https_proxy"),
-      .NoProxy = FirstSet("NO_PROXY", "no_proxy"),
-      .Cgi = method != nullptr && *method != '\0',
+      .HttpProxy = FirstSet(lookup, "HTTP_PROXY", "http_proxy"),
+      .HttpsProxy = FirstSet(lookup, "HTTPS_PROXY", "https_proxy"),
+      .NoProxy = FirstSet(lookup, "NO_PROXY", "no_proxy"),
+      .Cgi = method && !method->empty(),
   };
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/environment.hpp"
 #include "core/error.hpp"
 #include "sdk/http/url.hpp"
 
@@ -22,8 +23,9 @@ struct ProxyEnvironment {
   bool Cgi = false;
 };
 
-// Upper-case names first; an empty value counts as unset.
-ProxyEnvironment ProxyEnvironmentFromProcess();
+// The variables as lookup gives them: upper-case names first; an empty value
+// counts as unset.
+ProxyEnvironment ProxyEnvironmentFrom(const core::EnvironmentLookup& lookup);
 
 class ProxySelector {
  public:

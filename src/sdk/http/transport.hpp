@@ -30,8 +30,9 @@ struct CurlSettings {
   std::size_t MaxResponseBytes = std::size_t{256} << 20;
 };
 
-// The proxy and certificate variables of the process environment.
-CurlSettings CurlSettingsFromEnvironment();
+// The settings that the proxy and certificate variables of an environment
+// give; the others keep their defaults.
+CurlSettings CurlSettingsFrom(const core::EnvironmentLookup& lookup);
 
 // What a transport returns for a request whose cancel flag was set while it
 // was in flight; wrapping keeps it recognisable (Error::Is).
@@ -41,7 +42,7 @@ inline const core::Error ErrCanceled = core::Error::Sentinel("context canceled")
 // the process shares one connection cache and one parsed CA store; curl is set
 // up on the first request, never before.
 Transport NewCurlTransport(CurlSettings settings);
-// With the settings of the process environment, read now.
+// With the default settings: no proxy, the system's trusted certificates.
 Transport NewCurlTransport();
 
 // Closes the idle connections that libcurl transports keep for reuse.
@@ -55,10 +56,12 @@ class HttpClient {
   explicit HttpClient(Transport t) : transport(std::move(t)) {}
 
   // Sends the request and follows up to 10 redirects. A transport error reads
-  // `Get "URL": cause`. Credentials are not carried to another host.
+  // `Get "URL": cause`. A request with a body or credentials is not
+  // redirected to another origin (sdk/http/redirect.hpp).
   core::Result<Response> Do(Request request);
 
-  // The transport in use; empty means a libcurl transport made on first use.
+  // The transport in use; empty means a libcurl transport of the default
+  // settings, made on first use.
   Transport transport;
 };
 

@@ -1,6 +1,8 @@
 #include "sdk/http/url.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/gotext.hpp"
@@ -8,8 +10,30 @@
 namespace velquarin::http {
 namespace {
 
+// What the error about a URL that does not parse hides: everything between
+// "//" and the last "@", which may be user information with an unescaped "/",
+// "?" or "#" in its password, after the user's name when a ":" ends it.
+// [from, to) of the text, or nothing.
+std::optional<std::pair<std::size_t, std::size_t>> HiddenSpan(std::string_view text) {
+  const auto start = text.find("//");
+  const auto at = text.rfind('@');
+  if (start == std::string_view::npos || at == std::string_view::npos || at < start + 2) return std::nullopt;
+  const auto colon = text.substr(start + 2, at - start - 2).find(':');
+  return std::pair{colon == std::string_view::npos ? start + 2 : start + 2 + colon + 1, at};
+}
+
 core::Error ParseError(std::string_view text, std::string_view reason) {
-  return core::Error(fmt::format("parse {}: {}", core::Quote(RedactedUrl(text)), reason));
+  std::string shown(text);
+  if (const auto hidden = HiddenSpan(text)) shown.replace(hidden->first, hidden->second - hidden->first, "***");
+  return core::Error(fmt::format("parse {}: {}", core::Quote(shown), reason));
+}
+
+// The port text of an error, unless it lies in what the error hides.
+std::string ShownPort(std::string_view text, std::string_view port) {
+  const auto hidden = HiddenSpan(text);
+  const auto at = static_cast<std::size_t>(port.data() - text.data());
+  if (hidden && at < hidden->second && at + port.size() > hidden->first) return ":***";
+  return std::string(port);
 }
 
 bool IsSchemeChar(char c, bool first) {
@@ -74,8 +98,8 @@ core::Result<Url> Url::Parse(std::string_view text) {
       const std::string_view port = authority.substr(colon + 1);
       for (char c : port) {
         if (c < '0' || c > '9') {
-          return std::unexpected(
-              ParseError(text, fmt::format("invalid port {} after host", core::Quote(authority.substr(colon)))));
+          return std::unexpected(ParseError(
+              text, fmt::format("invalid port {} after host", core::Quote(ShownPort(text, authority.substr(colon))))));
         }
       }
     }

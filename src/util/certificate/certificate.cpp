@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "core/crypto_library.hpp"
 
@@ -48,35 +50,48 @@ bool IsOneCertificate(const core::CryptoLibrary& lib, const unsigned char* der, 
   return next == der + length;
 }
 
+// `block` runs from a BEGIN line to its END line; true when it is a
+// CERTIFICATE block without headers that holds one certificate.
+bool IsCertificateBlock(const core::CryptoLibrary& lib, std::string_view block) {
+  std::unique_ptr<BIO, BioFree> bio(lib.bio_new_mem_buf(block.data(), static_cast<int>(block.size())), BioFree{&lib});
+  if (!bio) return false;
+  char* name = nullptr;
+  char* header = nullptr;
+  unsigned char* data = nullptr;
+  long length = 0;
+  const int read = lib.pem_read_bio(bio.get(), &name, &header, &data, &length);
+  const OpenSslText owned_name(name, OpenSslFree{&lib});
+  const OpenSslText owned_header(header, OpenSslFree{&lib});
+  const OpenSslText owned_data(reinterpret_cast<char*>(data), OpenSslFree{&lib});
+  return read == 1 && std::string_view(name) == PEM_STRING_X509 && *header == '\0' &&
+         IsOneCertificate(lib, data, length);
+}
+
 }  // namespace
 
+// A block runs from a BEGIN line to the first END line after it, and a BEGIN
+// line before that END line starts a new block, as PEM readers find them: a
+// block left without its end (a truncated key pasted above a certificate)
+// hides nothing that follows it. Each block is read on its own; one that is
+// malformed is passed over.
 core::Result<bool> ValidateX509PemCert(std::string_view text) {
   auto loaded = core::LoadCrypto();
   if (!loaded) return std::unexpected(loaded.error());
   const core::CryptoLibrary& lib = **loaded;
   if (text.size() > INT_MAX) return false;
-  std::unique_ptr<BIO, BioFree> bio(lib.bio_new_mem_buf(text.data(), static_cast<int>(text.size())), BioFree{&lib});
-  if (!bio) return false;
-  const auto pending = [&] { return lib.bio_ctrl(bio.get(), BIO_CTRL_PENDING, 0, nullptr); };
   bool found = false;
-  while (!found) {
-    const auto before = pending();
-    char* name = nullptr;
-    char* header = nullptr;
-    unsigned char* data = nullptr;
-    long length = 0;
-    const int read = lib.pem_read_bio(bio.get(), &name, &header, &data, &length);
-    const OpenSslText owned_name(name, OpenSslFree{&lib});
-    const OpenSslText owned_header(header, OpenSslFree{&lib});
-    const OpenSslText owned_data(reinterpret_cast<char*>(data), OpenSslFree{&lib});
-    if (read == 1) {
-      found = std::string_view(name) == PEM_STRING_X509 && *header == '\0' && IsOneCertificate(lib, data, length);
-      continue;
+  std::optional<std::size_t> begin;
+  for (std::size_t line = 0; line < text.size() && !found;) {
+    const std::size_t newline = text.find('\n', line);
+    const std::size_t next = newline == std::string_view::npos ? text.size() : newline + 1;
+    const std::string_view content = text.substr(line, next - line);
+    if (content.starts_with("-----BEGIN ")) {
+      begin = line;
+    } else if (content.starts_with("-----END ") && begin) {
+      found = IsCertificateBlock(lib, text.substr(*begin, next - *begin));
+      begin.reset();
     }
-    // A malformed block is passed over; the end of the text, or a failure
-    // that consumed nothing, ends the search.
-    const auto reason = ERR_GET_REASON(lib.peek_last_error());
-    if (reason == PEM_R_NO_START_LINE || pending() >= before) break;
+    line = next;
   }
   lib.clear_error();
   return found;

@@ -2,32 +2,120 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+#include <random>
+#include <utility>
+
+#include <fmt/format.h>
+
 #include "core/os_error.hpp"
 
 namespace velquarin::util::fs {
 namespace {
 
-core::Status WriteAndSync(File& file, std::string_view data, mode_t perm) {
-  // The creation mode passes through the umask; set the bits exactly.
-  if (auto s = file.Chmod(perm); !s) return s;
-  if (auto s = file.Write(data); !s) return s;
-  if (auto s = file.Sync(); !s) return s;
-  return file.Close();
+// As many links in a row as the kernel itself follows.
+constexpr int kMaxLinks = 40;
+// Fresh names tried before giving up on a directory full of taken ones.
+constexpr int kNameAttempts = 100;
+
+// The path with its last element replaced by a link's text.
+std::string Beside(const std::string& path, const std::string& link_text) {
+  if (link_text.starts_with('/')) return link_text;
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? link_text : path.substr(0, slash + 1) + link_text;
+}
+
+std::string TemporaryName(const std::string& target) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  return fmt::format("{}.tmp-{:016x}", target, random());
 }
 
 }  // namespace
 
+core::Result<std::string> ResolveLinks(FileSystem& fs, const std::string& path) {
+  std::string current = path;
+  for (int followed = 0; followed <= kMaxLinks; ++followed) {
+    auto text = fs.ReadLink(current);
+    if (!text) {
+      const int err = core::ErrnoOf(text.error());
+      if (err == EINVAL || err == ENOENT) return current;
+      return std::unexpected(text.error());
+    }
+    current = Beside(current, *text);
+  }
+  return std::unexpected(core::MakePathError("readlink", path, ELOOP));
+}
+
+AtomicFile::AtomicFile(FileSystem& fs, std::string target, std::string temporary, FilePtr file)
+    : fs_(&fs), target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : fs_(other.fs_),
+      target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      file_(std::move(other.file_)),
+      done_(std::exchange(other.done_, true)) {}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+core::Result<AtomicFile> AtomicFile::Create(FileSystem& fs, const std::string& path, mode_t perm) {
+  auto target = ResolveLinks(fs, path);
+  if (!target) return std::unexpected(target.error());
+  for (int attempt = 0;; ++attempt) {
+    std::string temporary = TemporaryName(*target);
+    // O_EXCL with O_CREAT also refuses a symbolic link, dangling or not.
+    auto file = fs.OpenFile(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (!file) {
+      if (core::ErrnoOf(file.error()) == EEXIST && attempt + 1 < kNameAttempts) continue;
+      return std::unexpected(file.error());
+    }
+    AtomicFile created(fs, *target, std::move(temporary), std::move(*file));
+    // The creation mode passes through the umask; set the bits exactly.
+    if (auto changed = created.file_->Chmod(perm); !changed) return std::unexpected(changed.error());
+    return created;
+  }
+}
+
+core::Status AtomicFile::Write(std::string_view data) {
+  if (done_) return std::unexpected(core::MakePathError("write", temporary_, EBADF));
+  return file_->Write(data);
+}
+
+core::Status AtomicFile::Commit() {
+  if (done_) return std::unexpected(core::MakePathError("close", temporary_, EBADF));
+  auto committed = file_->Sync();
+  if (committed) committed = file_->Close();
+  file_.reset();
+  if (committed) committed = fs_->Rename(temporary_, target_);
+  if (committed) {
+    done_ = true;
+  } else {
+    Discard();
+  }
+  return committed;
+}
+
+void AtomicFile::Discard() {
+  if (done_) return;
+  done_ = true;
+  file_.reset();
+  (void)fs_->Remove(temporary_);  // our own file: never leave a part of it behind
+}
+
 core::Status WriteFileAtomic(FileSystem& fs, const std::string& path, std::string_view data, mode_t perm) {
-  const std::string tmp = path + ".tmp";
-  if (auto removed = fs.Remove(tmp); !removed && !core::IsNotExist(removed.error())) return removed;
-  // O_EXCL with O_CREAT also refuses a symbolic link, dangling or not.
-  auto file = fs.OpenFile(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  auto file = AtomicFile::Create(fs, path, perm);
   if (!file) return std::unexpected(file.error());
-  auto written = WriteAndSync(**file, data, perm);
-  file->reset();
-  if (written) written = fs.Rename(tmp, path);
-  if (!written) (void)fs.Remove(tmp);  // our own file: never leave a part of it behind
-  return written;
+  if (auto written = file->Write(data); !written) return written;
+  return file->Commit();
+}
+
+core::Result<FilePtr> LockFile(FileSystem& fs, const std::string& path) {
+  auto target = ResolveLinks(fs, path);
+  if (!target) return std::unexpected(target.error());
+  auto file = fs.OpenFile(*target + ".lock", O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+  if (!file) return std::unexpected(file.error());
+  if (auto locked = (*file)->Lock(); !locked) return std::unexpected(locked.error());
+  return std::move(*file);
 }
 
 mode_t PermOr(FileSystem& fs, const std::string& path, mode_t fallback) {

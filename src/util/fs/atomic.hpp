@@ -1,6 +1,10 @@
 #pragma once
 // Replacing a file whole: readers see the old content or the new one, never a
-// part, and a failed write leaves the old file as it was.
+// part, and a failed write leaves the old file as it was. The new content goes
+// to a temporary file with a name of its own beside the file, so that runs
+// writing at the same time never share one, and is renamed over the file.
+// Symbolic links at the path are followed to the file they end at, which is
+// replaced while the links stay.
 
 #include <string>
 #include <string_view>
@@ -9,12 +13,55 @@
 
 namespace velquarin::util::fs {
 
-// Writes data to path + ".tmp", created fresh (a stale one is removed, a
-// symbolic link there is never followed) with exactly perm, syncs it and
-// renames it over path; a symbolic link at path is replaced, never written
-// through. The directory must exist. On failure the temporary file is removed
-// and path is untouched.
+// The file that symbolic links at the end of path lead to (a relative link
+// from its own directory); path itself when it is no link. A link to a missing
+// file leads to that file. More than 40 links in a row are refused.
+core::Result<std::string> ResolveLinks(FileSystem& fs, const std::string& path);
+
+// The next content of a file, written to a fresh temporary file in the
+// directory of the file's final target and renamed over the target by
+// Commit. Until then the target is untouched; without Commit (a failed step
+// included) the temporary file is removed.
+class AtomicFile {
+ public:
+  // The temporary file is created with O_EXCL and O_NOFOLLOW, never through a
+  // link and never reusing a file that exists, and gets exactly perm. The
+  // target's directory must exist.
+  static core::Result<AtomicFile> Create(FileSystem& fs, const std::string& path, mode_t perm);
+
+  AtomicFile(AtomicFile&& other) noexcept;
+  AtomicFile& operator=(AtomicFile&&) = delete;
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile();
+
+  core::Status Write(std::string_view data);
+  // Syncs and closes the temporary file and renames it over the target.
+  core::Status Commit();
+
+  // Where the content goes once committed: the path with its links followed.
+  [[nodiscard]] const std::string& Target() const { return target_; }
+
+ private:
+  AtomicFile(FileSystem& fs, std::string target, std::string temporary, FilePtr file);
+  void Discard();
+
+  FileSystem* fs_;
+  std::string target_;
+  std::string temporary_;
+  FilePtr file_;
+  bool done_ = false;
+};
+
+// Create, Write and Commit in one.
 core::Status WriteFileAtomic(FileSystem& fs, const std::string& path, std::string_view data, mode_t perm);
+
+// The lock that writers of one file hold while they read, change and replace
+// it, taken on "<target>.lock" beside the file's final target: the file itself
+// is replaced by every write, so a lock on it would be held on a file that is
+// gone, while the lock file stays for every later writer. Held until the
+// returned file is closed.
+core::Result<FilePtr> LockFile(FileSystem& fs, const std::string& path);
 
 // The permission bits of the file at path, or fallback when it cannot be read.
 mode_t PermOr(FileSystem& fs, const std::string& path, mode_t fallback);

@@ -38,6 +38,9 @@ class File {
   virtual core::Status Write(std::string_view data) = 0;
   virtual core::Status Chmod(mode_t perm) = 0;
   virtual core::Status Sync() = 0;
+  // Waits for the file's exclusive advisory lock (flock), which closing the
+  // file releases.
+  virtual core::Status Lock() = 0;
   // Closing twice is an error; the destructor closes a file left open.
   virtual core::Status Close() = 0;
 };
@@ -63,6 +66,8 @@ class FileSystem {
   virtual core::Status Rename(const std::string& from, const std::string& to) = 0;
   // Removes a file or an empty directory; a symbolic link itself, not its target.
   virtual core::Status Remove(const std::string& path) = 0;
+  // The text of the symbolic link at path; EINVAL when path is no link.
+  virtual core::Result<std::string> ReadLink(const std::string& path) = 0;
 
   core::Result<std::string> ReadFile(const std::string& path);
   // Creates the file with perm or truncates it, then writes data.

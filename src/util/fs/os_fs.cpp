@@ -1,6 +1,7 @@
 #include "util/fs/os_fs.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,13 @@ class OsFile : public File {
 
   core::Status Sync() override {
     if (::fsync(fd_) != 0) return std::unexpected(core::MakePathError("sync", name_, errno));
+    return core::Ok();
+  }
+
+  core::Status Lock() override {
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) return std::unexpected(core::MakePathError("lock", name_, errno));
+    }
     return core::Ok();
   }
 
@@ -117,6 +125,20 @@ core::Status OsFileSystem::Remove(const std::string& path) {
   // rmdir of a non-directory says ENOTDIR: then unlink's reason is the real one.
   const int err = errno == ENOTDIR ? unlink_err : errno;
   return std::unexpected(core::MakePathError("remove", path, err));
+}
+
+core::Result<std::string> OsFileSystem::ReadLink(const std::string& path) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return std::unexpected(core::MakePathError("readlink", path, errno));
+    // A text that fills the buffer may have been cut: read it again with more room.
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
 }
 
 FileSystemPtr NewOsFs() { return std::make_shared<OsFileSystem>(); }

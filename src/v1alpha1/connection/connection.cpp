@@ -40,9 +40,9 @@ void AddProp(cli::Command& command, std::map<std::string, std::string>& properti
 
 }  // namespace
 
-core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Create> create,
-                                                             util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("create", {"new"}, "Create a new connection", create, std::move(fs));
+core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs,
+                                                             const appconfig::Environment& env) {
+  auto command = NewObjectCommand("create", {"new"}, "Create a new connection", create, std::move(fs), env);
   formats::AddOutputFlag(*command, create->format, std::make_shared<PlainConnectionCreatedFormat>());
   AddNameAndDescription(*command);
   command->Flags().String("type", "", "", "connection type (e.g. kafka)");
@@ -51,14 +51,16 @@ core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Cre
   return command;
 }
 
-std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("get <id>", {}, "Get a connection", get, std::move(fs));
+std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs,
+                                            const appconfig::Environment& env) {
+  auto command = NewObjectCommand("get <id>", {}, "Get a connection", get, std::move(fs), env);
   formats::AddOutputFlag(*command, get->format, std::make_shared<PlainConnectionFormat>());
   return command;
 }
 
-std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("update <id>", {}, "Update an existing connection", update, std::move(fs));
+std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env) {
+  auto command = NewObjectCommand("update <id>", {}, "Update an existing connection", update, std::move(fs), env);
   formats::AddOutputFlag(*command, update->format, std::make_shared<PlainUpdateFormat>());
   AddNameAndDescription(*command);
   AddProp(*command, update->Properties);
@@ -66,30 +68,33 @@ std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, u
   return command;
 }
 
-std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("delete <id>", {"rm"}, "Delete a connection", std::move(del), std::move(fs));
+std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env) {
+  auto command = NewObjectCommand("delete <id>", {"rm"}, "Delete a connection", std::move(del), std::move(fs), env);
   command->SilenceErrors = true;
   return command;
 }
 
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("list", {"ls"}, "List connections", list, std::move(fs));
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
+                                             const appconfig::Environment& env) {
+  auto command = NewObjectCommand("list", {"ls"}, "List connections", list, std::move(fs), env);
   formats::AddOutputFlag(*command, list->format, std::make_shared<PlainConnectionListFormat>());
   command->Flags().Int("size", "", kDefaultListSize, "number of items to fetch at once");
   return command;
 }
 
-core::Result<std::unique_ptr<cli::Command>> NewConnectionCommand(const util::fs::FileSystemPtr& fs) {
+core::Result<std::unique_ptr<cli::Command>> NewConnectionCommand(const util::fs::FileSystemPtr& fs,
+                                                                 const appconfig::Environment& env) {
   auto group = std::make_unique<cli::Command>("connection");
   group->Aliases = {"conn"};
   group->Short = "Manage connections";
-  auto create = NewCreateCommand(NewCreate(fs, std::cout), fs);
+  auto create = NewCreateCommand(NewCreate(fs, std::cout), fs, env);
   if (!create) return core::Fail(create.error());
   group->AddCommand(std::move(*create));
-  group->AddCommand(NewGetCommand(NewGet(std::cout), fs));
-  group->AddCommand(NewUpdateCommand(NewUpdate(fs, std::cout), fs));
-  group->AddCommand(NewDeleteCommand(NewDelete(std::cout), fs));
-  group->AddCommand(NewListCommand(NewList(std::cout), fs));
+  group->AddCommand(NewGetCommand(NewGet(std::cout), fs, env));
+  group->AddCommand(NewUpdateCommand(NewUpdate(fs, std::cout), fs, env));
+  group->AddCommand(NewDeleteCommand(NewDelete(std::cout), fs, env));
+  group->AddCommand(NewListCommand(NewList(std::cout), fs, env));
   return group;
 }
 

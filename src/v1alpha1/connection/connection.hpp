@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "appconfig/clients.hpp"
+#include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "command/command.hpp"
 #include "formats/output_format.hpp"
@@ -91,14 +92,19 @@ std::shared_ptr<Update> NewUpdate(util::fs::FileSystemPtr fs, std::ostream& out)
 std::shared_ptr<Delete> NewDelete(std::ostream& out);
 std::shared_ptr<List> NewList(std::ostream& out);
 
-core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Create> create,
-                                                             util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs);
+core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs,
+                                                             const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs,
+                                            const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
+                                             const appconfig::Environment& env);
 
 // "connection", alias "conn": create, get, update, delete, list.
-core::Result<std::unique_ptr<cli::Command>> NewConnectionCommand(const util::fs::FileSystemPtr& fs);
+core::Result<std::unique_ptr<cli::Command>> NewConnectionCommand(const util::fs::FileSystemPtr& fs,
+                                                                 const appconfig::Environment& env);
 
 }  // namespace velquarin::v1alpha1::connection

@@ -1,7 +1,7 @@
 // What each connection command does with its configuration and when it runs.
 
 #include "appconfig/clients.hpp"
-#include "command/must_write.hpp"
+#include "cli/must_write.hpp"
 #include "command/pages.hpp"
 #include "sdk/service/v1alpha1/connection/client.hpp"
 #include "v1alpha1/connection/connection.hpp"
@@ -84,7 +84,7 @@ core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) { return C
 core::Status Delete::Run() {
   if (auto deleted = Service{Client}.Delete(Id); !deleted) return deleted;
   out << "Deleted connection " << Id << "\n";
-  return command::MustWrite(out);
+  return cli::MustWrite(out);
 }
 
 core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
@@ -98,7 +98,7 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 core::Status List::Run() {
   const Service connections{Client};
   return command::FormatEachPage(
-      out, *format, [&](const std::string& pageToken) { return connections.ReceiveList(Size, pageToken); },
+      out, *format, [&](const std::string& pageToken) { return connections.List(Size, pageToken); },
       &ListConnectionsResponse::Connections);
 }
 

@@ -36,66 +36,74 @@ void AddVersion(cli::Command& command) {
 
 }  // namespace
 
-std::unique_ptr<cli::Command> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("create <sql>", {"new"}, "Create a new pipeline", create, std::move(fs));
+std::unique_ptr<cli::Command> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env) {
+  auto command = NewObjectCommand("create <sql>", {"new"}, "Create a new pipeline", create, std::move(fs), env);
   formats::AddOutputFlag(*command, create->format, std::make_shared<PlainPipelineCreatedFormat>());
   AddNameAndDescription(*command);
   return command;
 }
 
-std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("get <id>", {"show"}, "Get the definition for a pipeline", get, std::move(fs));
+std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs,
+                                            const appconfig::Environment& env) {
+  auto command = NewObjectCommand("get <id>", {"show"}, "Get the definition for a pipeline", get, std::move(fs), env);
   formats::AddOutputFlag(*command, get->format, std::make_shared<PlainPipelineFormat>());
   AddVersion(*command);
   return command;
 }
 
-std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("delete <id>", {"rm"}, "Delete a pipeline", std::move(del), std::move(fs));
+std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env) {
+  auto command = NewObjectCommand("delete <id>", {"rm"}, "Delete a pipeline", std::move(del), std::move(fs), env);
   command->SilenceErrors = true;
   return command;
 }
 
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("list", {"ls"}, "List pipelines", list, std::move(fs));
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
+                                             const appconfig::Environment& env) {
+  auto command = NewObjectCommand("list", {"ls"}, "List pipelines", list, std::move(fs), env);
   formats::AddOutputFlag(*command, list->format, std::make_shared<PlainPipelineListFormat>());
   command->Flags().Int("size", "", kDefaultListSize, "number of items to fetch at once");
   return command;
 }
 
-std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env) {
   auto command =
-      NewObjectCommand("update <id> <sql>", {}, "Update an existing pipeline", std::move(update), std::move(fs));
+      NewObjectCommand("update <id> <sql>", {}, "Update an existing pipeline", std::move(update), std::move(fs), env);
   AddNameAndDescription(*command);
   return command;
 }
 
-std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activate, util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("activate <id>", {"run"}, "Activate a pipeline", std::move(activate), std::move(fs));
+std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activate, util::fs::FileSystemPtr fs,
+                                                 const appconfig::Environment& env) {
+  auto command =
+      NewObjectCommand("activate <id>", {"run"}, "Activate a pipeline", std::move(activate), std::move(fs), env);
   AddVersion(*command);
   command->Flags().Bool("force", "", false, "if force is set, activate a pipeline without restoring states");
   return command;
 }
 
-std::unique_ptr<cli::Command> NewDeactivateCommand(std::shared_ptr<Deactivate> deactivate, util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewDeactivateCommand(std::shared_ptr<Deactivate> deactivate, util::fs::FileSystemPtr fs,
+                                                   const appconfig::Environment& env) {
   auto command =
-      NewObjectCommand("deactivate <id>", {"stop"}, "Deactivate a pipeline", std::move(deactivate), std::move(fs));
+      NewObjectCommand("deactivate <id>", {"stop"}, "Deactivate a pipeline", std::move(deactivate), std::move(fs), env);
   AddVersion(*command);
   command->Flags().Bool("force", "", false, "if force is set, deactivate the pipeline without creating a savepoint");
   return command;
 }
 
-std::unique_ptr<cli::Command> NewPipelineCommand(const util::fs::FileSystemPtr& fs) {
+std::unique_ptr<cli::Command> NewPipelineCommand(const util::fs::FileSystemPtr& fs, const appconfig::Environment& env) {
   auto group = std::make_unique<cli::Command>("pipeline");
   group->Aliases = {"pl"};
   group->Short = "Manage pipelines";
-  group->AddCommand(NewCreateCommand(NewCreate(std::cin, std::cout), fs));
-  group->AddCommand(NewGetCommand(NewGet(std::cout), fs));
-  group->AddCommand(NewDeleteCommand(NewDelete(std::cout), fs));
-  group->AddCommand(NewListCommand(NewList(std::cout), fs));
-  group->AddCommand(NewUpdateCommand(NewUpdate(std::cin, std::cout), fs));
-  group->AddCommand(NewActivateCommand(NewActivate(std::cout), fs));
-  group->AddCommand(NewDeactivateCommand(NewDeactivate(std::cout), fs));
+  group->AddCommand(NewCreateCommand(NewCreate(std::cin, std::cout), fs, env));
+  group->AddCommand(NewGetCommand(NewGet(std::cout), fs, env));
+  group->AddCommand(NewDeleteCommand(NewDelete(std::cout), fs, env));
+  group->AddCommand(NewListCommand(NewList(std::cout), fs, env));
+  group->AddCommand(NewUpdateCommand(NewUpdate(std::cin, std::cout), fs, env));
+  group->AddCommand(NewActivateCommand(NewActivate(std::cout), fs, env));
+  group->AddCommand(NewDeactivateCommand(NewDeactivate(std::cout), fs, env));
   return group;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "appconfig/clients.hpp"
+#include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "command/command.hpp"
 #include "formats/output_format.hpp"
@@ -125,15 +126,22 @@ std::shared_ptr<Update> NewUpdate(std::istream& in, std::ostream& out);
 std::shared_ptr<Activate> NewActivate(std::ostream& out);
 std::shared_ptr<Deactivate> NewDeactivate(std::ostream& out);
 
-std::unique_ptr<cli::Command> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activate, util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewDeactivateCommand(std::shared_ptr<Deactivate> deactivate, util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs,
+                                            const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
+                                             const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activate, util::fs::FileSystemPtr fs,
+                                                 const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewDeactivateCommand(std::shared_ptr<Deactivate> deactivate, util::fs::FileSystemPtr fs,
+                                                   const appconfig::Environment& env);
 
 // "pipeline", alias "pl": create, get, delete, list, update, activate, deactivate.
-std::unique_ptr<cli::Command> NewPipelineCommand(const util::fs::FileSystemPtr& fs);
+std::unique_ptr<cli::Command> NewPipelineCommand(const util::fs::FileSystemPtr& fs, const appconfig::Environment& env);
 
 }  // namespace velquarin::v1alpha1::pipeline

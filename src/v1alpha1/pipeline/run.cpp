@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "appconfig/yaml_io.hpp"
-#include "command/must_write.hpp"
+#include "cli/must_write.hpp"
 #include "command/pages.hpp"
 #include "formats/plain/printer.hpp"
 #include "sdk/service/v1alpha1/pipeline/client.hpp"
@@ -64,7 +64,7 @@ core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) { return C
 core::Status Delete::Run() {
   if (auto deleted = service::v1alpha1::pipeline::NewClient(Client)->Delete(Id); !deleted) return deleted;
   out << "Deleted pipeline " << Id << "\n";
-  return command::MustWrite(out);
+  return cli::MustWrite(out);
 }
 
 core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
@@ -78,7 +78,7 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 core::Status List::Run() {
   const auto pipelines = service::v1alpha1::pipeline::NewClient(Client);
   return command::FormatEachPage(
-      out, *format, [&](const std::string& pageToken) { return pipelines->ReceiveList(Size, pageToken); },
+      out, *format, [&](const std::string& pageToken) { return pipelines->List(Size, pageToken); },
       &ListPipelinesResponse::Pipelines);
 }
 
@@ -105,7 +105,7 @@ core::Status Update::Run() {
       {.Id = Id, .Name = Name, .Description = Description, .Sql = Sql});
   if (!updated) return core::Fail(updated.error());
   out << fmt::format("Updated pipeline \"{}\"\n", util::EscapeControls(updated->Id));
-  return command::MustWrite(out);
+  return cli::MustWrite(out);
 }
 
 core::Status Switch::AcceptConfig(const appconfig::ConfigPtr& config) {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "command/must_write.hpp"
+#include "cli/must_write.hpp"
 #include "command/pages.hpp"
 #include "sdk/service/v1alpha1/stream/client.hpp"
 #include "v1alpha1/object_command.hpp"
@@ -67,7 +67,7 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 core::Status List::Run() {
   const Service streams{Client};
   return command::FormatEachPage(
-      out, *format, [&](const std::string& pageToken) { return streams.ReceiveList(Size, pageToken); },
+      out, *format, [&](const std::string& pageToken) { return streams.List(Size, pageToken); },
       &ListStreamsResponse::Streams);
 }
 
@@ -84,7 +84,7 @@ core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) { return C
 core::Status Delete::Run() {
   if (auto deleted = Service{Client}.Delete(Id); !deleted) return deleted;
   out << "Deleted stream " << Id << "\n";
-  return command::MustWrite(out);
+  return cli::MustWrite(out);
 }
 
 core::Status Update::AcceptConfig(const appconfig::ConfigPtr& config) {

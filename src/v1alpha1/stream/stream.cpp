@@ -36,9 +36,9 @@ void AddDefinitionFlags(cli::Command& command, std::vector<std::string>& schema,
 
 }  // namespace
 
-core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Create> create,
-                                                             util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("create", {"new"}, "Create a new stream", create, std::move(fs));
+core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs,
+                                                             const appconfig::Environment& env) {
+  auto command = NewObjectCommand("create", {"new"}, "Create a new stream", create, std::move(fs), env);
   formats::AddOutputFlag(*command, create->format, std::make_shared<PlainStreamCreatedFormat>());
   AddDefinitionFlags(*command, create->Schema, create->Properties, "stream properties");
   if (auto marked = MarkFlagsRequired(*command, {"name", "connection-id", "field"}); !marked)
@@ -46,43 +46,48 @@ core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Cre
   return command;
 }
 
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("list", {"ls"}, "List streams", list, std::move(fs));
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
+                                             const appconfig::Environment& env) {
+  auto command = NewObjectCommand("list", {"ls"}, "List streams", list, std::move(fs), env);
   formats::AddOutputFlag(*command, list->format, std::make_shared<PlainStreamListFormat>());
   command->Flags().Int("size", "", kDefaultListSize, "number of items to fetch at once");
   return command;
 }
 
-std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("get <id>", {}, "Get a stream", get, std::move(fs));
+std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs,
+                                            const appconfig::Environment& env) {
+  auto command = NewObjectCommand("get <id>", {}, "Get a stream", get, std::move(fs), env);
   formats::AddOutputFlag(*command, get->format, std::make_shared<PlainStreamFormat>());
   return command;
 }
 
-std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("delete <id>", {"rm"}, "Delete a stream", std::move(del), std::move(fs));
+std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env) {
+  auto command = NewObjectCommand("delete <id>", {"rm"}, "Delete a stream", std::move(del), std::move(fs), env);
   command->SilenceErrors = true;
   return command;
 }
 
-std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs) {
-  auto command = NewObjectCommand("update <id>", {}, "Update an existing stream", update, std::move(fs));
+std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env) {
+  auto command = NewObjectCommand("update <id>", {}, "Update an existing stream", update, std::move(fs), env);
   formats::AddOutputFlag(*command, update->format, std::make_shared<PlainStreamUpdatedFormat>());
   AddDefinitionFlags(*command, update->Schema, update->Properties, "property name and value");
   command->Flags().Var(cli::NewStringArrayValue(update->DeleteProperties), "delete-prop", "", "delete a property");
   return command;
 }
 
-core::Result<std::unique_ptr<cli::Command>> NewStreamCommand(const util::fs::FileSystemPtr& fs) {
+core::Result<std::unique_ptr<cli::Command>> NewStreamCommand(const util::fs::FileSystemPtr& fs,
+                                                             const appconfig::Environment& env) {
   auto group = std::make_unique<cli::Command>("stream");
   group->Short = "Manage streams";
-  auto create = NewCreateCommand(NewCreate(std::cout), fs);
+  auto create = NewCreateCommand(NewCreate(std::cout), fs, env);
   if (!create) return core::Fail(create.error());
   group->AddCommand(std::move(*create));
-  group->AddCommand(NewListCommand(NewList(std::cout), fs));
-  group->AddCommand(NewGetCommand(NewGet(std::cout), fs));
-  group->AddCommand(NewDeleteCommand(NewDelete(std::cout), fs));
-  group->AddCommand(NewUpdateCommand(NewUpdate(std::cout), fs));
+  group->AddCommand(NewListCommand(NewList(std::cout), fs, env));
+  group->AddCommand(NewGetCommand(NewGet(std::cout), fs, env));
+  group->AddCommand(NewDeleteCommand(NewDelete(std::cout), fs, env));
+  group->AddCommand(NewUpdateCommand(NewUpdate(std::cout), fs, env));
   return group;
 }
 

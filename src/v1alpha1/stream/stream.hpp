@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "appconfig/clients.hpp"
+#include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "command/command.hpp"
 #include "formats/output_format.hpp"
@@ -100,14 +101,19 @@ std::shared_ptr<Get> NewGet(std::ostream& out);
 std::shared_ptr<Delete> NewDelete(std::ostream& out);
 std::shared_ptr<Update> NewUpdate(std::ostream& out);
 
-core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Create> create,
-                                                             util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs);
-std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs);
+core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs,
+                                                             const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
+                                             const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs,
+                                            const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env);
+std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env);
 
 // "stream": create, list, get, delete, update.
-core::Result<std::unique_ptr<cli::Command>> NewStreamCommand(const util::fs::FileSystemPtr& fs);
+core::Result<std::unique_ptr<cli::Command>> NewStreamCommand(const util::fs::FileSystemPtr& fs,
+                                                             const appconfig::Environment& env);
 
 }  // namespace velquarin::v1alpha1::stream

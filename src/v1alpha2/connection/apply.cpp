@@ -5,12 +5,12 @@
 #include <optional>
 
 #include "appconfig/flags.hpp"
+#include "command/cobra_flags/cobra_flags.hpp"
 #include "command/pages.hpp"
 #include "core/codec/codec.hpp"
 #include "formats/plain/printer.hpp"
 #include "sdk/service/v1alpha2/connection/client.hpp"
 #include "sdk/service/v1alpha2/stream/client.hpp"
-#include "v1alpha2/cobra_flags/cobra_flags.hpp"
 #include "v1alpha2/connection/format.hpp"
 #include "v1alpha2/skeleton.hpp"
 #include "v1alpha2/stream/format.hpp"
@@ -161,7 +161,7 @@ core::Status ensureExternalResources(std::ostream& err, const api::connection::C
 core::Result<std::optional<api::connection::Connection>> findExisting(
     const api::connection::ControlPlaneClient& connections, const std::string& name) {
   std::optional<api::connection::Connection> existing;
-  auto listed = command::ForEachPage([&](const std::string& token) { return connections.ReceiveList(100, token); },
+  auto listed = command::ForEachPage([&](const std::string& token) { return connections.List(100, token); },
                                      [&](const auto& page) -> core::Status {
                                        for (const auto& connection : page.Items) {
                                          if (connection.Name == name) existing = connection;
@@ -267,7 +267,7 @@ std::unique_ptr<cli::Command> NewApplyCommand(ApplyImpl action, util::fs::FileSy
   state->Options.MarkPresent();
   AddOverrideFlags(*command);
   appconfig::AddDataPlaneBaseUrlFlag(*command);
-  command->Flags().AddFlag(cobra_flags::NewOptionsFlag(state->Options));
+  command->Flags().AddFlag(command::cobra_flags::NewOptionsFlag(state->Options));
   AddOutputFlag(*command, state->Format, std::make_shared<PlainConnectionGetFormat>());
 
   // The document is read before the configuration, so that a file that

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "util/fs/fs.hpp"
 #include "v1alpha2/connection/activate.hpp"  // IWYU pragma: export
@@ -18,6 +19,7 @@ namespace velquarin::v1alpha2::connection {
 
 // "connection" (alias "conn") with its subcommands, each given the real
 // action, the standard configuration factory and the standard client factories.
-std::unique_ptr<cli::Command> NewConnectionCommand(const util::fs::FileSystemPtr& fs);
+std::unique_ptr<cli::Command> NewConnectionCommand(const util::fs::FileSystemPtr& fs,
+                                                   const appconfig::Environment& env);
 
 }  // namespace velquarin::v1alpha2::connection

@@ -13,8 +13,8 @@ namespace velquarin::v1alpha2::connection {
 core::Status ListConnections(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& controlPlane,
                              std::int64_t pageSize) {
   const auto connections = service::v1alpha2::connection::NewControlPlaneClient(controlPlane);
-  return command::FormatEachPage(
-      out, format, [&](const std::string& pageToken) { return connections->ReceiveList(pageSize, pageToken); });
+  return command::FormatEachPage(out, format,
+                                 [&](const std::string& pageToken) { return connections->List(pageSize, pageToken); });
 }
 
 std::unique_ptr<cli::Command> NewListCommand(ListImpl action, util::fs::FileSystemPtr fs,

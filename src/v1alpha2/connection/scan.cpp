@@ -6,13 +6,13 @@
 
 #include "appconfig/flags.hpp"
 #include "cli/value.hpp"
+#include "command/cobra_flags/cobra_flags.hpp"
 #include "command/pages.hpp"
 #include "formats/flag.hpp"
 #include "formats/yaml.hpp"
 #include "sdk/service/v1alpha2/connection/client.hpp"
 #include "sdk/service/v1alpha2/stream/client.hpp"
 #include "util/maps.hpp"
-#include "v1alpha2/cobra_flags/cobra_flags.hpp"
 #include "v1alpha2/skeleton.hpp"
 
 namespace velquarin::v1alpha2::connection {
@@ -113,14 +113,13 @@ core::Status scanSink(const api::connection::ControlPlaneClient& connections, co
                       msc::PseudoConnectionSpec& spec) {
   const api::stream::ControlPlaneClient streams{controlPlane};
   std::vector<api::stream::Stream> kept;
-  auto listed =
-      command::ForEachPage([&](const std::string& token) { return streams.ReceiveList(100, token, "full", "v2"); },
-                           [&](const auto& page) -> core::Status {
-                             for (const auto& stream : page.Items) {
-                               if (stream.Name.starts_with(prefix)) kept.push_back(stream);
-                             }
-                             return core::Ok();
-                           });
+  auto listed = command::ForEachPage([&](const std::string& token) { return streams.List(100, token, "full", "v2"); },
+                                     [&](const auto& page) -> core::Status {
+                                       for (const auto& stream : page.Items) {
+                                         if (stream.Name.starts_with(prefix)) kept.push_back(stream);
+                                       }
+                                       return core::Ok();
+                                     });
   if (!listed) return core::Fail(listed.error().Wrap("error fetching existing streams"));
 
   const auto option = request.Options.find("with-metadata-fields");
@@ -221,8 +220,8 @@ std::unique_ptr<cli::Command> NewScanCommand(ScanImpl action, util::fs::FileSyst
   command->Flags().AddFlag(formats::NewOutputFormatFlag(state->Format, {formats::AcceptJSON(), formats::AcceptYAML()}));
   auto& flags = command->Flags();
   flags.Var(cli::NewStringValue(state->Request.Connector), "connector", "", "connector name (e.g. kafka)");
-  flags.AddFlag(cobra_flags::NewCreatePropertiesFlag(state->Request.Properties));
-  flags.AddFlag(cobra_flags::NewOptionsFlag(state->Request.Options));
+  flags.AddFlag(command::cobra_flags::NewCreatePropertiesFlag(state->Request.Properties));
+  flags.AddFlag(command::cobra_flags::NewOptionsFlag(state->Request.Options));
   flags.Var(cli::NewStringValue(state->Type), "type", "", "connection type (source|sink)");
   flags.Var(cli::NewStringValue(state->Name), "name", "", "connection name");
   flags.Var(cli::NewStringValue(state->Description), "description", "", "connection description");

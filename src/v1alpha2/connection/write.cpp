@@ -2,8 +2,8 @@
 
 #include "appconfig/flags.hpp"
 #include "cli/value.hpp"
+#include "command/cobra_flags/cobra_flags.hpp"
 #include "sdk/service/v1alpha2/connection/client.hpp"
-#include "v1alpha2/cobra_flags/cobra_flags.hpp"
 #include "v1alpha2/connection/format.hpp"
 #include "v1alpha2/connection/properties/properties.hpp"
 #include "v1alpha2/schema/schema.hpp"
@@ -27,10 +27,10 @@ struct WriteState {
 template <class R>
 void AddSchemaAndCheckFlags(cli::Command& command, WriteState<R>& state) {
   auto& schema = state.Request.SchemaV2;
-  command.Flags().AddFlag(cobra_flags::NewPhysicalFieldFlag(schema));
-  command.Flags().AddFlag(cobra_flags::NewComputedFieldFlag(schema));
-  command.Flags().AddFlag(cobra_flags::NewMetadataFieldFlag(schema));
-  command.Flags().AddFlag(cobra_flags::NewPrimaryKeyFlag(schema));
+  command.Flags().AddFlag(command::cobra_flags::NewPhysicalFieldFlag(schema));
+  command.Flags().AddFlag(command::cobra_flags::NewComputedFieldFlag(schema));
+  command.Flags().AddFlag(command::cobra_flags::NewMetadataFieldFlag(schema));
+  command.Flags().AddFlag(command::cobra_flags::NewPrimaryKeyFlag(schema));
   command.Flags().Var(cli::NewBoolValue(state.SkipConnectivityCheck), "skip-connectivity-check", "",
                       "skip connectivity check");
 }
@@ -108,7 +108,7 @@ std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, util::fs::File
   auto command = NewSubcommand("create", "Create a new connection", {"new"});
   auto state = std::make_shared<WriteState<api::connection::CreateConnectionRequest>>();
   auto& request = state->Request;
-  cobra_flags::AcceptNewResource(*command, fs, request);
+  command::cobra_flags::AcceptNewResource(*command, fs, request);
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainConnectionCreatedFormat>());
   auto& flags = command->Flags();
@@ -117,7 +117,7 @@ std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, util::fs::File
   flags.Var(cli::NewStringValue(request.Connector), "connector", "", "connector name (e.g. kafka)");
   flags.Var(cli::NewStringValue(request.Type), "type", "", "connection type (source|sink)");
   flags.Var(cli::NewStringValue(request.StreamID), "stream-id", "", "stream id");
-  flags.AddFlag(cobra_flags::NewCreatePropertiesFlag(request.Properties));
+  flags.AddFlag(command::cobra_flags::NewCreatePropertiesFlag(request.Properties));
   AddSchemaAndCheckFlags(*command, *state);
   appconfig::AddDataPlaneBaseUrlFlag(*command);
 
@@ -147,15 +147,15 @@ std::unique_ptr<cli::Command> NewUpdateCommand(UpdateImpl action, util::fs::File
   auto state = std::make_shared<WriteState<api::connection::UpdateConnectionRequest>>();
   state->Request = emptyUpdate();
   auto& request = state->Request;
-  command->Args = cobra_flags::AcceptExistingResource(*command, fs, request,
-                                                      [state](const std::string& id) { state->Request.Id = id; });
+  command->Args = command::cobra_flags::AcceptExistingResource(
+      *command, fs, request, [state](const std::string& id) { state->Request.Id = id; });
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainConnectionUpdatedFormat>());
   auto& flags = command->Flags();
   flags.Var(cli::NewStringValue(request.Name), "name", "", "connection name");
   flags.Var(cli::NewStringValue(request.Description), "description", "", "connection description");
   flags.Var(cli::NewStringValue(request.StreamID), "stream-id", "", "stream id");
-  flags.AddFlagSet(cobra_flags::NewUpdatePropertiesFlags(request.Properties));
+  flags.AddFlagSet(command::cobra_flags::NewUpdatePropertiesFlags(request.Properties));
   AddSchemaAndCheckFlags(*command, *state);
   appconfig::AddDataPlaneBaseUrlFlag(*command);
 

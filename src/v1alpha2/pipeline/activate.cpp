@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "command/cobra_flags/string_to_string.hpp"
 #include "sdk/service/v1alpha2/pipeline/service.hpp"
-#include "v1alpha2/cobra_flags/string_to_string.hpp"
 #include "v1alpha2/pipeline/format.hpp"
 #include "v1alpha2/pipeline/target.hpp"
 #include "v1alpha2/skeleton.hpp"
@@ -44,8 +44,8 @@ std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, util::fs::
                                                  appconfig::ConfigFactory configFactory,
                                                  appconfig::ControlPlaneClientFactory controlPlaneFactory) {
   struct Flags {
-    cobra_flags::StringMap startPositionTypes;
-    cobra_flags::StringMap startPositionValues;
+    command::cobra_flags::StringMap startPositionTypes;
+    command::cobra_flags::StringMap startPositionValues;
   };
   auto command = NewSubcommand("activate <id>", "Activate a pipeline", {"run"});
   auto state = AcceptExistingPipeline(*command, fs);
@@ -56,8 +56,8 @@ std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, util::fs::
   bool& force = AddForceFlag(*command);
   std::uint64_t& tasks = command->Flags().Uint("tasks", "", 0, "the number of tasks to allocate to the pipeline");
   std::string& taskSize = command->Flags().String("task-size", "", "", "the size of task to allocate");
-  command->Flags().AddFlag(cobra_flags::NewStartPositionTypesFlag(flags->startPositionTypes));
-  command->Flags().AddFlag(cobra_flags::NewStartPositionValuesFlag(flags->startPositionValues));
+  command->Flags().AddFlag(command::cobra_flags::NewStartPositionTypesFlag(flags->startPositionTypes));
+  command->Flags().AddFlag(command::cobra_flags::NewStartPositionValuesFlag(flags->startPositionValues));
   command->RunE = NewRunFunc(
       {.Fs = std::move(fs),
        .NewConfig = std::move(configFactory),

@@ -4,9 +4,12 @@
 // task) or when its time-out has passed. Requests that carry its flag are
 // aborted the moment it becomes ready, not only at the next wait.
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,6 +19,8 @@
 #include "sdk/http/message.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
+
+class SignalWatcher;
 
 class CancelContext {
  public:
@@ -36,20 +41,49 @@ class CancelContext {
   [[nodiscard]] http::CancelFlag Flag() const { return flag_; }
 
  private:
+  // The signal handler sets the flag itself, so that a system call the
+  // signal interrupts already finds the context done.
+  friend core::Result<std::unique_ptr<SignalWatcher>> CancelOnSignals(CancelContext& ctx,
+                                                                      const std::vector<int>& signals);
+
   std::shared_ptr<std::atomic<bool>> flag_ = std::make_shared<std::atomic<bool>>(false);
   mutable std::mutex mutex_;
   std::condition_variable_any changed_;
   std::jthread timer_;  // last: it stops and is joined before the rest goes away
 };
 
-// Blocks the signals in the calling thread, and so in every thread it starts
-// afterwards: call it before any thread exists, so that only a watcher
-// waiting for them receives them and their default action never runs.
-core::Status BlockSignals(const std::vector<int>& signals);
+// Watches for signals while it lives and turns the first one into
+// cancellation: the watcher of one preview. Process state is left as found:
+// the signals' handlers are restored and the thread is joined when it goes,
+// and the mask of the thread that started it is never changed.
+class SignalWatcher {
+ public:
+  SignalWatcher(const SignalWatcher&) = delete;
+  SignalWatcher& operator=(const SignalWatcher&) = delete;
+  ~SignalWatcher();
 
-// Waits for the first of the signals, which must be blocked in every thread,
-// and calls cancel. The signals stay blocked afterwards: a second one does
-// nothing at all.
-void CancelOnSignals(const std::function<void()>& cancel, const std::vector<int>& signals);
+ private:
+  friend core::Result<std::unique_ptr<SignalWatcher>> CancelOnSignals(CancelContext& ctx,
+                                                                      const std::vector<int>& signals);
+  SignalWatcher() = default;
+  void Watch();
+
+  CancelContext* ctx_ = nullptr;
+  std::vector<int> signals_;
+  std::vector<struct ::sigaction> saved_;  // the handlers found, by signal
+  pthread_t starter_{};
+  bool kick_ = false;       // the starter can be interrupted by the first signal
+  int wake_[2] = {-1, -1};  // the handler's pipe: read end, write end
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+// Starts a watcher on its own thread, which receives none of the signals
+// itself. Until it is destroyed, each of the signals is routed to it instead
+// of its usual action; the first cancels ctx, and later ones do nothing.
+// After the first, the thread that called this is interrupted every so often,
+// so that a system call it is blocked in (a write to an output nobody reads)
+// returns. At most one watcher exists at a time; ctx outlives it.
+core::Result<std::unique_ptr<SignalWatcher>> CancelOnSignals(CancelContext& ctx, const std::vector<int>& signals);
 
 }  // namespace velquarin::v1alpha2::pipeline

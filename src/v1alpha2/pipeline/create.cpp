@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "command/cobra_flags/resource_file.hpp"
 #include "sdk/service/v1alpha2/pipeline/service.hpp"
-#include "v1alpha2/cobra_flags/resource_file.hpp"
 #include "v1alpha2/pipeline/format.hpp"
 #include "v1alpha2/skeleton.hpp"
 
@@ -70,7 +70,7 @@ std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, util::fs::File
   };
   auto command = NewSubcommand("create <sql>", "Create a new pipeline", {"new"});
   auto state = std::make_shared<State>();
-  cobra_flags::AcceptNewResource(*command, fs, state->Request);
+  command::cobra_flags::AcceptNewResource(*command, fs, state->Request);
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainPipelineCreatedFormat>());
   auto& flags = command->Flags();

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "command/must_write.hpp"
+#include "cli/must_write.hpp"
 #include "sdk/service/v1alpha2/pipeline/service.hpp"
 #include "v1alpha2/delete_command.hpp"
 
@@ -13,7 +13,7 @@ core::Status DeletePipeline(std::ostream& out, const appconfig::ClientPtr& contr
     return deleted;
   }
   out << fmt::format("Deleted pipeline {}\n", id);
-  return command::MustWrite(out);
+  return cli::MustWrite(out);
 }
 
 std::unique_ptr<cli::Command> NewDeleteCommand(DeleteImpl action, util::fs::FileSystemPtr fs,

@@ -1,12 +1,16 @@
 #include "v1alpha2/pipeline/inputs.hpp"
 
 #include "appconfig/yaml_io.hpp"
+#include "command/command.hpp"
 #include "sdk/service/v1alpha2/pipeline/service.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
 
 core::Status TakeSqlArgument(const std::vector<std::string>& args, std::size_t index, std::istream& in,
                              std::string& sql) {
+  // The SQL is the last argument: any after it is refused, not dropped, as an
+  // unquoted statement would otherwise be cut to its first word.
+  if (args.size() > index + 1) return core::Fail(command::ErrWrongNumberOfArgs);
   if (args.size() <= index) return core::Ok();
   if (args[index] != "-") {
     sql = args[index];

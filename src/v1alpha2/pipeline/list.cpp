@@ -29,19 +29,20 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 core::Status List::Run() {
   const auto pipelines = service::v1alpha2::pipeline::NewControlPlaneClient(Client);
   return command::FormatEachPage(out, *format,
-                                 [&](const std::string& pageToken) { return pipelines->ReceiveList(Size, pageToken); });
+                                 [&](const std::string& pageToken) { return pipelines->List(Size, pageToken); });
 }
 
 std::shared_ptr<List> NewList(std::ostream& out) { return std::make_shared<List>(out); }
 
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
+                                             const appconfig::Environment& env) {
   auto command = NewSubcommand("list", "List pipelines", {"ls"});
   AddOverrideFlags(*command);
   AddOutputFlag(*command, list->format, std::make_shared<PlainPipelineListFormat>());
   command->Flags().Int("size", "", 50, "number of items to fetch at once");
   command->RunE = command::BindCommandRunner(
       list, {
-                appconfig::WithConfFileSupport(std::move(fs)),
+                appconfig::WithConfFileSupport(std::move(fs), env),
                 appconfig::BindFlags({{"profile", appconfig::ToConf("active-profile")}}),
                 appconfig::BindFlags({{"account", appconfig::ToSessionProfile("account")},
                                       {"base-url", appconfig::ToSessionProfile("base-url")}}),

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "appconfig/clients.hpp"
+#include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "command/command.hpp"
 #include "core/error.hpp"
@@ -33,6 +34,7 @@ class List final : public command::Command, public command::ConfigAware {
 
 std::shared_ptr<List> NewList(std::ostream& out);
 
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
+                                             const appconfig::Environment& env);
 
 }  // namespace velquarin::v1alpha2::pipeline

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "util/fs/fs.hpp"
 #include "v1alpha2/pipeline/activate.hpp"
@@ -16,6 +17,6 @@ namespace velquarin::v1alpha2::pipeline {
 
 // "pipeline" (alias pl): create, get, delete, list, update, activate,
 // deactivate, in this order.
-std::unique_ptr<cli::Command> NewPipelineCommand(const util::fs::FileSystemPtr& fs);
+std::unique_ptr<cli::Command> NewPipelineCommand(const util::fs::FileSystemPtr& fs, const appconfig::Environment& env);
 
 }  // namespace velquarin::v1alpha2::pipeline

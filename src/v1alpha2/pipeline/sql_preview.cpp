@@ -4,19 +4,18 @@
 
 #include <cerrno>
 #include <iterator>
-#include <thread>
 
 #include <fmt/format.h>
 
 #include "appconfig/flags.hpp"
 #include "cli/count_flag.hpp"
+#include "command/cobra_flags/string_to_string.hpp"
 #include "command/command.hpp"
 #include "core/codec/codec.hpp"
 #include "core/os_error.hpp"
 #include "formats/write.hpp"
 #include "util/count.hpp"
 #include "util/pad.hpp"
-#include "v1alpha2/cobra_flags/string_to_string.hpp"
 #include "v1alpha2/skeleton.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
@@ -64,7 +63,13 @@ class PreviewRun {
     const DataPlaneRequestAndToken reader{.DataPlaneRequest = tokens->DataPlaneRequest, .Token = tokens->GetToken};
     for (;;) {
       for (const auto& record : page->Results) {
-        if (auto written = Write(record); !written) return written;
+        if (auto encoded = Encode(record); !encoded) return encoded;
+        if (auto written = formats::WriteChecked(out_, line_); !written) {
+          // Once cancelled, a write that waits for a reader is interrupted:
+          // the preview ends as cancelled, not with the write's failure.
+          return ctx_.Done() ? core::Ok() : written;
+        }
+        if (++written_ == 1) firstRecord_ = stopwatch_.Elapsed();
         if (count > 0 && written_ >= count) return core::Ok();
       }
       if (page->NextToken.empty() || ctx_.WaitFor(kPollInterval)) return core::Ok();
@@ -91,14 +96,13 @@ class PreviewRun {
     return core::Fail(error);
   }
 
-  core::Status Write(const std::map<std::string, codec::ExactJson>& record) {
+  // The record as one line of compact JSON, in line_.
+  core::Status Encode(const std::map<std::string, codec::ExactJson>& record) {
     line_.clear();
     if (auto encoded = codec::EncodeJsonTo(line_, record, {.indent = 0, .escape_html = false}); !encoded) {
       return encoded;
     }
     line_.push_back('\n');
-    if (auto written = formats::WriteChecked(out_, line_); !written) return written;
-    if (++written_ == 1) firstRecord_ = stopwatch_.Elapsed();
     return core::Ok();
   }
 
@@ -122,8 +126,8 @@ core::Result<std::string> ReadInput(std::istream& in) {
 // What the command's flags and arguments hold for one run.
 struct PreviewState {
   bool quiet = false;
-  cobra_flags::StringMap types;
-  cobra_flags::StringMap values;
+  command::cobra_flags::StringMap types;
+  command::cobra_flags::StringMap values;
   std::int64_t* count = nullptr;
   std::string sql;
   PreviewStartPositions startPositions;
@@ -151,8 +155,8 @@ std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::Fi
   auto state = std::make_shared<PreviewState>();
   AddOverrideFlags(*command);
   command->Flags().Var(cli::NewBoolValue(state->quiet), "quiet", "q", "quiet output (do not print progress info)");
-  command->Flags().AddFlag(cobra_flags::NewStartPositionTypesFlag(state->types));
-  command->Flags().AddFlag(cobra_flags::NewStartPositionValuesFlag(state->values));
+  command->Flags().AddFlag(command::cobra_flags::NewStartPositionTypesFlag(state->types));
+  command->Flags().AddFlag(command::cobra_flags::NewStartPositionValuesFlag(state->values));
   state->count = &cli::AddCountFlag(*command);
   appconfig::AddDataPlaneBaseUrlFlag(*command);
 
@@ -170,10 +174,7 @@ std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::Fi
       const auto type = state->types.find(stream);
       state->startPositions[stream] = {.Type = type != state->types.end() ? type->second : "TAG", .Value = value};
     }
-    // Before the configuration and the clients, which may start threads: a
-    // thread started from here on inherits the blocked signals, so only the
-    // watcher receives them.
-    return BlockSignals(kStopSignals);
+    return core::Ok();
   };
 
   command->RunE = NewRunFunc({.Fs = std::move(fs),
@@ -185,18 +186,13 @@ std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::Fi
                              [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
                                std::ostream discard(nullptr);
                                std::ostream& progress = state->quiet ? discard : cmd.ErrOrStderr();
-                               auto ctx = std::make_shared<CancelContext>(kPreviewTimeout);
-                               // The watcher outlives the run, waiting on: it holds the context
-                               // weakly and its own copy of the signals, which may outlive main.
-                               std::thread([weak = std::weak_ptr<CancelContext>(ctx), signals = kStopSignals] {
-                                 CancelOnSignals(
-                                     [&weak] {
-                                       if (auto alive = weak.lock()) alive->Cancel();
-                                     },
-                                     signals);
-                               }).detach();
+                               // Until the watcher starts, a signal has its usual effect; from then
+                               // on it cancels the preview. The watcher goes before the context.
+                               CancelContext ctx(kPreviewTimeout);
+                               auto watcher = CancelOnSignals(ctx, kStopSignals);
+                               if (!watcher) return core::Status(core::Fail(watcher.error()));
                                RealStopwatch stopwatch;
-                               return action(*ctx, cmd.OutOrStdout(), progress, stopwatch, run.ControlPlane,
+                               return action(ctx, cmd.OutOrStdout(), progress, stopwatch, run.ControlPlane,
                                              run.DataPlane, state->sql, *state->count, state->startPositions);
                              });
   return command;

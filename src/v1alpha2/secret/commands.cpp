@@ -1,10 +1,10 @@
 #include <fmt/format.h>
 
 #include "appconfig/flags.hpp"
-#include "command/must_write.hpp"
+#include "cli/must_write.hpp"
+#include "command/cobra_flags/resource_file.hpp"
 #include "command/pages.hpp"
 #include "core/encoding.hpp"
-#include "v1alpha2/cobra_flags/resource_file.hpp"
 #include "v1alpha2/delete_command.hpp"
 #include "v1alpha2/secret/secret.hpp"
 #include "v1alpha2/skeleton.hpp"
@@ -64,14 +64,14 @@ core::Status UpdateSecret(std::ostream& out, formats::OutputFormat& format, cons
 core::Status ListSecrets(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& controlPlane,
                          int pageSize) {
   const auto secrets = ControlPlane(controlPlane);
-  return command::FormatEachPage(
-      out, format, [&](const std::string& pageToken) { return secrets.ReceiveList(pageSize, pageToken); });
+  return command::FormatEachPage(out, format,
+                                 [&](const std::string& pageToken) { return secrets.List(pageSize, pageToken); });
 }
 
 core::Status DeleteSecret(std::ostream& out, const appconfig::ClientPtr& controlPlane, const std::string& id) {
   if (auto deleted = ControlPlane(controlPlane).Delete(id); !deleted) return deleted;
   out << fmt::format("Deleted secret {}\n", id);
-  return command::MustWrite(out);
+  return cli::MustWrite(out);
 }
 
 core::Status WriteSecret(std::ostream& out, const appconfig::ClientPtr& controlPlane,
@@ -81,7 +81,7 @@ core::Status WriteSecret(std::ostream& out, const appconfig::ClientPtr& controlP
   const api::DataPlaneClient secrets{dataPlane};
   if (auto written = secrets.WriteSecretPlaintext(*grant, core::Base64Encode(value)); !written) return written;
   out << fmt::format("Wrote value to secret {}\n", id);
-  return command::MustWrite(out);
+  return cli::MustWrite(out);
 }
 
 std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, util::fs::FileSystemPtr fs,
@@ -89,7 +89,7 @@ std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, util::fs::File
                                                appconfig::ControlPlaneClientFactory controlPlaneFactory) {
   auto command = NewSubcommand("create", "Create a new secret", {"new"});
   auto state = std::make_shared<ExistingResource<api::CreateSecretRequest>>();
-  cobra_flags::AcceptNewResource(*command, fs, state->Record);
+  command::cobra_flags::AcceptNewResource(*command, fs, state->Record);
   InstallRequestCommand(*command, state, std::make_shared<PlainSecretCreatedFormat>(), std::move(action),
                         ControlPlaneOnly(std::move(fs), std::move(configFactory), std::move(controlPlaneFactory)));
   return command;
@@ -162,12 +162,12 @@ std::unique_ptr<cli::Command> NewWriteSecretCommand(WriteSecretImpl action, util
   return command;
 }
 
-std::unique_ptr<cli::Command> NewSecretCommand(const util::fs::FileSystemPtr& fs) {
+std::unique_ptr<cli::Command> NewSecretCommand(const util::fs::FileSystemPtr& fs, const appconfig::Environment& env) {
   auto group = std::make_unique<cli::Command>("secret");
   group->Aliases = {"sec"};
   group->Short = "Manage secrets";
 
-  const appconfig::ConfigFactory config = appconfig::StandardConfigFactory;
+  const appconfig::ConfigFactory config = appconfig::StandardConfigFactory(env);
   const appconfig::ControlPlaneClientFactory controlPlane = appconfig::NewControlPlaneClient;
   group->AddCommand(NewCreateCommand(CreateSecret, fs, config, controlPlane));
   group->AddCommand(NewGetCommand(GetSecret, fs, config, controlPlane));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "appconfig/clients.hpp"
+#include "appconfig/environment.hpp"
 #include "appconfig/options.hpp"
 #include "cli/command.hpp"
 #include "core/error.hpp"
@@ -79,6 +80,6 @@ std::unique_ptr<cli::Command> NewWriteSecretCommand(WriteSecretImpl action, util
 
 // "secret" (alias "sec") with its subcommands, each given the real action, the
 // standard configuration factory and the standard client factories.
-std::unique_ptr<cli::Command> NewSecretCommand(const util::fs::FileSystemPtr& fs);
+std::unique_ptr<cli::Command> NewSecretCommand(const util::fs::FileSystemPtr& fs, const appconfig::Environment& env);
 
 }  // namespace velquarin::v1alpha2::secret

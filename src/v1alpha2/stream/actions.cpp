@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "command/must_write.hpp"
+#include "cli/must_write.hpp"
 #include "core/codec/codec.hpp"
 #include "formats/write.hpp"
 #include "sdk/service/v1alpha2/stream/client.hpp"
@@ -29,7 +29,7 @@ core::Status GetStream(std::ostream& out, formats::OutputFormat& format, const a
 core::Status DeleteStream(std::ostream& out, const appconfig::ClientPtr& controlPlane, const std::string& id) {
   if (auto deleted = api::ControlPlaneClient{controlPlane}.Delete(id); !deleted) return deleted;
   out << fmt::format("Deleted stream {}\n", id);
-  return command::MustWrite(out);
+  return cli::MustWrite(out);
 }
 
 core::Status UpdateStream(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& controlPlane,
@@ -56,7 +56,7 @@ core::Status ClearStream(std::ostream& out, const appconfig::ClientPtr& controlP
   if (!grant) return core::Fail(grant.error());
   if (auto cleared = api::DataPlaneClient{dataPlane}.Clear(id, *grant); !cleared) return cleared;
   out << fmt::format("Cleared stream {}\n", id);
-  return command::MustWrite(out);
+  return cli::MustWrite(out);
 }
 
 core::Status Preview(std::ostream& out, std::ostream& err, const appconfig::ClientPtr& controlPlane,

@@ -3,9 +3,9 @@
 #include "appconfig/flags.hpp"
 #include "cli/count_flag.hpp"
 #include "cli/value.hpp"
+#include "command/cobra_flags/cobra_flags.hpp"
 #include "command/command.hpp"
 #include "util/count.hpp"
-#include "v1alpha2/cobra_flags/cobra_flags.hpp"
 #include "v1alpha2/delete_command.hpp"
 #include "v1alpha2/schema/schema.hpp"
 #include "v1alpha2/skeleton.hpp"
@@ -30,11 +30,11 @@ std::shared_ptr<ExistingResource<Stream>> AcceptExistingStream(cli::Command& com
 
 // --field, --field-computed, --watermark and --primary-key; stream commands
 // have no metadata fields.
-void AddSchemaFlags(cli::FlagSet& flags, cobra_flags::OptionalSchema& schema) {
-  flags.AddFlag(cobra_flags::NewPhysicalFieldFlag(schema));
-  flags.AddFlag(cobra_flags::NewComputedFieldFlag(schema));
-  flags.AddFlag(cobra_flags::NewWatermarkFlag(schema));
-  flags.AddFlag(cobra_flags::NewPrimaryKeyFlag(schema));
+void AddSchemaFlags(cli::FlagSet& flags, command::cobra_flags::OptionalSchema& schema) {
+  flags.AddFlag(command::cobra_flags::NewPhysicalFieldFlag(schema));
+  flags.AddFlag(command::cobra_flags::NewComputedFieldFlag(schema));
+  flags.AddFlag(command::cobra_flags::NewWatermarkFlag(schema));
+  flags.AddFlag(command::cobra_flags::NewPrimaryKeyFlag(schema));
 }
 
 core::Status ValidateCreate(const CreateStreamRequest& request) {
@@ -60,7 +60,7 @@ std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, util::fs::File
   };
   auto command = NewSubcommand("create", "Create a new stream", {"new"});
   auto state = std::make_shared<State>();
-  cobra_flags::AcceptNewResource(*command, fs, state->Request);
+  command::cobra_flags::AcceptNewResource(*command, fs, state->Request);
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainStreamCreatedFormat>());
   auto& flags = command->Flags();
@@ -68,7 +68,7 @@ std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, util::fs::File
   flags.Var(cli::NewStringValue(state->Request.Description), "description", "", kDescriptionUsage);
   AddSchemaFlags(flags, state->Request.SchemaV2);
   flags.Var(cli::NewStringSliceValue(state->Request.PartitionKey), "partition-key", "", kPartitionKeyUsage);
-  flags.AddFlag(cobra_flags::NewCreatePropertiesFlag(state->Request.Properties));
+  flags.AddFlag(command::cobra_flags::NewCreatePropertiesFlag(state->Request.Properties));
   command->RunE =
       NewRunFunc({.Fs = std::move(fs),
                   .NewConfig = std::move(configFactory),
@@ -114,8 +114,8 @@ std::unique_ptr<cli::Command> NewUpdateCommand(UpdateImpl action, util::fs::File
   };
   auto command = NewSubcommand("update <id>", "Update an existing stream");
   auto state = std::make_shared<State>();
-  command->Args = cobra_flags::AcceptExistingResource(*command, fs, state->Request,
-                                                      [state](const std::string& id) { state->Request.Id = id; });
+  command->Args = command::cobra_flags::AcceptExistingResource(
+      *command, fs, state->Request, [state](const std::string& id) { state->Request.Id = id; });
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainStreamUpdatedFormat>());
   auto& flags = command->Flags();
@@ -124,7 +124,7 @@ std::unique_ptr<cli::Command> NewUpdateCommand(UpdateImpl action, util::fs::File
   AddSchemaFlags(flags, state->Request.SchemaV2);
   // Read at run time: given (even empty) it replaces the stored key.
   const auto& partitionKey = flags.StringSlice("partition-key", "", {}, kPartitionKeyUsage);
-  flags.AddFlagSet(cobra_flags::NewUpdatePropertiesFlags(state->Request.Properties));
+  flags.AddFlagSet(command::cobra_flags::NewUpdatePropertiesFlags(state->Request.Properties));
   command->RunE = NewRunFunc(
       {.Fs = std::move(fs),
        .NewConfig = std::move(configFactory),
@@ -188,16 +188,16 @@ std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::Fi
   return command;
 }
 
-std::unique_ptr<cli::Command> NewStreamCommand(const util::fs::FileSystemPtr& fs) {
+std::unique_ptr<cli::Command> NewStreamCommand(const util::fs::FileSystemPtr& fs, const appconfig::Environment& env) {
   auto group = std::make_unique<cli::Command>("stream");
   group->Short = "Manage streams";
 
-  const appconfig::ConfigFactory config = appconfig::StandardConfigFactory;
+  const appconfig::ConfigFactory config = appconfig::StandardConfigFactory(env);
   const appconfig::ControlPlaneClientFactory controlPlane = appconfig::NewControlPlaneClient;
   const appconfig::DataPlaneClientFactory dataPlane = appconfig::NewDataPlaneClient;
 
   group->AddCommand(NewCreateCommand(CreateStream, fs, config, controlPlane));
-  group->AddCommand(NewListCommand(NewList(std::cout), fs));
+  group->AddCommand(NewListCommand(NewList(std::cout), fs, env));
   group->AddCommand(NewGetCommand(GetStream, fs, config, controlPlane));
   group->AddCommand(NewDeleteCommand(DeleteStream, fs, config, controlPlane));
   group->AddCommand(NewUpdateCommand(UpdateStream, fs, config, controlPlane));

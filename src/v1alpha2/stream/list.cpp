@@ -30,16 +30,17 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 core::Status List::Run() {
   const service::v1alpha2::stream::ControlPlaneClient streams{Client};
   return command::FormatEachPage(
-      *out, *format, [&](const std::string& pageToken) { return streams.ReceiveList(Size, pageToken, "basic", ""); });
+      *out, *format, [&](const std::string& pageToken) { return streams.List(Size, pageToken, "basic", ""); });
 }
 
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs) {
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
+                                             const appconfig::Environment& env) {
   auto command = NewSubcommand("list", "List streams", {"ls"});
   AddOverrideFlags(*command);
   AddOutputFlag(*command, list->Format(), std::make_shared<PlainStreamListFormat>());
   command->Flags().Int("size", "", List::kDefaultSize, "number of items to fetch at once");
   auto run =
-      command::BindCommandRunner(list, {appconfig::WithConfFileSupport(std::move(fs)),
+      command::BindCommandRunner(list, {appconfig::WithConfFileSupport(std::move(fs), env),
                                         appconfig::BindFlags({{"profile", appconfig::ToConf("active-profile")}}),
                                         appconfig::BindFlags({{"account", appconfig::ToSessionProfile("account")},
                                                               {"base-url", appconfig::ToSessionProfile("base-url")}})});

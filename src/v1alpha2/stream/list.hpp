@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "appconfig/clients.hpp"
+#include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "command/command.hpp"
 #include "core/error.hpp"
@@ -43,6 +44,7 @@ std::shared_ptr<List> NewList(std::ostream& out);
 
 // The list writes to the command's output writer (standard output unless the
 // tree was given another).
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs);
+std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
+                                             const appconfig::Environment& env);
 
 }  // namespace velquarin::v1alpha2::stream

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "appconfig/clients.hpp"
+#include "appconfig/environment.hpp"
 #include "appconfig/options.hpp"
 #include "cli/command.hpp"
 #include "core/error.hpp"
@@ -82,6 +83,6 @@ std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::Fi
 
 // "stream" with its subcommands, each given the real action, the standard
 // configuration factory and the standard client factories.
-std::unique_ptr<cli::Command> NewStreamCommand(const util::fs::FileSystemPtr& fs);
+std::unique_ptr<cli::Command> NewStreamCommand(const util::fs::FileSystemPtr& fs, const appconfig::Environment& env);
 
 }  // namespace velquarin::v1alpha2::stream

@@ -52,8 +52,8 @@ class ProfileTest : public ::testing::Test {
     cli::Command root("velquarin");
     std::ostringstream parserErrors;
     root.SetErr(parserErrors);
-    root.AddCommand(NewListCommand(NewList(output), fs));
-    root.AddCommand(NewActivateCommand(NewActivate(fs, input, output), fs));
+    root.AddCommand(NewListCommand(NewList(output), fs, {.Home = scratch.home}));
+    root.AddCommand(NewActivateCommand(NewActivate(fs, input, output), fs, {.Home = scratch.home}));
     return root.Execute(args);
   }
 };
@@ -108,7 +108,8 @@ TEST_F(ProfileTest, ActivateFailuresLeaveTheFileAsItWas) {
       {"two arguments", {"activate", "dev", "prod"}, "", "wrong number of args"},
       {"input ends", {"activate"}, "", "EOF"},
       {"input ends inside a line", {"activate"}, "prod", "EOF"},
-      {"write fails", {"activate", "prod"}, "", "rename config.tmp config: invalid cross-device link", "rename"},
+      {"write fails", {"activate", "prod"}, "", "write config.tmp-*: no space left on device", "write"},
+      {"rename fails", {"activate", "prod"}, "", "rename config.tmp-* config: invalid cross-device link", "rename"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,10 +117,42 @@ TEST_F(ProfileTest, ActivateFailuresLeaveTheFileAsItWas) {
     input.clear();
     auto result = Run(c.args, std::make_shared<velquarin::testing::FaultFs>(c.failingStep));
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message(), c.error);
+    EXPECT_EQ(ScratchDir::MaskTemporaryNames(result.error().message()), c.error);
     EXPECT_EQ(ScratchDir::Read("config"), kConfig);
-    EXPECT_FALSE(std::filesystem::exists("config.tmp"));
+    EXPECT_EQ(ScratchDir::Names("."), std::vector<std::string>{"config"});
   }
+}
+
+// A configuration file kept elsewhere and linked into place stays linked: the
+// file it leads to takes the new active profile.
+TEST_F(ProfileTest, ActivateRewritesTheFileALinkLeadsTo) {
+  const std::string kept = ScratchDir::Write(scratch.root + "/dotfiles/velquarin/config", kConfig, 0640);
+  std::filesystem::remove("config");
+  std::filesystem::create_symlink("../dotfiles/velquarin/config", "config");
+
+  ASSERT_TRUE(Run({"activate", "prod"}));
+  EXPECT_TRUE(std::filesystem::is_symlink("config"));
+  EXPECT_EQ(ScratchDir::Read(kept), Rewritten("prod"));
+  EXPECT_EQ(ScratchDir::Perm(kept), 0640u);
+  EXPECT_EQ(ScratchDir::Names(scratch.root + "/dotfiles/velquarin"), std::vector<std::string>{"config"});
+}
+
+// Names and accounts come from a file anyone may have written: control
+// characters in them reach the terminal as visible escapes.
+TEST_F(ProfileTest, ListShowsControlCharactersAsEscapes) {
+  ScratchDir::Write("config",
+                    "version: 1.0.0\n"
+                    "active-profile: \"\\e]0;owned\\a\"\n"
+                    "profiles:\n"
+                    "  \"\\e]0;owned\\a\":\n"
+                    "    account: \"acme\\u009b2J\\x7f\"\n"
+                    "  \"tab\\there\":\n"
+                    "    account: plain\n");
+  ASSERT_TRUE(Run({"list"}));
+  EXPECT_EQ(output.str(),
+            "profile name         account              active\n"
+            "\\x1b]0;owned\\x07     acme\\u009b2J\\x7f     true\n"
+            "tab\there             plain                false\n");
 }
 
 }  // namespace

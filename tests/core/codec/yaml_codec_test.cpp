@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/codec/codec.hpp"
+#include "core/gotext.hpp"
 
 namespace velquarin::codec {
 namespace {
@@ -152,6 +153,62 @@ TEST(YamlCodecTest, TextsThatWouldReadAsOtherValuesAreQuoted) {
   }
 }
 
+// Every text some reader resolves to another value, by the YAML 1.1 type it
+// would take, goes out double-quoted; the texts beside them stay plain.
+TEST(YamlCodecTest, TextsAYaml11ReaderTakesForOtherValuesAreQuoted) {
+  const std::pair<std::string_view, std::vector<std::string>> quoted[] = {
+      {"bool", {"y", "Y", "n", "N", "yes", "Yes", "YES", "no", "NO", "on", "On", "ON", "off", "OFF", "True"}},
+      {"null", {"~", "Null", "NULL", ""}},
+      {"int", {"0b1010", "-0b1_0", "0x_1F", "+0xfF", "017", "0_7", "-0", "1_000", "+1__2", "190:20:30", "-1:5"}},
+      {"float",
+       {"1.", ".5", "-.5_0", "1_0.5_0", "6.8523015e+5", "685.230_15e+03", "+.inf", "-.Inf", ".NaN", "190:20:30.15",
+        "0:30", "1:59.", "-1_0:5:00.5"}},
+      {"merge", {"<<"}},
+      {"value", {"="}},
+      {"timestamp",
+       {"2001-12-14t21:59:43.10-05:00", "2001-12-14 21:59:43.10 -5", "2001-12-14 21:59:43.10 Z",
+        "2001-12-15T02:59:43.1Z", "2001-1-2 3:04:05", "2001-12-14  21:59:43", "2001-12-14T21:59:43+5:30",
+        "2001-12-14T21:59:43.", "2002-12-14", "2001-13-45"}},
+  };
+  const std::pair<std::string_view, std::vector<std::string>> plain[] = {
+      {"words", {"=a", "==", "<<<", "<", "yess", "onn", "+", ".infinity"}},
+      {"numbers",
+       {"0b", "0b2", "0x", "0xg", "1:60", "12:30:5x", "1.5e3x", ".a", ".", "-.", "1.0.0", "1.2e5.1", "1_000x"}},
+      {"times", {"2001-12-14x", "2001-12-14 21:59", "2001-12-14T21:59:43 +", "2001-12-14T21:59:43+05:3"}},
+  };
+  using Texts = std::map<std::string, std::string>;
+  for (const auto& [type, texts] : quoted) {
+    for (const std::string& text : texts) {
+      EXPECT_TRUE(NeedsQuotes(text)) << type << ": " << text;
+      const auto yaml = EncodeYaml(Texts{{"k", text}});
+      ASSERT_TRUE(yaml.has_value());
+      EXPECT_EQ(*yaml, "k: \"" + text + "\"\n") << type;
+      const auto back = DecodeYaml<Texts>(*yaml);
+      ASSERT_TRUE(back.has_value()) << back.error().message();
+      EXPECT_EQ(back->at("k"), text) << type;
+    }
+  }
+  for (const auto& [kind, texts] : plain) {
+    for (const std::string& text : texts) {
+      EXPECT_FALSE(NeedsQuotes(text)) << kind << ": " << text;
+      EXPECT_EQ(EncodeYaml(Texts{{"k", text}}).value(), "k: " + text + "\n") << kind;
+    }
+  }
+  // As keys the same.
+  EXPECT_EQ(EncodeYaml(Texts{{"=", "v"}, {"on", "w"}}).value(), "\"=\": v\n\"on\": w\n");
+}
+
+// The decision for other writers covers what quoting the characters need too.
+TEST(YamlCodecTest, NeedsQuotesCoversCharactersThatCannotGoOutPlain) {
+  for (const std::string_view text :
+       {"a: b", "#c", "- a", " lead", "trail ", "two\nlines", "tab\there", "{x}", "'q", "@x", "---", "...", "a\xff"}) {
+    EXPECT_TRUE(NeedsQuotes(text)) << text;
+  }
+  for (const std::string_view text : {"a:b", "it's", "x, y", "<a> & b", "caf\u00e9", "acme-prod", "a#b"}) {
+    EXPECT_FALSE(NeedsQuotes(text)) << text;
+  }
+}
+
 TEST(YamlCodecTest, MultiLineTextsUseLiteralBlocksWithTheRightChomping) {
   const std::pair<std::string, std::string_view> cases[] = {
       {"a\nb", "k: |-\n    a\n    b\n"},
@@ -205,6 +262,54 @@ TEST(YamlCodecTest, InvalidUtf8IsReplaced) {
 TEST(YamlCodecTest, MapKeysComeOutInNaturalOrder) {
   const std::map<std::string, int> doc = {{"a10", 1}, {"a2", 2}, {"a1", 3}, {"b", 4}, {"A", 5}, {"", 6}};
   EXPECT_EQ(EncodeYaml(doc).value(), "\"\": 6\nA: 5\na1: 3\na2: 2\na10: 1\nb: 4\n");
+
+  // Runs of digits by value at any length; of equal values the run with
+  // fewer leading zeros first.
+  const std::string zeros(30, '0');
+  const std::vector<std::string> ordered[] = {
+      {"p2", "p10", "p9223372036854775807", "p9223372036854775808", "p18446744073709551617",
+       "p99999999999999999999999999999"},
+      {"a1", "a01", "a001", "a2", "a0010"},
+      {"x" + zeros + "5", "x6", "x12", "x100"},
+      {"k" + zeros + "1-b", "k" + zeros + "1-c", "k1" + zeros + "0", "k1" + zeros + "1"},
+      {"v1.9", "v1.10", "v1.99999999999999999999", "v1.100000000000000000000", "v2.0"},
+  };
+  for (const auto& keys : ordered) {
+    std::map<std::string, int> map;
+    std::string want;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      map[keys[i]] = static_cast<int>(i);
+      want += keys[i] + ": " + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(EncodeYaml(map).value(), want);
+  }
+}
+
+// YAML has no escape that reads back as a byte that is not UTF-8: such bytes
+// go out as U+FFFD, and two keys that differ only there are refused.
+TEST(YamlCodecTest, KeysThatDifferOnlyInInvalidUtf8AreRefused) {
+  using Texts = std::map<std::string, std::string>;
+  const auto apart = EncodeYaml(Texts{{"a\xff", "1"}, {"b\xfe", "2"}, {"a", "3"}});
+  ASSERT_TRUE(apart.has_value()) << apart.error().message();
+  EXPECT_EQ(*apart, "a: \"3\"\na\uFFFD: \"1\"\nb\uFFFD: \"2\"\n");
+
+  const std::pair<std::string, std::string> clashes[] = {
+      {"a\xfe", "a\xff"},
+      {"a\xef\xbf\xbd", "a\xff"},  // U+FFFD itself
+      {"x\xc3", "x\xe2"},
+  };
+  for (const auto& [one, other] : clashes) {
+    const auto refused = EncodeYaml(Texts{{one, "1"}, {other, "2"}});
+    ASSERT_FALSE(refused.has_value()) << *refused;
+    EXPECT_EQ(refused.error().message(), "yaml: mapping keys " + core::Quote(one) + " and " + core::Quote(other) +
+                                             " differ only in bytes that are not UTF-8");
+  }
+  // Anywhere in the document.
+  const std::vector<std::map<std::string, Texts>> nested = {{{"outer", {{"a\xfe", "1"}, {"a\xff", "2"}}}}};
+  const auto deep = EncodeYaml(nested);
+  ASSERT_FALSE(deep.has_value());
+  EXPECT_EQ(deep.error().message(),
+            R"(yaml: mapping keys "a\xfe" and "a\xff" differ only in bytes that are not UTF-8)");
 }
 
 TEST(YamlCodecTest, ScalarsReadIntoTextsAndNumbersByTheReadersRules) {
@@ -274,7 +379,7 @@ TEST(YamlCodecTest, DecodingIntoAFilledRecordChangesOnlyWhatTheDocumentSays) {
 TEST(YamlCodecTest, DocumentlessTextIsNothingForUnmarshalAndEofForStreams) {
   Doc d;
   d.Title = "keep";
-  for (const std::string_view empty : {"", "# only a comment\n"}) {
+  for (const std::string_view empty : {"", "# only a comment\n", "...\n"}) {
     EXPECT_TRUE(DecodeYamlInto(empty, d).has_value());
     EXPECT_EQ(d.Title, "keep");
     const auto status = DecodeYamlDocument(empty, d);

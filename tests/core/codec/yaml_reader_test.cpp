@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
     Hostile, YamlReaderRefusesTest,
     ::testing::Values(
         Refused{"StrayComma", ",", "yaml: line 1: did not find expected node content"},
-        Refused{"StrayCommaInSecondDocument", "a: 1\n---\n,\n", "yaml: line 3: did not find expected node content"},
+        Refused{"StrayCommaAfterComments", "# c\n\n  ,\n", "yaml: line 3: did not find expected node content"},
         Refused{"NestedAliases", velquarin::testing::NestedAliases("schema_v2:\n", "  "),
                 "yaml: line 6: document contains excessive aliasing"},
         Refused{"OneAliasTooMany", Aliases(kMaxAliasNodes + 1), "yaml: line 2: document contains excessive aliasing"},
@@ -53,6 +53,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "yaml: line 1: anchor 'loop' value contains itself"},
         Refused{"UndefinedAlias", "a: *nowhere\n", "yaml: line 1: the referenced anchor is not defined"}),
     [](const auto& info) { return info.param.name; });
+
+// What follows the first document is the business of readers of the whole
+// stream only.
+TEST(YamlReaderTest, TheFirstDocumentIsReadWithoutWhatFollows) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string error;  // of the reader of all documents
+  };
+  const Case cases[] = {
+      {"a stray comma", "a: 1\n---\n,\n", "yaml: line 3: did not find expected node content"},
+      {"an open flow sequence", "a: 1\n---\nb: [\n", "yaml: line 4: end of sequence flow not found"},
+      {"an undefined alias", "a: 1\n...\nb: *nowhere\n", "yaml: line 3: the referenced anchor is not defined"},
+      {"too many aliases", "a: 1\n---\n" + Aliases(kMaxAliasNodes + 1),
+       "yaml: line 4: document contains excessive aliasing"},
+  };
+  for (const Case& c : cases) {
+    const auto all = LoadYamlDocuments(c.text);
+    ASSERT_FALSE(all.has_value()) << c.name;
+    EXPECT_EQ(all.error().message(), c.error) << c.name;
+    const auto first = LoadFirstYamlDocument(c.text);
+    ASSERT_TRUE(first.has_value()) << c.name << ": " << first.error().message();
+    ASSERT_TRUE(first->has_value()) << c.name;
+    EXPECT_EQ((**first)["a"].as<std::string>(), "1") << c.name;
+  }
+}
 
 TEST(YamlReaderTest, AliasesWithinTheBoundAreExpanded) {
   auto many = LoadFirstYamlDocument(Aliases(kMaxAliasNodes));
@@ -79,8 +105,11 @@ TEST(YamlReaderTest, DocumentsAreCountedAsWritten) {
     std::string text;
     std::size_t documents;
   };
+  // A document end marker with nothing before it ends no document.
   for (const Case& c : {Case{"", 0}, Case{"# only a comment\n", 0}, Case{"a: 1\n", 1}, Case{"---\n---\n", 2},
-                        Case{"a: 1\n---\nb: 2\n", 2}}) {
+                        Case{"a: 1\n---\nb: 2\n", 2}, Case{"...\n", 0}, Case{"... # end\n\n...\n", 0},
+                        Case{"\xEF\xBB\xBF...", 0}, Case{"...\na: 1\n", 1}, Case{"---\n...\n", 1},
+                        Case{"...\n---\n", 1}, Case{"a: 1\n...\n...\n", 1}, Case{"...\na: 1\n---\nb: 2\n", 2}}) {
     auto all = LoadYamlDocuments(c.text);
     ASSERT_TRUE(all.has_value()) << c.text << ": " << all.error().message();
     EXPECT_EQ(all->size(), c.documents) << c.text;
@@ -88,6 +117,28 @@ TEST(YamlReaderTest, DocumentsAreCountedAsWritten) {
     ASSERT_TRUE(first.has_value()) << c.text;
     EXPECT_EQ(first->has_value(), c.documents > 0) << c.text;
   }
+}
+
+TEST(YamlReaderTest, LinesAfterLeadingDocumentEndMarkersAreCountedAsWritten) {
+  const std::string text = "...\n... # again\nname: x\ncount: many\n";
+  auto first = LoadFirstYamlDocument(text);
+  ASSERT_TRUE(first.has_value()) << first.error().message();
+  ASSERT_TRUE(first->has_value());
+  EXPECT_EQ((**first)["name"].as<std::string>(), "x");
+
+  struct Counted {
+    std::string Name;
+    int Count = 0;
+    static constexpr auto Codec() {
+      return Record("test.Counted", Field("name", &Counted::Name), Field("count", &Counted::Count));
+    }
+  };
+  const auto decoded = DecodeYaml<Counted>(text);
+  ASSERT_FALSE(decoded.has_value());
+  EXPECT_EQ(decoded.error().message(), "yaml: unmarshal errors:\n  line 4: cannot unmarshal !!str `many` into int");
+  const auto unreadable = LoadFirstYamlDocument("...\nname: [\n");
+  ASSERT_FALSE(unreadable.has_value());
+  EXPECT_EQ(unreadable.error().message(), "yaml: line 3: end of sequence flow not found");
 }
 
 }  // namespace

@@ -260,7 +260,9 @@ TEST(CurlTransport, WhatTheBodyReaderThrowsEndsTheTransfer) {
   const auto answer = transport(request);
   ASSERT_TRUE(answer) << answer.error().message();
   EXPECT_EQ(answer->body, "stored");
-  EXPECT_EQ(server.Requests().back().body, "data");
+  // The aborted sends may be recorded after this one: the fake serves connections on threads of its own.
+  const auto requests = server.Requests();
+  EXPECT_TRUE(std::ranges::any_of(requests, [](const auto& r) { return r.body == "data"; }));
 }
 
 }  // namespace

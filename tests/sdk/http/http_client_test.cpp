@@ -47,14 +47,26 @@ TEST(HttpClient, APasswordInTheUrlNeverReachesAnError) {
       << refused.error().message();
   EXPECT_EQ(refused.error().message().find("secret"), std::string::npos);
 
-  const auto built = NewClient("acme", {WithServerOverride("http://user:secret@host:bad/")});
-  ASSERT_FALSE(built);
-  EXPECT_EQ(built.error().message(), "parse \"http://user:***@host:bad/\": invalid port \":bad\" after host");
+  // A URL that does not parse hides all between "//" and the last "@", also
+  // a password holding a "/", "?" or "#" that ends the host early.
+  const std::pair<const char*, const char*> unparsed[] = {
+      {"http://user:secret@host:bad/", "parse \"http://user:***@host:bad/\": invalid port \":bad\" after host"},
+      {"http://u:s3cret/pw@host:8080", "parse \"http://u:***@host:8080\": invalid port \":***\" after host"},
+      {"http://u:s3cret?pw@host", "parse \"http://u:***@host\": invalid port \":***\" after host"},
+      {"https://u:s3#cret@host/x", "parse \"https://u:***@host/x\": invalid port \":***\" after host"},
+      {"http://user@host:bad", "parse \"http://***@host:bad\": invalid port \":bad\" after host"},
+      {"http://u:s3cret/\x01@host", "parse \"http://u:***@host\": net/url: invalid control character in URL"},
+  };
+  for (const auto& [url, want] : unparsed) {
+    const auto built = NewClient("acme", {WithServerOverride(url)});
+    ASSERT_FALSE(built) << url;
+    EXPECT_EQ(built.error().message(), want);
+  }
 }
 
-// The platform over TLS answers with a redirect; the bearer token and the
-// cookie follow it only while scheme and host stay the same.
-TEST(HttpClient, CredentialsFollowARedirectOnlyOnTheSameSchemeAndHost) {
+// The platform over TLS answers with a redirect; the request that the bearer
+// transport gave its token follows it only while scheme and host stay the same.
+TEST(HttpClient, TheBearerTokenFollowsARedirectOnlyOnTheSameSchemeAndHost) {
   testing::ScratchDir scratch;
   FakePlatform server;
   auto tls = PlatformTls::Start(server, scratch.root);
@@ -62,12 +74,18 @@ TEST(HttpClient, CredentialsFollowARedirectOnlyOnTheSameSchemeAndHost) {
   struct Case {
     const char* name;
     std::string location;
-    bool credentials_follow;
+    std::string refused;  // "" when followed
   };
   const Case cases[] = {
-      {"same scheme and host", "/landed", true},
-      {"https to http on the same host", "http://acme.api.velquarin.example/landed", false},
-      {"another host", "https://auth.velquarin.example/landed", false},
+      {"same scheme and host", "/landed", ""},
+      {"https to http on the same host", "http://acme.api.velquarin.example/landed",
+       "Get \"https://acme.api.velquarin.example/start\": not following the redirect to "
+       "\"http://acme.api.velquarin.example/landed\": another origin, and the request carries the header "
+       "Authorization"},
+      {"another host", "https://auth.velquarin.example/landed",
+       "Get \"https://acme.api.velquarin.example/start\": not following the redirect to "
+       "\"https://auth.velquarin.example/landed\": another origin, and the request carries the header "
+       "Authorization"},
   };
   for (const Case& c : cases) {
     server.ClearRequests();
@@ -84,15 +102,21 @@ TEST(HttpClient, CredentialsFollowARedirectOnlyOnTheSameSchemeAndHost) {
     request.url = "https://acme.api.velquarin.example/start";
     request.header.Set("Cookie", "session=1");
     const auto answer = client.Do(request);
+    const std::vector<RecordedRequest> sent = server.Requests();
+    ASSERT_FALSE(sent.empty()) << c.name;
+    EXPECT_EQ(sent[0].header.Get("Authorization"), "Bearer secret-token") << c.name;
+    if (!c.refused.empty()) {
+      ASSERT_FALSE(answer) << c.name;
+      EXPECT_EQ(answer.error().message(), c.refused) << c.name;
+      EXPECT_EQ(sent.size(), 1U) << c.name;
+      continue;
+    }
     ASSERT_TRUE(answer) << c.name << ": " << answer.error().message();
     EXPECT_EQ(answer->body, "here") << c.name;
-
-    const std::vector<RecordedRequest> sent = server.Requests();
     ASSERT_EQ(sent.size(), 2U) << c.name;
-    EXPECT_EQ(sent[0].header.Get("Authorization"), "Bearer secret-token") << c.name;
     EXPECT_EQ(sent[1].path, "/landed") << c.name;
-    EXPECT_EQ(sent[1].header.Has("Authorization"), c.credentials_follow) << c.name;
-    EXPECT_EQ(sent[1].header.Has("Cookie"), c.credentials_follow) << c.name;
+    EXPECT_EQ(sent[1].header.Get("Authorization"), "Bearer secret-token") << c.name;
+    EXPECT_EQ(sent[1].header.Get("Cookie"), "session=1") << c.name;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/environment.hpp"
+
 namespace velquarin::http {
 namespace {
 
@@ -71,31 +73,18 @@ TEST(ProxySelector, RefusesHttpProxyInACgiProgram) {
 }
 
 TEST(ProxySelector, UpperCaseNamesComeFirst) {
-  struct Variable {
-    const char* name;
-    const char* value;
-  };
-  const Variable variables[] = {{"HTTPS_PROXY", "upper:1"}, {"https_proxy", "lower:1"}, {"HTTP_PROXY", ""},
-                                {"http_proxy", "lower:2"},  {"NO_PROXY", ""},           {"no_proxy", "direct.example"},
-                                {"REQUEST_METHOD", ""}};
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-  for (const auto& v : variables) {
-    const char* old = std::getenv(v.name);
-    saved.emplace_back(v.name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-    ::setenv(v.name, v.value, 1);
-  }
-  const ProxyEnvironment environment = ProxyEnvironmentFromProcess();
-  for (const auto& [name, value] : saved) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
+  const ProxyEnvironment environment = ProxyEnvironmentFrom(testing::LookupIn({{"HTTPS_PROXY", "upper:1"},
+                                                                               {"https_proxy", "lower:1"},
+                                                                               {"HTTP_PROXY", ""},
+                                                                               {"http_proxy", "lower:2"},
+                                                                               {"NO_PROXY", ""},
+                                                                               {"no_proxy", "direct.example"},
+                                                                               {"REQUEST_METHOD", ""}}));
   EXPECT_EQ(environment.HttpsProxy, "upper:1");
   EXPECT_EQ(environment.HttpProxy, "lower:2");  // an empty upper-case value counts as unset
   EXPECT_EQ(environment.NoProxy, "direct.example");
-  EXPECT_FALSE(environment.Cgi);
+  EXPECT_FALSE(environment.Cgi);  // an empty REQUEST_METHOD too
+  EXPECT_TRUE(ProxyEnvironmentFrom(testing::LookupIn({{"REQUEST_METHOD", "GET"}})).Cgi);
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ TEST(ValidateX509PemCertTest, AcceptsOnlyAHeaderlessCertificateBlockThatParsesWh
   std::string padded;
   const std::string encoded = core::Base64Encode(cert.der + '\0');
   for (std::size_t at = 0; at < encoded.size(); at += 64) padded += encoded.substr(at, 64) + "\n";
+  // A block left without its end line: its BEGIN line and the first line of its body.
+  const auto cutShort = [](const std::string& pem) { return pem.substr(0, pem.find('\n', pem.find('\n') + 1) + 1); };
+  const std::string beginLine = cert.pem.substr(0, cert.pem.find('\n') + 1);
+  const std::string head = cutShort(cert.pem);
   struct Case {
     std::string name;
     std::string text;
@@ -47,6 +51,10 @@ TEST(ValidateX509PemCertTest, AcceptsOnlyAHeaderlessCertificateBlockThatParsesWh
       {"text around the block", "broker cert:\n" + cert.pem + "trailing words\n", true},
       {"a private key, then a certificate", cert.key_pem + cert.pem, true},
       {"a malformed block, then a certificate", WithBody(cert.pem, "@@@@\n") + cert.pem, true},
+      {"a private key without its end line, then a certificate", cutShort(cert.key_pem) + cert.pem, true},
+      {"a certificate without its end line, then a certificate", cutShort(cert.pem) + cert.pem, true},
+      {"a key's end line closing a certificate, then a certificate",
+       cutShort(cert.pem) + "-----END PRIVATE KEY-----\n" + cert.pem, true},
       {"empty", "", false},
       {"a private key alone", cert.key_pem, false},
       {"the certificate in DER form", cert.der, false},
@@ -55,6 +63,7 @@ TEST(ValidateX509PemCertTest, AcceptsOnlyAHeaderlessCertificateBlockThatParsesWh
       {"a certificate block that is not a certificate", WithBody(cert.pem, "aGVsbG8gd29ybGQ=\n"), false},
       {"a certificate with trailing bytes inside its block", WithBody(cert.pem, padded), false},
       {"a block without its end line", cert.pem.substr(0, cert.pem.find("-----END")), false},
+      {"a BEGIN line inside a certificate's body", head + beginLine + cert.pem.substr(head.size()), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ValidateX509PemCert(c.text), c.accepted) << c.name;

@@ -13,7 +13,7 @@ namespace velquarin::testing {
 
 class FaultFs : public util::fs::OsFileSystem {
  public:
-  // One of "open", "write", "sync", "close", "rename", "mkdir"; "" fails nothing.
+  // One of "open", "write", "sync", "close", "lock", "rename", "mkdir"; "" fails nothing.
   explicit FaultFs(std::string failing) : failing_(std::move(failing)) {}
 
   core::Result<util::fs::FilePtr> OpenFile(const std::string& path, int flags, mode_t perm) override {
@@ -47,6 +47,10 @@ class FaultFs : public util::fs::OsFileSystem {
     core::Status Sync() override {
       if (failing_ == "sync") return std::unexpected(core::MakePathError("sync", Name(), EIO));
       return inner_->Sync();
+    }
+    core::Status Lock() override {
+      if (failing_ == "lock") return std::unexpected(core::MakePathError("lock", Name(), ENOLCK));
+      return inner_->Lock();
     }
     core::Status Close() override {
       auto closed = inner_->Close();

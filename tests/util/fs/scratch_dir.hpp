@@ -1,18 +1,22 @@
 #pragma once
 // A temporary directory for one test: a working directory and a home
 // directory inside it. The process's working directory and HOME point into it
-// until the test ends.
+// until the test ends; HOME for the programs a test runs, since the code
+// under test takes its home directory as a value.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace velquarin::testing {
 
@@ -55,6 +59,21 @@ class ScratchDir {
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // The names in a directory, sorted.
+  static std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Temporary files of replaced files carry a random suffix: in a text naming
+  // one it reads as "*".
+  static std::string MaskTemporaryNames(const std::string& text) {
+    static const std::regex kSuffix(R"(\.tmp-[0-9a-f]{16})");
+    return std::regex_replace(text, kSuffix, ".tmp-*");
   }
 
   static mode_t Perm(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -10,11 +11,11 @@
 #include <vector>
 
 #include "cli/output.hpp"
+#include "command/cobra_flags/memory_fs.hpp"
 #include "sdk/client.hpp"
 #include "support/platform/loopback_clients.hpp"
 #include "support/platform/stateful_platform.hpp"
 #include "util/fs/os_fs.hpp"
-#include "v1alpha2/cobra_flags/memory_fs.hpp"
 #include "v1alpha2/connection/connection.hpp"
 #include "v1alpha2/group_shape.hpp"
 
@@ -75,13 +76,37 @@ std::vector<std::string> Names(const std::vector<std::unique_ptr<Command>>& comm
 }
 
 TEST(Commands, TreeHoldsTheGroupsThatExist) {
-  const auto commands = v1alpha2::Commands(util::fs::NewOsFs());
+  const auto commands = v1alpha2::Commands(util::fs::NewOsFs(), {});
   EXPECT_EQ(Names(commands),
             (std::vector<std::string>{"config", "connection", "login", "pipeline", "stream", "secret", "completion"}));
 }
 
+// The resource file flags of the whole tree follow the environment's features.
+TEST(Commands, ResourceFileFlagsShownWithTheFeature) {
+  struct Case {
+    std::optional<std::string> features;
+    bool shown;
+  };
+  for (const Case& c : {Case{std::nullopt, false}, Case{"dp-metrics", false}, Case{"resource-files:off", false},
+                        Case{"resource-files", true}, Case{"all", true}}) {
+    const auto commands = v1alpha2::Commands(util::fs::NewOsFs(), {.Features = c.features});
+    int seen = 0;
+    std::function<void(const Command&)> visit = [&](const Command& command) {
+      // login's --file names the auth file: another kind of flag.
+      if (const cli::Flag* flag = command.Flags().Lookup("file"); flag != nullptr && flag->Value->Type() == "file") {
+        ++seen;
+        EXPECT_EQ(flag->Hidden, !c.shown) << c.features.value_or("(unset)") << ": " << command.CommandPath();
+      }
+      for (const auto& sub : command.Commands()) visit(*sub);
+    };
+    for (const auto& command : commands) visit(*command);
+    // Every command of the four groups that creates a resource or acts on one by id.
+    EXPECT_EQ(seen, 23) << c.features.value_or("(unset)");
+  }
+}
+
 TEST(ConnectionGroup, SubcommandsInOrderWithTheirFlags) {
-  const auto group = NewConnectionCommand(util::fs::NewOsFs());
+  const auto group = NewConnectionCommand(util::fs::NewOsFs(), {});
   EXPECT_EQ(group->Name(), "connection");
   EXPECT_EQ(group->Aliases, std::vector<std::string>{"conn"});
   EXPECT_EQ(group->Short, "Manage connections");
@@ -263,7 +288,7 @@ TEST(ListCommand, PassesThePageSizeOnUnchanged) {
 
 TEST(DeleteCommand, ConfirmsTheIdFromTheResourceFile) {
   StatefulPlatform platform(Seeded(2));
-  auto fs = std::make_shared<cobra_flags::testing::MemoryFs>();
+  auto fs = std::make_shared<command::cobra_flags::testing::MemoryFs>();
   fs->files["c.yaml"] = "id: conn-0002\nname: ignored\n";
   CountingConfig config;
   Harness run(NewDeleteCommand(DeleteConnection, fs, config.Factory(), Fixed(ControlPlaneOf(platform))));
@@ -295,15 +320,14 @@ TEST(ListConnections, FollowsPagesAndStopsAtTheFirstFormatError) {
   EXPECT_EQ(all.ids, (std::vector<std::string>{"conn-0001", "conn-0002", "conn-0003", "conn-0004", "conn-0005"}));
   EXPECT_EQ(platform.Requests().size(), 3u);
 
-  StatefulPlatform many(Seeded(20));
+  platform.Server().ClearRequests();
   CollectingFormat failing;
   failing.failAt = 2;
-  const auto done = ListConnections(out, failing, ControlPlaneOf(many), 2);
+  const auto done = ListConnections(out, failing, ControlPlaneOf(platform), 2);
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().message(), "cannot write");
   EXPECT_EQ(failing.ids.size(), 2u);
-  // The first page and at most two asked for ahead while it was written, of ten.
-  EXPECT_LE(many.Requests().size(), 3u);
+  EXPECT_EQ(platform.Requests().size(), 1u);  // no page after the failure
 }
 
 TEST(GetConnection, MetricsFailureWarnsOnTheErrorWriter) {
@@ -336,7 +360,7 @@ msc::NamedStreamMapping Mapping(const std::string& stream) {
 TEST(ApplyCommand, ReadsTheFileFirstAndStopsAtAFailedProgressLine) {
   StatefulPlatform platform;
   CountingConfig config;
-  Harness run(NewApplyCommand(ApplyPseudoConnection, std::make_shared<cobra_flags::testing::MemoryFs>(),
+  Harness run(NewApplyCommand(ApplyPseudoConnection, std::make_shared<command::cobra_flags::testing::MemoryFs>(),
                               config.Factory(), Fixed(ControlPlaneOf(platform)),
                               [&platform](appconfig::Config&, appconfig::HttpClientPtr, const appconfig::ClientPtr&)
                                   -> core::Result<appconfig::ClientPtr> { return DataPlaneOf(platform); }));

@@ -9,7 +9,7 @@ namespace velquarin::v1alpha2::pipeline {
 namespace {
 
 TEST(PipelineGroup, SubcommandsInOrderWithTheirFlags) {
-  const auto group = NewPipelineCommand(util::fs::NewOsFs());
+  const auto group = NewPipelineCommand(util::fs::NewOsFs(), {});
   EXPECT_EQ(group->Name(), "pipeline");
   EXPECT_EQ(group->Aliases, std::vector<std::string>{"pl"});
   EXPECT_EQ(group->Short, "Manage pipelines");

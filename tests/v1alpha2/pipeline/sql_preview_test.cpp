@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -10,6 +16,7 @@
 #include <vector>
 
 #include "sdk/client.hpp"
+#include "sdk/service/auth/context.hpp"
 #include "support/platform/loopback_clients.hpp"
 #include "support/platform/stateful_platform.hpp"
 #include "util/fs/os_fs.hpp"
@@ -248,6 +255,7 @@ struct CommandRun {
   std::int64_t count = -1;
   PreviewStartPositions positions;
   std::string progress;
+  bool interrupt = false;  // the action raises an interrupt and waits for the cancellation
 
   explicit CommandRun(std::string input = "") : in(std::move(input)) {
     root.SetOut(out);
@@ -259,6 +267,10 @@ struct CommandRun {
                              std::int64_t n, const PreviewStartPositions& starts) {
       called = true;
       EXPECT_FALSE(ctx.Done());
+      if (interrupt) {
+        ::kill(::getpid(), SIGINT);
+        EXPECT_TRUE(ctx.WaitFor(10s));
+      }
       sql = text;
       count = n;
       positions = starts;
@@ -335,6 +347,103 @@ TEST(PreviewCommand, DashReadsTheWholeInputAndQuietDiscardsProgress) {
   EXPECT_TRUE(run.positions.empty());
   EXPECT_EQ(run.err.str(), "");
   EXPECT_EQ(run.out.str(), "");
+}
+
+// What the preview may touch of the process: its threads, the signal mask of
+// the calling thread, and the handlers of the two signals.
+struct ProcessState {
+  std::size_t threads = 0;
+  std::vector<int> blocked;
+  std::vector<std::pair<std::uintptr_t, int>> handlers;  // handler and flags, SIGINT then SIGTERM
+
+  static ProcessState Now() {
+    ProcessState state;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++state.threads;
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (sigismember(&mask, signal) == 1) state.blocked.push_back(signal);
+    }
+    for (const int signal : {SIGINT, SIGTERM}) {
+      struct sigaction action {};
+      sigaction(signal, nullptr, &action);
+      // The flags a program chooses; the C library adds one of its own to every handler it sets.
+      const int chosen = action.sa_flags & (SA_RESTART | SA_SIGINFO | SA_NODEFER | SA_RESETHAND | SA_ONSTACK);
+      state.handlers.emplace_back(reinterpret_cast<std::uintptr_t>(action.sa_handler), chosen);
+    }
+    return state;
+  }
+  bool operator==(const ProcessState&) const = default;
+  friend void PrintTo(const ProcessState& state, std::ostream* out) {
+    *out << state.threads << " threads, blocked " << ::testing::PrintToString(state.blocked) << ", handlers "
+         << ::testing::PrintToString(state.handlers);
+  }
+};
+
+void OnTerm(int) {}
+
+// Run after run in one process, with and without an interrupt, the command
+// leaves the threads, the mask and the handlers as it found them, and each
+// run's watcher turns the interrupt into cancellation.
+TEST(PreviewCommand, RunsLeaveTheProcessAsTheyFoundIt) {
+  // A known start: both signals deliverable, SIGTERM with a handler of its own.
+  sigset_t stops, saved;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_UNBLOCK, &stops, &saved);
+  struct sigaction own {
+  }, savedTerm{};
+  own.sa_handler = OnTerm;
+  sigemptyset(&own.sa_mask);
+  own.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &own, &savedTerm);
+
+  const ProcessState before = ProcessState::Now();
+  for (int i = 0; i < 100; ++i) {
+    CommandRun run;
+    run.interrupt = i % 10 == 0;
+    const auto done = run({"SELECT 1"});
+    ASSERT_TRUE(done) << done.error().message();
+    ASSERT_TRUE(run.called);
+  }
+  EXPECT_EQ(ProcessState::Now(), before);
+
+  sigaction(SIGTERM, &savedTerm, nullptr);
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
+// The time-out also aborts the refresh of an expired access token, which the
+// first request of the preview needs.
+TEST(SqlPreview, TimeOutAbortsAStalledTokenRefresh) {
+  Preview p;
+  p.platform.Previews().Script("q", PreviewScript{.pages = {{R"([{"n":1}])", 0ms}}});
+  p.platform.Faults().DelayNext("POST", "/oauth/token", 30s);
+  auto config = std::make_shared<service::auth::Config>();
+  // The token endpoint is the loopback platform's.
+  config->Client = std::make_shared<http::HttpClient>(
+      [url = p.platform.Url(), curl = http::NewCurlTransport()](http::Request& request) {
+        request.url = url + "/oauth/token";
+        return curl(request);
+      });
+  auto session = service::auth::NewContext(config);
+  session->SetToken(service::auth::TokenSet{.AccessToken = "stale",
+                                            .RefreshToken = velquarin::testing::kFakeRefreshToken,
+                                            .IdToken = "",
+                                            .Expiry = core::Time::FromUnix(1000000000)});
+  const auto controlPlane = *NewClient("acme", {WithServerOverride(p.platform.Url()), WithAuthContext(session)});
+
+  CancelContext ctx(700ms);
+  const auto start = std::chrono::steady_clock::now();
+  const auto done = RunPreview(ctx, p.out, p.progress, p.stopwatch, controlPlane,
+                               velquarin::testing::DataPlaneOf(p.platform), "q", 0, {});
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_GE(took, 700ms);
+  EXPECT_LT(took, 3s);
+  EXPECT_EQ(p.out.str(), "");
+  EXPECT_EQ(Masked(p.progress.str()), "Records received:      0\nTotal time:            X.XXs\n");
+  EXPECT_EQ(Lines(p.platform), std::vector<std::string>{"POST /oauth/token"});
 }
 
 }  // namespace

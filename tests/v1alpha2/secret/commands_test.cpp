@@ -11,7 +11,7 @@ namespace velquarin::v1alpha2::secret {
 namespace {
 
 TEST(SecretGroup, SubcommandsInOrderWithTheirFlags) {
-  const auto group = NewSecretCommand(util::fs::NewOsFs());
+  const auto group = NewSecretCommand(util::fs::NewOsFs(), {});
   EXPECT_EQ(group->Name(), "secret");
   EXPECT_EQ(group->Aliases, std::vector<std::string>{"sec"});
   EXPECT_EQ(group->Short, "Manage secrets");

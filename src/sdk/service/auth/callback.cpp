@@ -180,6 +180,14 @@ void HandleCallback(Handover& handover, const httplib::Request& request, httplib
   response.set_content(kReceivedPage, kHtml);
 }
 
+// The methods the server hands to the page's handlers.
+bool IsRoutedMethod(std::string_view method) {
+  for (const std::string_view routed : {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"}) {
+    if (method == routed) return true;
+  }
+  return false;
+}
+
 // Binds and listens on "host:port"; an empty host means every interface.
 core::Status Listen(httplib::Server& server, const std::string& address) {
   const auto colon = address.rfind(':');
@@ -226,12 +234,27 @@ std::shared_ptr<ErrorQueue> Context::OpenCallbackChannel(CancelContext cancel, s
   const auto handler = [handover = &callback->handover](const httplib::Request& request, httplib::Response& response) {
     HandleCallback(*handover, request, response);
   };
-  server.Get("/callback", handler);
+  server.Get("/callback", handler);  // HEAD too
   server.Post("/callback", handler);
   server.Put("/callback", handler);
   server.Patch("/callback", handler);
   server.Delete("/callback", handler);
   server.Options("/callback", handler);
+  // The server routes no other method: it answers 400 to TRACE, CONNECT and
+  // to methods it does not know, before any handler sees them. Such an answer
+  // is turned into the one the page gives to every method.
+  server.set_error_handler(httplib::Server::HandlerWithResponse(
+      [handover = &callback->handover](const httplib::Request& request, httplib::Response& response) {
+        if (request.method.empty() || IsRoutedMethod(request.method))
+          return httplib::Server::HandlerResponse::Unhandled;
+        const std::string_view target = request.target;
+        if (target.substr(0, target.find('?')) != "/callback") {
+          response.status = 404;
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        HandleCallback(*handover, request, response);
+        return httplib::Server::HandlerResponse::Handled;
+      }));
 
   if (auto listening = Listen(server, address); !listening) {
     errors->Push(listening.error());

@@ -1,8 +1,6 @@
 #include "sdk/service/auth/code_verifier.hpp"
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/encoding.hpp"
 
@@ -13,9 +11,11 @@ constexpr std::uint64_t kByteValues = 255;
 // The largest multiple of 255 not above 2^63: values from here on are redrawn.
 constexpr std::uint64_t kUniformLimit = ((std::uint64_t{1} << 63) / kByteValues) * kByteValues;
 
-unsigned char UniformByte(const Int63Source& source) {
+core::Result<unsigned char> UniformByte(const Int63Source& source) {
   for (;;) {
-    const auto value = static_cast<std::uint64_t>(source());
+    const auto drawn = source();
+    if (!drawn) return std::unexpected(drawn.error());
+    const auto value = static_cast<std::uint64_t>(*drawn);
     if (value < kUniformLimit) return static_cast<unsigned char>(value % kByteValues);
   }
 }
@@ -23,12 +23,9 @@ unsigned char UniformByte(const Int63Source& source) {
 }  // namespace
 
 Int63Source NewSecureRandSource() {
-  return [] {
+  return []() -> core::Result<std::int64_t> {
     std::array<std::byte, 8> bytes{};
-    if (auto drawn = core::SecureRandomBytes(bytes); !drawn) {
-      std::fprintf(stderr, "%s\n", drawn.error().message().c_str());
-      std::abort();
-    }
+    if (auto drawn = core::SecureRandomBytes(bytes); !drawn) return std::unexpected(drawn.error());
     std::uint64_t value = 0;
     for (const std::byte b : bytes) value = (value << 8) | std::to_integer<std::uint64_t>(b);
     return static_cast<std::int64_t>(value >> 1);
@@ -44,7 +41,11 @@ core::Result<std::string> CodeVerifier::CodeChallengeS256() const {
 core::Result<CodeVerifier> CreateCodeVerifierWithLength(int length, const Int63Source& source) {
   if (length < MinLength || length > MaxLength) return core::Failf("invalid length: {}", length);
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  for (char& b : bytes) b = static_cast<char>(UniformByte(source));
+  for (char& b : bytes) {
+    const auto drawn = UniformByte(source);
+    if (!drawn) return std::unexpected(drawn.error());
+    b = static_cast<char>(*drawn);
+  }
   return CodeVerifier{core::Base64RawUrlEncode(bytes)};
 }
 

@@ -9,12 +9,13 @@
 
 namespace velquarin::service::auth {
 
-// A source of non-negative 63-bit integers. Tests inject fixed sequences; the
-// program uses NewSecureRandSource.
-using Int63Source = std::function<std::int64_t()>;
+// A source of non-negative 63-bit integers, or of the error that keeps it
+// from giving one. Tests inject fixed sequences; the program uses
+// NewSecureRandSource.
+using Int63Source = std::function<core::Result<std::int64_t>()>;
 
 // Draws from the operating system's secure random source. Should that source
-// ever fail, the process stops rather than hand out guessable values.
+// fail, the draw is its error: never a guessable value.
 Int63Source NewSecureRandSource();
 
 // The fewest and most random bytes of a code verifier.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <new>
 
 #include <fmt/format.h>
 
 #include "core/codec/codec.hpp"
 #include "core/encoding.hpp"
 #include "core/gotext.hpp"
+#include "sdk/answer_limits.hpp"
 
 namespace velquarin::service::auth {
 namespace {
@@ -18,9 +20,13 @@ constexpr int kStateLength = 32;
 // expiry a representable time.
 constexpr std::int64_t kMaxLifetimeSeconds = 100LL * 365 * 24 * 3600;
 
-std::string generateState(const Int63Source& source, int length) {
+core::Result<std::string> generateState(const Int63Source& source, int length) {
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  for (char& b : bytes) b = static_cast<char>(source() % 255);
+  for (char& b : bytes) {
+    const auto drawn = source();
+    if (!drawn) return std::unexpected(drawn.error());
+    b = static_cast<char>(*drawn % 255);
+  }
   return core::Base64RawUrlEncode(bytes);
 }
 
@@ -34,8 +40,30 @@ std::string StatusLine(int status) {
   return reason.empty() ? std::to_string(status) : fmt::format("{} {}", status, reason);
 }
 
+// A token longer than this is no token a server hands out but a fault or an
+// attack: as a header it makes every request fail.
+constexpr std::size_t kMaxTokenSize = std::size_t{64} << 10;
+
+// The tokens of an answer or a set, by their keys.
+std::array<std::pair<std::string_view, const std::string*>, 3> NamedTokens(const std::string& access,
+                                                                           const std::string& refresh,
+                                                                           const std::string& id) {
+  return {{{"access_token", &access}, {"refresh_token", &refresh}, {"id_token", &id}}};
+}
+
+// A token endpoint's answer, decoded within the answer limits.
+template <class T>
+core::Result<T> DecodeAnswer(std::string_view body) {
+  if (auto exceeded = ExceedsAnswerLimits(body)) return core::Failf("token request failed: response {}", *exceeded);
+  try {
+    return codec::DecodeJson<T>(body);
+  } catch (const std::bad_alloc&) {
+    return core::Fail("token request failed: out of memory decoding the response");
+  }
+}
+
 core::Error DecodeErrorResponse(std::string_view body) {
-  auto decoded = codec::DecodeJson<ErrorResponse>(body);
+  auto decoded = DecodeAnswer<ErrorResponse>(body);
   if (!decoded) return decoded.error();
   std::string message = decoded->Error();
   return core::Error::Of(std::move(*decoded), std::move(message));
@@ -43,7 +71,9 @@ core::Error DecodeErrorResponse(std::string_view body) {
 
 }  // namespace
 
-std::string ErrorResponse::Error() const { return fmt::format("{}: {}", ErrorType, ErrorDescription); }
+std::string ErrorResponse::Error() const {
+  return fmt::format("{}: {}", core::OutsideText(ErrorType), core::OutsideText(ErrorDescription));
+}
 
 std::shared_ptr<Context> NewContext(std::shared_ptr<Config> config) {
   return std::make_shared<Context>(std::move(config));
@@ -55,10 +85,12 @@ core::Result<std::string> Context::AuthUrl() {
   std::string challenge;
   {
     std::lock_guard lock(randLock);
-    new_state = generateState(Config->RandSource, kStateLength);
-    // The length is in range, so this cannot fail.
-    verifier = std::make_shared<const CodeVerifier>(
-        CreateCodeVerifierWithLength(codeVerifierLength, Config->RandSource).value());
+    auto drawnState = generateState(Config->RandSource, kStateLength);
+    if (!drawnState) return std::unexpected(drawnState.error());
+    new_state = std::move(*drawnState);
+    auto drawnVerifier = CreateCodeVerifierWithLength(codeVerifierLength, Config->RandSource);
+    if (!drawnVerifier) return std::unexpected(drawnVerifier.error());
+    verifier = std::make_shared<const CodeVerifier>(std::move(*drawnVerifier));
     auto computed = verifier->CodeChallengeS256();
     if (!computed) return std::unexpected(computed.error());
     challenge = std::move(*computed);
@@ -109,11 +141,17 @@ void Context::SetToken(const std::optional<TokenSet>& token) {
   tokenSet = std::move(copy);
 }
 
-core::Result<TokenSet> Context::GetToken() {
+core::Result<TokenSet> Context::GetToken(const http::CancelFlag& cancel) {
   std::string refresh_token;
   {
     std::shared_lock lock(tokenSetLock);
     const TokenSet current = tokenSet ? *tokenSet : TokenSet{};
+    // A set handed in (from the auth file) is held to what a token answer is.
+    for (const auto& [key, token] : NamedTokens(current.AccessToken, current.RefreshToken, current.IdToken)) {
+      if (token->size() > kMaxTokenSize) {
+        return core::Failf("the stored {} is longer than 64 KiB ({} bytes)", key, token->size());
+      }
+    }
     if (current.IsValid(Config->Clock->Now())) return current;
     if (current.RefreshToken.empty()) return core::Fail("no refresh token available and token expired");
     refresh_token = current.RefreshToken;
@@ -128,15 +166,17 @@ core::Result<TokenSet> Context::GetToken() {
       {"client_id", {Config->ClientId}},
       {"refresh_token", {refresh_token}},
   };
-  return tokenRequest(form, &current);
+  return tokenRequest(form, &current, cancel);
 }
 
 http::Transport Context::RoundTripper(http::Transport delegate) {
   return auth::RoundTripper{std::move(delegate), shared_from_this()};
 }
 
-core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* previous) {
+core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* previous,
+                                             const http::CancelFlag& cancel) {
   http::Request request;
+  request.cancel = cancel;
   request.method = "POST";
   request.url = EnvironmentConfig(Config->VelquarinEnv).TokenUrl;
   request.header.Set("Content-Type", "application/x-www-form-urlencoded");
@@ -148,15 +188,17 @@ core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* p
   if (response->status != 200) {
     return core::Failf("token request failed: unsupported api response {}", StatusLine(response->status));
   }
-  auto answer = codec::DecodeJson<tokenResponse>(response->body);
+  auto answer = DecodeAnswer<tokenResponse>(response->body);
   if (!answer) return std::unexpected(answer.error());
   // A token goes into a header of every later request and into the auth file:
-  // one that could split a request is never used or stored.
-  for (const auto& [key, token] : {std::pair<std::string_view, const std::string&>{"access_token", answer->AccessToken},
-                                   {"refresh_token", answer->RefreshToken},
-                                   {"id_token", answer->IdToken}}) {
-    if (token.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+  // one that could split a request, or that no request could carry, is never
+  // used or stored.
+  for (const auto& [key, token] : NamedTokens(answer->AccessToken, answer->RefreshToken, answer->IdToken)) {
+    if (token->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
       return core::Failf("token request failed: {} holds a line break or NUL character", key);
+    }
+    if (token->size() > kMaxTokenSize) {
+      return core::Failf("token request failed: {} is longer than 64 KiB ({} bytes)", key, token->size());
     }
   }
 
@@ -181,7 +223,7 @@ core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* p
 
 core::Result<http::Response> RoundTripper::RoundTrip(http::Request& request) const {
   if (!request.off_origin) {
-    auto token = Context->GetToken();
+    auto token = Context->GetToken(request.cancel);
     if (!token) return std::unexpected(token.error());
     request.header.Set("Authorization", "Bearer " + token->AccessToken);
   }

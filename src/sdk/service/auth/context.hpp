@@ -68,8 +68,9 @@ class Context : public std::enable_shared_from_this<Context> {
   core::Result<TokenSet> ExchangeCode(std::string_view code, std::string_view state);
   // Stores a copy as the current set; none counts as an empty set.
   void SetToken(const std::optional<TokenSet>& token);
-  // A copy of a valid current set, refreshed first when it has expired.
-  core::Result<TokenSet> GetToken();
+  // A copy of a valid current set, refreshed first when it has expired. A
+  // refresh request in flight is aborted once `cancel` is set.
+  core::Result<TokenSet> GetToken(const http::CancelFlag& cancel = nullptr);
   // A transport that sends every request through `delegate` with this
   // session's access token as its bearer token.
   http::Transport RoundTripper(http::Transport delegate);
@@ -89,7 +90,8 @@ class Context : public std::enable_shared_from_this<Context> {
 
   // Posts the form to the token endpoint and stores the new set. The caller
   // holds the write lock. On a refresh, `previous` is the set being replaced.
-  core::Result<TokenSet> tokenRequest(const Form& form, const TokenSet* previous);
+  core::Result<TokenSet> tokenRequest(const Form& form, const TokenSet* previous,
+                                      const http::CancelFlag& cancel = nullptr);
 
   std::shared_ptr<const TokenSet> tokenSet;  // replaced whole, never changed in place
   std::shared_mutex tokenSetLock;
@@ -102,7 +104,8 @@ class Context : public std::enable_shared_from_this<Context> {
 std::shared_ptr<Context> NewContext(std::shared_ptr<Config> config);
 
 // The bearer-token transport. A request redirected to another host
-// (off_origin) is sent without the token.
+// (off_origin) is sent without the token. A refresh made for a request can be
+// cancelled with it.
 struct RoundTripper {
   http::Transport Delegate;
   std::shared_ptr<auth::Context> Context;

@@ -41,19 +41,12 @@ core::Result<T> UpdateCall(const Operation& op, const Client& client, const std:
 
 core::Status DeleteCall(const Operation& op, const Client& client, const std::string& id);
 
-// One page, left undecoded.
-template <class T>
-core::Result<v1alpha2::ReceivedJson<T>> ReceiveListCall(const Operation& op, const Client& client,
-                                                        std::int64_t pageSize, const std::string& pageToken) {
-  return v1alpha2::Receive<T>(op, client, 200, [&](OperationExecutor& executor) {
-    executor.AddQueryParam("page_size", pageSize).AddQueryParam("page_token", pageToken);
-  });
-}
-
 template <class T>
 core::Result<T> ListCall(const Operation& op, const Client& client, std::int64_t pageSize,
                          const std::string& pageToken) {
-  return v1alpha2::Decoded(ReceiveListCall<T>(op, client, pageSize, pageToken));
+  return v1alpha2::Call<T>(op, client, 200, [&](OperationExecutor& executor) {
+    executor.AddQueryParam("page_size", pageSize).AddQueryParam("page_token", pageToken);
+  });
 }
 
 }  // namespace velquarin::service::v1alpha1

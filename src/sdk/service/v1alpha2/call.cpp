@@ -29,13 +29,13 @@ std::string Describe(const Operation& op) {
 
 }  // namespace
 
-core::Error EmptyResponseError(const Operation& op) {
-  return core::Error(fmt::format("empty response from server ({})", Describe(op)));
+core::Error AnswerError(const Operation& op, std::string_view what) {
+  return core::Error(fmt::format("{} ({})", what, Describe(op)));
 }
 
-core::Error EmptyItemError(const Operation& op) {
-  return core::Error(fmt::format("empty item in response from server ({})", Describe(op)));
-}
+core::Error EmptyResponseError(const Operation& op) { return AnswerError(op, "empty response from server"); }
+
+core::Error EmptyItemError(const Operation& op) { return AnswerError(op, "empty item in response from server"); }
 
 bool IsJsonNull(std::string_view body) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -84,16 +84,6 @@ bool HasNullItem(const codec::CheckedJson& body, std::string_view key) {
     }
   }
   return null_item;
-}
-
-OperationResponse ExpectJsonText(int status, std::string* body) {
-  UnmarshalFunc keep = [](const std::string& text, const std::any& target) -> core::Status {
-    auto* kept = std::any_cast<std::string*>(target);
-    kept->reserve(text.size() + codec::kJsonPadding);
-    kept->assign(text);
-    return core::Ok();
-  };
-  return {status, "application/json", std::move(keep), body};
 }
 
 core::Status Run(const Operation& op, const Client& client, const Prepare& prepare, ResponseRouter router,

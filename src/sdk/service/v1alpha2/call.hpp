@@ -4,10 +4,12 @@
 // request text of a control-plane grant with the grant's token.
 
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "core/codec/codec.hpp"
+#include "sdk/answer_limits.hpp"
 #include "sdk/operation.hpp"
 #include "sdk/service/v1alpha2/common/data_plane.hpp"
 #include "sdk/service/v1alpha2/request/option.hpp"
@@ -41,7 +43,10 @@ struct JsonHolder {
   bool received = false;   // an answer was decoded into this holder
   bool null = false;       // the body was the JSON null
   bool null_item = false;  // a list the record names in kNonNullItems held a null
+  std::string refused;     // why the answer was not decoded, when it was too much
 };
+
+inline constexpr std::string_view kOutOfMemory = "out of memory decoding the response from server";
 
 // A result record may name its top-level lists whose items must never be null
 // (a null item is refused like a null body):
@@ -61,9 +66,8 @@ bool MayHoldNullElement(std::string_view body);
 // True when the JSON text is an object whose member `key` is an array holding a null.
 bool HasNullItem(const codec::CheckedJson& body, std::string_view key);
 
-// Decodes a JSON answer into a holder. A body that is not JSON fails here.
 template <class T>
-core::Status DecodeJsonAnswer(const std::string& body, JsonHolder<T>& holder) {
+core::Status ReadJsonAnswer(const std::string& body, JsonHolder<T>& holder) {
   holder.received = true;
   if (IsJsonNull(body)) {
     holder.null = true;
@@ -84,6 +88,24 @@ core::Status DecodeJsonAnswer(const std::string& body, JsonHolder<T>& holder) {
   return codec::DecodeJsonStringInto(body, holder.value);
 }
 
+// ReadJsonAnswer within the answer limits (sdk/answer_limits.hpp): an answer
+// beyond them, or one that memory does not hold once decoded, is refused.
+template <class T>
+core::Status DecodeJsonAnswer(const std::string& body, JsonHolder<T>& holder) {
+  holder.received = true;
+  if (auto exceeded = ExceedsAnswerLimits(body)) {
+    holder.refused = "response from server " + *exceeded;
+    return core::Ok();
+  }
+  try {
+    return ReadJsonAnswer(body, holder);
+  } catch (const std::bad_alloc&) {
+    holder.value = T{};
+    holder.refused = std::string(kOutOfMemory);
+    return core::Ok();
+  }
+}
+
 template <class T>
 OperationResponse ExpectJson(int status, JsonHolder<T>* holder) {
   UnmarshalFunc decode = [](const std::string& body, const std::any& target) {
@@ -92,14 +114,13 @@ OperationResponse ExpectJson(int status, JsonHolder<T>* holder) {
   return {status, "application/json", std::move(decode), holder};
 }
 
-// A JSON answer kept as its text, with room behind it to be read in place.
-OperationResponse ExpectJsonText(int status, std::string* body);
-
 // An answer without a body and without a Content-Type.
 inline OperationResponse ExpectNoContent(int status) { return {status, "", nullptr, {}}; }
 
 core::Error EmptyResponseError(const Operation& op);
 core::Error EmptyItemError(const Operation& op);
+// "what (GET /v1alpha2/connections/{id})".
+core::Error AnswerError(const Operation& op, std::string_view what);
 
 // Prepares, routes and executes one call; the building block of the calls
 // below and of calls that accept more than one answer.
@@ -111,6 +132,7 @@ template <class T>
 core::Result<T> TakeResult(const Operation& op, JsonHolder<T>& holder) {
   if (holder.null) return core::Fail(EmptyResponseError(op));
   if (holder.null_item) return core::Fail(EmptyItemError(op));
+  if (!holder.refused.empty()) return core::Fail(AnswerError(op, holder.refused));
   return std::move(holder.value);
 }
 
@@ -123,44 +145,6 @@ core::Result<T> Call(const Operation& op, const Client& client, int status, cons
     return core::Fail(done.error());
   }
   return TakeResult(op, holder);
-}
-
-// A JSON answer received and not yet decoded, so that the next call can be
-// made while this one is decoded, on another thread if need be.
-template <class T>
-struct ReceivedJson {
-  const Operation* Op = nullptr;
-  std::string Body;
-
-  [[nodiscard]] core::Result<T> Decode() const {
-    JsonHolder<T> holder;
-    if (auto decoded = DecodeJsonAnswer(Body, holder); !decoded) return core::Fail(decoded.error());
-    return TakeResult(*Op, holder);
-  }
-
-  // The string member `key` as the text holds it, unchecked (see
-  // codec::PeekMemberString); only Decode() says what the answer is.
-  [[nodiscard]] std::string PeekString(std::string_view key) const {
-    return codec::PeekMemberString(Body, Body.capacity(), key);
-  }
-};
-
-// Call, with the answer handed back undecoded.
-template <class T>
-core::Result<ReceivedJson<T>> Receive(const Operation& op, const Client& client, int status, const Prepare& prepare,
-                                      const request::Options& options = {}) {
-  ReceivedJson<T> received{.Op = &op, .Body = {}};
-  if (auto done = Run(op, client, prepare, NewResponseRouter().Add(ExpectJsonText(status, &received.Body)), options);
-      !done) {
-    return core::Fail(done.error());
-  }
-  return received;
-}
-
-template <class T>
-core::Result<T> Decoded(const core::Result<ReceivedJson<T>>& received) {
-  if (!received) return core::Fail(received.error());
-  return received->Decode();
 }
 
 // Runs a call whose answer is `status` with no body.

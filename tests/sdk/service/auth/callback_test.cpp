@@ -175,6 +175,49 @@ TEST_F(CallbackTest, SecondCodeIsTurnedAwayWhileTheFirstIsExchanged) {
   EXPECT_EQ(tokens->AccessToken, "access-1");
 }
 
+// Sends one request as written and returns the answer's status line.
+std::string RawRequest(const std::string& address, const std::string& request) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(PortOf(address)));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0 &&
+      send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof(buffer), 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return answer.substr(0, answer.find("\r\n"));
+}
+
+// Any method on the page hands the code over, also the ones the server has
+// no route for; other paths are not found whatever the method.
+TEST(CallbackMethodTest, EveryMethodHandsOverTheCode) {
+  for (const std::string method :
+       {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS", "TRACE", "CONNECT", "PROPFIND", "BREW"}) {
+    SCOPED_TRACE(method);
+    Session s;
+    ASSERT_TRUE(s.context->AuthUrl());
+    s.Answer(200, R"({"access_token":"access-1","expires_in":60})");
+    const std::string address = FreeAddress();
+    auto queue = s.context->OpenCallbackChannel(Within(kPatience), address);
+
+    const auto request = [&](const std::string& target) {
+      return RawRequest(address, method + " " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
+    };
+    EXPECT_EQ(request("/other?code=c"), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(request("/callback?error=denied"), "HTTP/1.1 400 Bad Request");
+    EXPECT_FALSE(queue->WaitFor(10ms)) << "still waiting";
+    EXPECT_EQ(request("/callback?code=the-code&state=" + std::string(kFirstState)), "HTTP/1.1 200 OK");
+    EXPECT_EQ(Drain(*queue), std::vector<std::string>{});
+    auto tokens = s.context->GetToken();
+    ASSERT_TRUE(tokens.has_value());
+    EXPECT_EQ(tokens->AccessToken, "access-1");
+  }
+}
+
 TEST(CallbackAddressTest, MalformedAddressIsAListeningError) {
   Session s;
   const std::vector<std::pair<std::string, std::string>> cases = {

@@ -44,13 +44,26 @@ TEST(CodeVerifierTest, ChallengeOfTheKnownVector) {
   EXPECT_EQ(verifier.CodeChallengeS256().value(), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
 }
 
+TEST(CodeVerifierTest, ASourceThatFailsFailsTheVerifier) {
+  auto draws = std::make_shared<int>(0);
+  const Int63Source source = [draws]() -> core::Result<std::int64_t> {
+    if (++*draws > 5) return core::Fail("no entropy");
+    return 7;
+  };
+  auto verifier = CreateCodeVerifierWithLength(MinLength, source);
+  ASSERT_FALSE(verifier.has_value());
+  EXPECT_EQ(verifier.error().message(), "no entropy");
+  EXPECT_EQ(*draws, 6);
+}
+
 TEST(CodeVerifierTest, SecureSourceGivesNonNegativeVaryingValues) {
   const Int63Source source = NewSecureRandSource();
   std::set<std::int64_t> seen;
   for (int i = 0; i < 16; ++i) {
-    const std::int64_t value = source();
-    EXPECT_GE(value, 0);
-    seen.insert(value);
+    const auto value = source();
+    ASSERT_TRUE(value.has_value()) << value.error().message();
+    EXPECT_GE(*value, 0);
+    seen.insert(*value);
   }
   EXPECT_GT(seen.size(), 1u);
   auto a = CreateCodeVerifierWithLength(MinLength, source);

@@ -75,6 +75,31 @@ TEST_F(SessionTest, AuthUrlStateIs32BytesBelow255) {
   EXPECT_EQ(bytes.find('\xff'), std::string::npos) << state;
 }
 
+// A random source that fails, while the state or the verifier is drawn, fails
+// the authorization URL and leaves the pending authorization as it was.
+TEST_F(SessionTest, AuthUrlPassesOnTheRandomSourceError) {
+  for (const int good : {0, 31, 32, 95}) {
+    SCOPED_TRACE(good);
+    config->RandSource = CountingSource();
+    ASSERT_TRUE(context->AuthUrl());
+    auto draws = std::make_shared<int>(0);
+    config->RandSource = [draws, good]() -> core::Result<std::int64_t> {
+      if ((*draws)++ >= good) return core::Fail("secure random source failed: no entropy");
+      return 1;
+    };
+    const auto url = context->AuthUrl();
+    ASSERT_FALSE(url.has_value());
+    EXPECT_EQ(url.error().message(), "secure random source failed: no entropy");
+    EXPECT_EQ(*draws, good + 1);
+
+    Answer(200, R"({"access_token":"access-1","expires_in":60})");
+    auto tokens = context->ExchangeCode("code", kFirstState);
+    ASSERT_TRUE(tokens.has_value()) << tokens.error().message();
+    const std::string body = endpoint.Requests().back().body;
+    EXPECT_NE(body.find(std::string("code_verifier=") + kFirstVerifier), std::string::npos) << body;
+  }
+}
+
 TEST(AuthConfigTest, EnvironmentTable) {
   EXPECT_EQ(authConfigMap.size(), 2u);
   const AuthConfig& dev = authConfigMap.at("dev");
@@ -246,6 +271,13 @@ TEST_F(SessionTest, FailedRefreshKeepsTheOldSet) {
        "token request failed: refresh_token holds a line break or NUL character"},
       {200, R"({"access_token":"secret-access","id_token":"i\u0000d","expires_in":60})",
        "token request failed: id_token holds a line break or NUL character"},
+      {400, R"({"error":"invalid_grant","error_description":")" + std::string(70000, 'd') + "\"}",
+       "invalid_grant: " + std::string(65536, 'd') + "\u2026 (70000 bytes, 5 KiB left out)"},
+      // Nor is one that no request could carry.
+      {200, R"({"access_token":"secret-access","expires_in":60,"refresh_token":")" + std::string(65537, 'r') + "\"}",
+       "token request failed: refresh_token is longer than 64 KiB (65537 bytes)"},
+      {200, R"({"access_token":")" + std::string(1 << 20, 'a') + "\"}",
+       "token request failed: access_token is longer than 64 KiB (1048576 bytes)"},
   };
   cases.insert(cases.end(), more.begin(), more.end());
 
@@ -267,6 +299,33 @@ TEST_F(SessionTest, FailedRefreshKeepsTheOldSet) {
     EXPECT_EQ(kept->AccessToken, "access-0");
     EXPECT_EQ(s.endpoint.Requests().size(), 1u);
   }
+}
+
+// The largest token taken is 64 KiB, from the token endpoint and from a set
+// handed in (the auth file) alike.
+TEST_F(SessionTest, TokensUpTo64KiBAreTaken) {
+  const std::string largest(65536, 'a');
+  context->SetToken(kStored);
+  clock->Set(kNow.Add(seconds(1)));
+  Answer(200, R"({"access_token":")" + largest + R"(","refresh_token":")" + largest + R"(","expires_in":60})");
+  auto refreshed = context->GetToken();
+  ASSERT_TRUE(refreshed.has_value()) << refreshed.error().message();
+  EXPECT_EQ(refreshed->AccessToken, largest);
+  ASSERT_TRUE(context->GetToken().has_value());
+
+  const std::pair<const char*, std::string TokenSet::*> tokens[] = {{"access_token", &TokenSet::AccessToken},
+                                                                    {"refresh_token", &TokenSet::RefreshToken},
+                                                                    {"id_token", &TokenSet::IdToken}};
+  for (const auto& [key, token] : tokens) {
+    TokenSet stored = kStored;
+    stored.Expiry = kNow.Add(seconds(3600));
+    stored.*token = largest + "a";
+    context->SetToken(stored);
+    auto refused = context->GetToken();
+    ASSERT_FALSE(refused.has_value()) << key;
+    EXPECT_EQ(refused.error().message(), fmt::format("the stored {} is longer than 64 KiB (65537 bytes)", key));
+  }
+  EXPECT_EQ(endpoint.Requests().size(), 1u);
 }
 
 TEST_F(SessionTest, TokenEndpointErrorIsInspectable) {
@@ -361,6 +420,28 @@ TEST_F(SessionTest, BearerTransportSetsTheAccessToken) {
   EXPECT_EQ(sent[0].header.Values("Authorization"), std::vector<std::string>{"Bearer access-0"});
 }
 
+// The refresh a request needs can be cancelled with the request.
+TEST_F(SessionTest, BearerTransportRefreshesWithTheRequestsCancelFlag) {
+  context->SetToken(kStored);
+  clock->Set(kNow.Add(seconds(1)));
+  Answer(200, R"({"access_token":"access-1","expires_in":60})");
+  std::vector<http::Request> sent;
+  http::Transport bearer = context->RoundTripper([&](http::Request& request) -> core::Result<http::Response> {
+    sent.push_back(request);
+    return WithStatus(204);
+  });
+  const auto flag = std::make_shared<std::atomic<bool>>(false);
+  http::Request request;
+  request.url = "https://acct.api.velquarin.example/v1alpha2/connections";
+  request.cancel = flag;
+  ASSERT_TRUE(bearer(request).has_value());
+  const auto refreshes = endpoint.Requests();
+  ASSERT_EQ(refreshes.size(), 1u);
+  EXPECT_EQ(refreshes[0].cancel, flag);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].header.Get("Authorization"), "Bearer access-1");
+}
+
 TEST_F(SessionTest, BearerTransportSendsNothingWithoutAToken) {
   int sent = 0;
   http::HttpClient client(context->RoundTripper([&](http::Request&) -> core::Result<http::Response> {
@@ -377,16 +458,17 @@ TEST_F(SessionTest, BearerTransportSendsNothingWithoutAToken) {
   EXPECT_EQ(sent, 0);
 }
 
+// A request that carries the token is redirected within its origin only.
 TEST_F(SessionTest, BearerTokenStaysOnTheOriginalHost) {
   struct Case {
     std::string location;
-    std::string expected_authorization;
+    bool followed;
   };
   const std::vector<Case> cases = {
-      {"https://acct.api.velquarin.example/v1alpha2/moved", "Bearer access-0"},
-      {"https://elsewhere.example/landing", ""},
-      {"http://acct.api.velquarin.example/v1alpha2/moved", ""},  // would go in clear
-      {"//acct.api.velquarin.example:8443/v1alpha2/moved", ""},
+      {"https://acct.api.velquarin.example/v1alpha2/moved", true},
+      {"https://elsewhere.example/landing", false},
+      {"http://acct.api.velquarin.example/v1alpha2/moved", false},  // would go in clear
+      {"//acct.api.velquarin.example:8443/v1alpha2/moved", false},
   };
   context->SetToken(kStored);
   for (const auto& c : cases) {
@@ -399,10 +481,15 @@ TEST_F(SessionTest, BearerTokenStaysOnTheOriginalHost) {
     }));
     http::Request request;
     request.url = "https://acct.api.velquarin.example/v1alpha2/connections";
-    ASSERT_TRUE(client.Do(request).has_value());
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].header.Get("Authorization"), "Bearer access-0");
-    EXPECT_EQ(sent[1].header.Get("Authorization"), c.expected_authorization) << c.location;
+    const auto response = client.Do(request);
+    EXPECT_EQ(response.has_value(), c.followed) << c.location;
+    ASSERT_EQ(sent.size(), c.followed ? 2u : 1u) << c.location;
+    EXPECT_EQ(sent.back().header.Get("Authorization"), "Bearer access-0");
+    if (!c.followed) {
+      EXPECT_NE(response.error().message().find(": not following the redirect to \"http"), std::string::npos)
+          << response.error().message();
+      EXPECT_EQ(response.error().message().find("access-0"), std::string::npos);
+    }
   }
 }
 

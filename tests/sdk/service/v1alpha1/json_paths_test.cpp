@@ -124,12 +124,15 @@ std::vector<PathCase> Cases() {
       CaseFor<v1::pipeline::ActivateDeactivatePipelineResponse>(
           "LegacyPipelineActivation", R"({"id":"p1","version":2,"target_state":"STOPPED"})", true, "ok"),
 
-      // Nesting: within what simdjson reads, beyond it, and beyond the limit.
+      // Nesting: within what simdjson reads, at its limit, and beyond it, which
+      // no path reads.
       CaseFor<api::connection::Connection>("DeepUnknownValue", R"({"id":"a","extra":)" + Nested(900, "1") + "}", true,
                                            "ok"),
-      CaseFor<api::connection::Connection>("DeeperThanSimdjsonReads", R"({"id":"a","extra":)" + Nested(2000) + "}",
-                                           false, "ok"),
-      CaseFor<api::connection::Connection>("DeeperThanTheLimit", Nested(10001), false, "error: exceeded max depth"),
+      CaseFor<api::connection::Connection>("UnknownValueAtTheLimit", R"({"id":"a","extra":)" + Nested(999) + "}", true,
+                                           "ok"),
+      CaseFor<api::connection::Connection>("UnknownValueBeyondTheLimit", R"({"id":"a","extra":)" + Nested(1000) + "}",
+                                           false, "error: exceeded max depth"),
+      CaseFor<api::connection::Connection>("DeeperThanTheLimit", Nested(1001), false, "error: exceeded max depth"),
 
       // What simdjson does not read, and errors.
       CaseFor<api::connection::Connection>("InvalidUtf8AndSurrogates",

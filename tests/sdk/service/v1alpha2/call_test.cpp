@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
+#include "support/recording_transport.hpp"
+
 namespace velquarin::service::v1alpha2 {
 namespace {
+
+using testing::RecordingTransport;
 
 TEST(HasNullItemTest, FindsANullElementOfTheNamedTopLevelList) {
   const std::pair<std::string_view, bool> cases[] = {
@@ -45,6 +51,20 @@ TEST(MayHoldNullElementTest, SaysYesForEveryNullElement) {
       {"[\"unull\"]", false},
   };
   for (const auto& [body, want] : cases) EXPECT_EQ(MayHoldNullElement(body), want) << body;
+}
+
+// A value whose decoding runs out of memory.
+struct Greedy {};
+core::Status UnmarshalJSON(Greedy& /*out*/, const codec::JsonText& /*json*/) { throw std::bad_alloc(); }
+
+TEST(CallTest, MemoryRunningOutWhileDecodingIsAnErrorNamingTheOperation) {
+  const Operation op = NewOperation("GET", "/v1alpha2/things", "/%s", kJson, "", Body::None);
+  RecordingTransport rec;
+  rec.Push(RecordingTransport::Json(200, R"({"a":1})"));
+  auto client = *NewClient("acme", {WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+  const auto got = Call<Greedy>(op, *client, 200, WithId("t1"));
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().message(), "out of memory decoding the response from server (GET /v1alpha2/things/{id})");
 }
 
 }  // namespace

@@ -27,9 +27,4 @@ core::Result<ListConnectionsResponse> Client::List(std::int64_t pageSize, const 
   return ListCall<ListConnectionsResponse>(OpList, *Client, pageSize, pageToken);
 }
 
-core::Result<v1alpha2::ReceivedJson<ListConnectionsResponse>> Client::ReceiveList(std::int64_t pageSize,
-                                                                                  const std::string& pageToken) const {
-  return ReceiveListCall<ListConnectionsResponse>(OpList, *Client, pageSize, pageToken);
-}
-
 }  // namespace velquarin::service::v1alpha1::connection

@@ -9,7 +9,6 @@
 #include "sdk/client.hpp"
 #include "sdk/operation.hpp"
 #include "sdk/service/v1alpha1/connection/connection.hpp"
-#include "sdk/service/v1alpha2/call.hpp"
 
 namespace velquarin::service::v1alpha1::connection {
 
@@ -30,8 +29,6 @@ struct Client {
   [[nodiscard]] core::Status Delete(const std::string& id) const;
   // One page; the page token is sent even when empty.
   [[nodiscard]] core::Result<ListConnectionsResponse> List(std::int64_t pageSize, const std::string& pageToken) const;
-  [[nodiscard]] core::Result<v1alpha2::ReceivedJson<ListConnectionsResponse>> ReceiveList(
-      std::int64_t pageSize, const std::string& pageToken) const;
 };
 
 }  // namespace velquarin::service::v1alpha1::connection

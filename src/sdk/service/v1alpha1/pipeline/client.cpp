@@ -44,11 +44,6 @@ core::Result<ListPipelinesResponse> Client::List(std::int64_t pageSize, const st
   return ListCall<ListPipelinesResponse>(OpList, *Client, pageSize, pageToken);
 }
 
-core::Result<v1alpha2::ReceivedJson<ListPipelinesResponse>> Client::ReceiveList(std::int64_t pageSize,
-                                                                                const std::string& pageToken) const {
-  return ReceiveListCall<ListPipelinesResponse>(OpList, *Client, pageSize, pageToken);
-}
-
 core::Result<ActivateDeactivatePipelineResponse> Client::Activate(const std::string& id, const std::string& version,
                                                                   bool force) const {
   return Switch(OpActivate, *Client, id, version, force);

@@ -9,7 +9,6 @@
 #include "sdk/client.hpp"
 #include "sdk/operation.hpp"
 #include "sdk/service/v1alpha1/pipeline/pipeline.hpp"
-#include "sdk/service/v1alpha2/call.hpp"
 
 namespace velquarin::service::v1alpha1::pipeline {
 
@@ -31,8 +30,6 @@ struct Client {
   [[nodiscard]] core::Result<Pipeline> Update(const UpdatePipelineRequest& request) const;
   [[nodiscard]] core::Status Delete(const std::string& id) const;
   [[nodiscard]] core::Result<ListPipelinesResponse> List(std::int64_t pageSize, const std::string& pageToken) const;
-  [[nodiscard]] core::Result<v1alpha2::ReceivedJson<ListPipelinesResponse>> ReceiveList(
-      std::int64_t pageSize, const std::string& pageToken) const;
   // No body; `force` is always sent.
   [[nodiscard]] core::Result<ActivateDeactivatePipelineResponse> Activate(const std::string& id,
                                                                           const std::string& version, bool force) const;

@@ -27,9 +27,4 @@ core::Result<ListStreamsResponse> Client::List(std::int64_t pageSize, const std:
   return ListCall<ListStreamsResponse>(OpList, *Client, pageSize, pageToken);
 }
 
-core::Result<v1alpha2::ReceivedJson<ListStreamsResponse>> Client::ReceiveList(std::int64_t pageSize,
-                                                                              const std::string& pageToken) const {
-  return ReceiveListCall<ListStreamsResponse>(OpList, *Client, pageSize, pageToken);
-}
-
 }  // namespace velquarin::service::v1alpha1::stream

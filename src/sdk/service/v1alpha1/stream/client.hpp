@@ -9,7 +9,6 @@
 #include "sdk/client.hpp"
 #include "sdk/operation.hpp"
 #include "sdk/service/v1alpha1/stream/stream.hpp"
-#include "sdk/service/v1alpha2/call.hpp"
 
 namespace velquarin::service::v1alpha1::stream {
 
@@ -28,8 +27,6 @@ struct Client {
   [[nodiscard]] core::Result<Stream> Update(const UpdateStreamRequest& request) const;
   [[nodiscard]] core::Status Delete(const std::string& id) const;
   [[nodiscard]] core::Result<ListStreamsResponse> List(std::int64_t pageSize, const std::string& pageToken) const;
-  [[nodiscard]] core::Result<v1alpha2::ReceivedJson<ListStreamsResponse>> ReceiveList(
-      std::int64_t pageSize, const std::string& pageToken) const;
 };
 
 }  // namespace velquarin::service::v1alpha1::stream

@@ -9,7 +9,6 @@
 
 #include "core/error.hpp"
 #include "sdk/client.hpp"
-#include "sdk/service/v1alpha2/call.hpp"
 #include "sdk/service/v1alpha2/common/data_plane.hpp"
 #include "sdk/service/v1alpha2/connection/connection.hpp"
 #include "sdk/service/v1alpha2/connection/external.hpp"
@@ -39,10 +38,8 @@ struct ControlPlaneClient {
 
   [[nodiscard]] core::Status Delete(const std::string& id) const;
 
-  // One page; an empty token asks for the first. ReceiveList leaves it undecoded.
+  // One page; an empty token asks for the first.
   [[nodiscard]] core::Result<ListConnectionsResponse> List(std::int64_t pageSize, const std::string& pageToken) const;
-  [[nodiscard]] core::Result<ReceivedJson<ListConnectionsResponse>> ReceiveList(std::int64_t pageSize,
-                                                                                const std::string& pageToken) const;
 
   // Without a request record the body is the JSON null.
   [[nodiscard]] core::Result<Connection> ActivateWithOptions(const std::string& id, bool force,

@@ -59,12 +59,7 @@ core::Status ControlPlaneClient::Delete(const std::string& id) const {
 
 core::Result<ListConnectionsResponse> ControlPlaneClient::List(std::int64_t pageSize,
                                                                const std::string& pageToken) const {
-  return Decoded(ReceiveList(pageSize, pageToken));
-}
-
-core::Result<ReceivedJson<ListConnectionsResponse>> ControlPlaneClient::ReceiveList(
-    std::int64_t pageSize, const std::string& pageToken) const {
-  return Receive<ListConnectionsResponse>(OpList, *BaseClient, 200, [&](OperationExecutor& executor) {
+  return Call<ListConnectionsResponse>(OpList, *BaseClient, 200, [&](OperationExecutor& executor) {
     executor.AddQueryParam("page_size", pageSize).AddQueryParam("page_token", pageToken);
   });
 }

@@ -42,12 +42,7 @@ core::Status ControlPlaneClient::Delete(const std::string& id) const {
 
 core::Result<ListPipelinesResponse> ControlPlaneClient::List(std::int64_t pageSize,
                                                              const std::string& pageToken) const {
-  return Decoded(ReceiveList(pageSize, pageToken));
-}
-
-core::Result<ReceivedJson<ListPipelinesResponse>> ControlPlaneClient::ReceiveList(std::int64_t pageSize,
-                                                                                  const std::string& pageToken) const {
-  return Receive<ListPipelinesResponse>(OpList, *BaseClient, 200, [&](OperationExecutor& executor) {
+  return Call<ListPipelinesResponse>(OpList, *BaseClient, 200, [&](OperationExecutor& executor) {
     executor.AddQueryParam("page_size", pageSize).AddQueryParam("page_token", pageToken);
   });
 }

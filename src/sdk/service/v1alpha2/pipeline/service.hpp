@@ -60,9 +60,6 @@ struct ControlPlaneClient {
   [[nodiscard]] core::Result<Pipeline> UpdateCustom(const UpdateCustomPipelineRequest& request) const;
   [[nodiscard]] core::Status Delete(const std::string& id) const;
   [[nodiscard]] core::Result<ListPipelinesResponse> List(std::int64_t pageSize, const std::string& pageToken) const;
-  // List, with the page left undecoded.
-  [[nodiscard]] core::Result<ReceivedJson<ListPipelinesResponse>> ReceiveList(std::int64_t pageSize,
-                                                                              const std::string& pageToken) const;
   // Without a request the body is the JSON null.
   [[nodiscard]] core::Result<ActivateDeactivatePipelineResponse> Activate(
       const std::string& id, const std::string& version, bool force, std::optional<std::uint32_t> tasks,

@@ -29,12 +29,7 @@ core::Status ControlPlaneClient::Delete(const std::string& id) const {
 }
 
 core::Result<ListSecretsResponse> ControlPlaneClient::List(std::int64_t pageSize, const std::string& pageToken) const {
-  return Decoded(ReceiveList(pageSize, pageToken));
-}
-
-core::Result<ReceivedJson<ListSecretsResponse>> ControlPlaneClient::ReceiveList(std::int64_t pageSize,
-                                                                                const std::string& pageToken) const {
-  return Receive<ListSecretsResponse>(OpList, *BaseClient, 200, [&](OperationExecutor& executor) {
+  return Call<ListSecretsResponse>(OpList, *BaseClient, 200, [&](OperationExecutor& executor) {
     executor.AddQueryParam("page_size", pageSize).AddQueryParam("page_token", pageToken);
   });
 }

@@ -100,9 +100,6 @@ struct ControlPlaneClient {
   [[nodiscard]] core::Result<Secret> Update(const UpdateSecretRequest& request) const;
   [[nodiscard]] core::Status Delete(const std::string& id) const;
   [[nodiscard]] core::Result<ListSecretsResponse> List(std::int64_t pageSize, const std::string& pageToken) const;
-  // List, with the page left undecoded.
-  [[nodiscard]] core::Result<ReceivedJson<ListSecretsResponse>> ReceiveList(std::int64_t pageSize,
-                                                                            const std::string& pageToken) const;
   [[nodiscard]] core::Result<common::DataPlaneRequestAndToken> GetWriteSecretRequestAndToken(
       const std::string& id) const;
 };

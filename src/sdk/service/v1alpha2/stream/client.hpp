@@ -8,7 +8,6 @@
 
 #include "core/error.hpp"
 #include "sdk/client.hpp"
-#include "sdk/service/v1alpha2/call.hpp"
 #include "sdk/service/v1alpha2/common/data_plane.hpp"
 #include "sdk/service/v1alpha2/request/option.hpp"
 #include "sdk/service/v1alpha2/schema/schema.hpp"
@@ -38,13 +37,10 @@ struct ControlPlaneClient {
 
   [[nodiscard]] core::Status Delete(const std::string& id) const;
 
-  // One page; every parameter is sent, empty ones as empty values. ReceiveList leaves it undecoded.
+  // One page; every parameter is sent, empty ones as empty values.
   [[nodiscard]] core::Result<ListStreamsResponse> List(std::int64_t pageSize, const std::string& pageToken,
                                                        const ResourceView& view,
                                                        const schema::Version& responseSchemaVersion) const;
-  [[nodiscard]] core::Result<ReceivedJson<ListStreamsResponse>> ReceiveList(
-      std::int64_t pageSize, const std::string& pageToken, const ResourceView& view,
-      const schema::Version& responseSchemaVersion) const;
 
   // Grants for the data-plane calls.
   [[nodiscard]] core::Result<DataPlaneRequestAndToken> GetClearToken(const std::string& id) const;

@@ -75,13 +75,7 @@ core::Status ControlPlaneClient::Delete(const std::string& id) const {
 core::Result<ListStreamsResponse> ControlPlaneClient::List(std::int64_t pageSize, const std::string& pageToken,
                                                            const ResourceView& view,
                                                            const schema::Version& responseSchemaVersion) const {
-  return Decoded(ReceiveList(pageSize, pageToken, view, responseSchemaVersion));
-}
-
-core::Result<ReceivedJson<ListStreamsResponse>> ControlPlaneClient::ReceiveList(
-    std::int64_t pageSize, const std::string& pageToken, const ResourceView& view,
-    const schema::Version& responseSchemaVersion) const {
-  return Receive<ListStreamsResponse>(OpList, *BaseClient, 200, [&](OperationExecutor& executor) {
+  return Call<ListStreamsResponse>(OpList, *BaseClient, 200, [&](OperationExecutor& executor) {
     executor.AddQueryParam("page_size", pageSize)
         .AddQueryParam("page_token", pageToken)
         .AddQueryParam("view", view)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/codec/codec.hpp"
+#include "sdk/answer_limits.hpp"
 #include "sdk/service/v1alpha2/connection/client.hpp"
 #include "sdk/service/v1alpha2/service_fixture.hpp"
 #include "support/recording_transport.hpp"
@@ -317,6 +318,13 @@ TEST(ConnectionService, EachIdStaysOneEscapedSegment) {
   }
 }
 
+// {"items":[{},{},...]} with `count` items.
+std::string ManyEmptyItems(std::size_t count) {
+  std::string body = R"({"items":[)";
+  for (std::size_t i = 0; i < count; ++i) body += i == 0 ? "{}" : ",{}";
+  return body + "]}";
+}
+
 TEST(ConnectionService, RefusesAnswersItDoesNotExpect) {
   const auto get = [](const Clients& c) { return Done(c.cp->GetWithOptions("c1", "full", {})); };
   const auto list = [](const Clients& c) { return Done(c.cp->List(10, "")); };
@@ -334,6 +342,12 @@ TEST(ConnectionService, RefusesAnswersItDoesNotExpect) {
        "empty item in response from server (GET /v1alpha2/connections)"},
       {"null token", Answer(200, kJson, "null"), [](const Clients& c) { return Done(c.cp->GetMetricsToken("c1")); }, 0,
        0, "empty response from server (POST /v1alpha2/connections/{id}/metrics/token)"},
+      // Three bytes an item would decode to 816 bytes each.
+      {"page beyond the item limit", Answer(200, kJson, ManyEmptyItems(kMaxAnswerItems + 1)), list, 0, 0,
+       "response from server holds more than 100000 list items (GET /v1alpha2/connections)"},
+      {"error beyond the item limit",
+       Answer(500, kJson, R"({"message":"m","x":)" + ManyEmptyItems(kMaxAnswerItems + 1) + "}"), get, 0, 500,
+       "500: Internal Server Error"},
   };
   testing::ExpectRefused(cases, For);
 }

@@ -1,0 +1,80 @@
+// The built program against a platform whose answers would cost it more than
+// they are worth: pages of empty items, values nested past the reader's
+// depth, error texts of megabytes. Each ends the run with an error line,
+// never an abort or gigabytes of memory.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "machine.hpp"
+#include "support/platform/wire.hpp"
+
+namespace velquarin::e2e {
+namespace {
+
+using velquarin::testing::ErrorReply;
+using velquarin::testing::Reply;
+
+std::string Nested(std::size_t depth, const std::string& inner) {
+  return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+// {"items":[{},{},...]}: three bytes an item, each a whole record once decoded.
+std::string EmptyItems(std::size_t count) {
+  std::string body = R"({"items":[)";
+  for (std::size_t i = 0; i < count; ++i) body += i == 0 ? "{}" : ",{}";
+  return body + "]}";
+}
+
+TEST(BoundsE2E, APageOfMoreItemsThanAnAnswerMayHoldEndsWithAnError) {
+  Machine m;
+  m.platform.Server().Route("GET", "/v1alpha2/connections", Reply{200, "application/json", EmptyItems(100'001), {}});
+  const Outcome listed = m.Run({"connection", "list"});
+  EXPECT_EQ(listed.status, 1) << listed.err;
+  EXPECT_EQ(listed.out, "Error: response from server holds more than 100000 list items (GET /v1alpha2/connections)\n");
+}
+
+// The stream preview decodes a record's time, apply the connections it looks
+// through; a value nested 5,000 levels deep in either is refused, not copied
+// level by level until the stack runs out.
+TEST(BoundsE2E, ValuesNestedPastTheReadersDepthEndWithAnError) {
+  PlatformOptions seeded;
+  seeded.seed = 1;
+  Machine m(seeded);
+  m.platform.Streams().SetPreviewRecords("stream-0001", R"([{"_timestamp":)" + Nested(5000, "1") + R"(,"value":1}])");
+  const Outcome preview = m.Run({"stream", "preview", "stream-0001"});
+  EXPECT_EQ(preview.status, 1) << preview.err;
+  EXPECT_EQ(preview.out, "Error: exceeded max depth\n");
+
+  const std::string specifier = R"({"table":)" + Nested(5000, "\"t\"") + "}";
+  m.platform.Server().Route("GET", "/v1alpha2/connections", [&](const RecordedRequest&) {
+    return Reply{200,
+                 "application/json",
+                 R"({"items":[{"id":"c1","name":"cdc","stream_mappings":[{"stream_id":"s1",)"
+                 R"("external_resource_specifier":)" +
+                     specifier + "}]}]}",
+                 {}};
+  });
+  testing::ScratchDir::Write(m.scratch.work + "/connection.yaml",
+                             "version: 1\nresource: connection\nspec:\n    name: cdc\n    connector: mysql-cdc\n"
+                             "    type: source\n    stream_mappings: []\n");
+  const Outcome apply = m.Run({"connection", "apply", "connection.yaml"});
+  EXPECT_EQ(apply.status, 1) << apply.err;
+  EXPECT_EQ(apply.out, "Error: exceeded max depth\n");
+}
+
+TEST(BoundsE2E, AServerErrorOfMegabytesIsShownShortened) {
+  Machine m;
+  m.platform.Faults().FailNext("GET", "/v1alpha2/connections/{id}",
+                               ErrorReply(500, std::string(2 << 20, 'x'), core::Time::FromUnix(0)));
+  const Outcome failed = m.Run({"connection", "get", "c1"});
+  EXPECT_EQ(failed.status, 1);
+  const std::string line = "Error: 500: " + std::string(64 << 10, 'x') + "\u2026 (2097152 bytes, 1984 KiB left out)\n";
+  EXPECT_EQ(failed.out, line);
+  EXPECT_TRUE(failed.err.starts_with(line)) << failed.err.size();
+  EXPECT_LT(failed.err.size(), line.size() + 4096);
+}
+
+}  // namespace
+}  // namespace velquarin::e2e
