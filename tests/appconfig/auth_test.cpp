@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "util/fs/fault_fs.hpp"
+#include "support/fault_fs.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::appconfig {
 namespace {

@@ -15,12 +15,12 @@
 #include "appconfig/options.hpp"
 #include "sdk/hosts.hpp"
 #include "sdk/http/url.hpp"
+#include "support/fault_fs.hpp"
 #include "support/platform/stateful_platform.hpp"
 #include "support/platform_tls.hpp"
 #include "support/recording_transport.hpp"
-#include "util/fs/fault_fs.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::appconfig {
 namespace {

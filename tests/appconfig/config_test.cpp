@@ -8,8 +8,8 @@
 #include "appconfig/config_test_support.hpp"
 #include "appconfig/flags.hpp"
 #include "appconfig/options.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::appconfig {
 namespace {

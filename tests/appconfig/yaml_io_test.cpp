@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "appconfig/options.hpp"
+#include "support/fault_fs.hpp"
 #include "support/hostile_yaml.hpp"
-#include "util/fs/fault_fs.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::appconfig {
 namespace {

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "appconfig/options.hpp"
-#include "util/fs/fault_fs.hpp"
+#include "support/fault_fs.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::config {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "machine.hpp"
-#include "support/test_certificate.hpp"
+#include "support/certificates.hpp"
 
 namespace velquarin::e2e {
 namespace {

@@ -18,7 +18,7 @@
 #include "run_program.hpp"
 #include "support/platform/stateful_platform.hpp"
 #include "support/platform_tls.hpp"
-#include "util/fs/scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace velquarin::e2e {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "legacy_machine.hpp"
-#include "support/test_certificate.hpp"
+#include "support/certificates.hpp"
 
 namespace velquarin::e2e {
 namespace {

@@ -21,7 +21,7 @@
 #include "support/platform/sign_in.hpp"
 #include "support/platform/wire.hpp"
 #include "support/platform_tls.hpp"
-#include "util/fs/scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace velquarin::e2e {
 namespace {

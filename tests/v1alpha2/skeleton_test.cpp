@@ -9,8 +9,8 @@
 
 #include "appconfig/flags.hpp"
 #include "sdk/client.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::v1alpha2 {
 namespace {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "util/fs/fault_fs.hpp"
+#include "support/fault_fs.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::config::profile {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/encoding.hpp"
-#include "support/test_certificate.hpp"
+#include "support/certificates.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::util::certificate {
 namespace {

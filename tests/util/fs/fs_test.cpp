@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "core/os_error.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
 #include "util/fs/path.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::util::fs {
 namespace {

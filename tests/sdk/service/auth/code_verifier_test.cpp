@@ -4,7 +4,7 @@
 #include <set>
 
 #include <gtest/gtest.h>
-#include "sdk/service/auth/auth_fixtures.hpp"
+#include "support/auth_fixtures.hpp"
 
 namespace velquarin::service::auth::testing {
 namespace {

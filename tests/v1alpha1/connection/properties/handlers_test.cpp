@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "support/test_certificate.hpp"
+#include "support/certificates.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 #include "v1alpha1/connection/properties/kafka/kafka.hpp"
 #include "v1alpha1/connection/properties/registry.hpp"
 

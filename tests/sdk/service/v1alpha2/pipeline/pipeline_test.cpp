@@ -20,12 +20,7 @@ struct PipelineServiceTest : ::testing::Test, testing::ServiceFixture {
   DataPlaneClient dp{client};
 };
 
-struct SentCase {
-  std::string name;
-  std::function<core::Status(const ControlPlaneClient&, const DataPlaneClient&)> call;
-  Reply reply;
-  ExpectedRequest want;
-};
+using SentCase = testing::SentCase<const ControlPlaneClient, const DataPlaneClient>;
 
 TEST_F(PipelineServiceTest, EachOperationSendsItsRequest) {
   const common::DataPlaneRequestAndToken grant{.DataPlaneRequest = "opaque <not json>", .Token = "dp-tok"};
@@ -132,14 +127,7 @@ TEST_F(PipelineServiceTest, EachOperationSendsItsRequest) {
        Reply{200, "application/json", R"({"sources":{}})", {}},
        {"POST", "/v1alpha2/pipelines/p1/metrics", {}, json, json, "Bearer dp-tok", "opaque <not json>"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fake.ClearRequests();
-    fake.Route(c.want.method, c.want.path, c.reply);
-    const auto status = c.call(cp, dp);
-    EXPECT_TRUE(status) << status.error().message();
-    testing::ExpectSent(Only(), c.want);
-  }
+  testing::ExpectEachSent(*this, cases, cp, dp);
 }
 
 TEST_F(PipelineServiceTest, AnswersOutsideTheAcceptedOneAreRefused) {

@@ -16,6 +16,7 @@ using testing::Answer;
 using testing::ApiErrorCode;
 using testing::Done;
 using testing::ExpectedRequest;
+using testing::RecordedClient;
 using testing::RecordingTransport;
 using testing::Reply;
 using testing::ServiceFixture;
@@ -216,8 +217,7 @@ TEST(StreamService, RefusesAnswersItDoesNotExpect) {
 TEST(StreamService, PreviewSendsNoBodyAndABareBearerForAnEmptyToken) {
   RecordingTransport rec;
   rec.Push(RecordingTransport::Json(200, R"({"results":[]})"));
-  auto base = *NewClient("acme", {WithServerOverride("https://dp.example"),
-                                  WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+  auto base = RecordedClient(rec, {WithServerOverride("https://dp.example")});
   const DataPlaneClient dp{base};
   ASSERT_TRUE(dp.Preview("s1", {.DataPlaneRequest = "not sent", .Token = ""}));
   const auto sent = rec.Requests().at(0);

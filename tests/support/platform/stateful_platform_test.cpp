@@ -1,3 +1,5 @@
+#include "support/platform/stateful_platform.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +15,6 @@
 #include "sdk/http/transport.hpp"
 #include "sdk/service/auth/code_verifier.hpp"
 #include "support/platform/sign_in.hpp"
-#include "support/platform/stateful_platform.hpp"
 
 namespace velquarin::testing {
 namespace {
