@@ -31,7 +31,7 @@ const std::string kUsage =
 
 TEST(CompletionE2E, HelpShowsTheLongTextAndAUseLineWithoutFlags) {
   const Outcome outcome = RunProgram({.args = {"completion", "--help"}});
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out, R"(To load completions:
 
@@ -102,7 +102,7 @@ TEST(CompletionE2E, EachShellGetsItsScriptAndAnyOtherWordNothing) {
                                                         {"fish", "# fish completion for velquarin\n"},
                                                         {"powershell", ""}}) {
     const Outcome outcome = RunProgram({.args = {"completion", shell}});
-    EXPECT_EQ(outcome.status, 0) << shell;
+    EXPECT_TRUE(Succeeded(outcome)) << shell;
     EXPECT_EQ(outcome.err, "") << shell;
     EXPECT_TRUE(outcome.out.starts_with(opening)) << shell << ":\n" << outcome.out;
     EXPECT_EQ(outcome.out.empty(), opening.empty()) << shell;
@@ -133,7 +133,7 @@ TEST(CompletionE2E, RequestAnswersFromTheProgramsTree) {
     std::vector<std::string> args = {"__complete"};
     args.insert(args.end(), c.words.begin(), c.words.end());
     const Outcome outcome = RunProgram({.args = args});
-    EXPECT_EQ(outcome.status, 0) << c.name;
+    EXPECT_TRUE(Succeeded(outcome)) << c.name;
     EXPECT_EQ(outcome.out, c.answer) << c.name;
     EXPECT_EQ(outcome.err, "") << c.name;
   }
@@ -165,7 +165,7 @@ class ShellHome {
                                                         {"XDG_DATA_HOME", std::nullopt},
                                                         {"ASAN_OPTIONS", "detect_leaks=0"}},
                                         .wrapper = wrapper});
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(Succeeded(outcome));
     std::vector<std::string> candidates;
     std::istringstream lines(outcome.out);
     for (std::string line; std::getline(lines, line);) {

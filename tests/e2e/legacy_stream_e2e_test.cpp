@@ -72,7 +72,7 @@ TEST(LegacyStreamE2E, GetShowsPositionsPropertiesAndTimes) {
                      {"properties", {{"z", "last"}, {"a", "first"}}},
                      {"create_time", "2024-03-01T09:00:00-05:00"}});
   const Outcome outcome = m.Run({"stream", "get", "s-1"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_TRUE(Succeeded(outcome));
   std::string fields;
   for (int i = 0; i < 11; ++i) {
     fields += "    " + std::to_string(i) + (i < 10 ? "  " : " ") + "f" + std::to_string(i) +
@@ -148,7 +148,7 @@ TEST(LegacyStreamE2E, DeleteAndList) {
 
   m.platform.Server().ClearRequests();
   const Outcome list = m.Run({"stream", "ls"});
-  ASSERT_EQ(list.status, 0) << list.err;
+  ASSERT_TRUE(Succeeded(list));
   EXPECT_EQ(Lines(m.Requests()), (std::vector<std::string>{
                                      "GET /v1alpha1/streams?page_size=50&page_token=",
                                      "GET /v1alpha1/streams?page_size=50&page_token=after-50",
