@@ -238,7 +238,8 @@ inline core::Status MemoryFs::Rename(const std::string& from, const std::string&
   if (const int err = ParentError(to); err != 0) return fail(err);
   // Only files move: nothing here renames a directory.
   if (node->dir) return fail(EXDEV);
-  if (const NodePtr replaced = Find(to); replaced && replaced->dir) return fail(EISDIR);
+  // Linux finds a directory that holds something before it finds it is one.
+  if (const NodePtr replaced = Find(to); replaced && replaced->dir) return fail(Names(to).empty() ? EISDIR : ENOTEMPTY);
   nodes_.erase(util::fs::Clean(from));
   nodes_[util::fs::Clean(to)] = node;
   renames.push_back(from + " -> " + to);

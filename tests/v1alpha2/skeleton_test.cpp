@@ -9,7 +9,7 @@
 
 #include "appconfig/flags.hpp"
 #include "sdk/client.hpp"
-#include "support/scratch_dir.hpp"
+#include "support/memory_fs.hpp"
 #include "util/fs/os_fs.hpp"
 
 namespace velquarin::v1alpha2 {
@@ -118,10 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
 // With the standard factory, --data-plane-base-url reaches the session
 // profile only for a command that passes its configuration option.
 TEST(Skeleton, DataPlaneBaseUrlOptionOnlyWhereMarked) {
-  testing::ScratchDir scratch;
-  testing::ScratchDir::Write(scratch.work + "/config",
-                             "version: 1.0.0\nactive-profile: dev\nprofiles:\n    dev:\n        account: acme\n"
-                             "        data-plane-base-url: http://from-file\n");
+  auto fs = std::make_shared<testing::MemoryFs>();
+  fs->Write("config",
+            "version: 1.0.0\nactive-profile: dev\nprofiles:\n    dev:\n        account: acme\n"
+            "        data-plane-base-url: http://from-file\n");
   for (const bool marked : {true, false}) {
     std::string seenDataPlaneUrl, seenAccount;
     Command root("velquarin");
@@ -132,8 +132,8 @@ TEST(Skeleton, DataPlaneBaseUrlOptionOnlyWhereMarked) {
     AddOverrideFlags(*sub);
     appconfig::AddDataPlaneBaseUrlFlag(*sub);
     sub->RunE =
-        NewRunFunc({.Fs = util::fs::NewOsFs(),
-                    .NewConfig = appconfig::StandardConfigFactory({.Home = scratch.home}),
+        NewRunFunc({.Fs = fs,
+                    .NewConfig = appconfig::StandardConfigFactory({.Home = "/home/ada"}),
                     .NewControlPlaneClient = [&](appconfig::Config& config,
                                                  appconfig::HttpClientPtr) -> core::Result<appconfig::ClientPtr> {
                       auto profile = config.GetSessionProfile();
