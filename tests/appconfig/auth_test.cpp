@@ -42,7 +42,7 @@ core::Result<AuthPtr> ReadAuth(util::fs::FileSystemPtr fs, const std::string& pa
   return NewAuth({WithAuthYamlFile(std::move(fs), path)});
 }
 
-TEST(AuthFileTest, VersionsAndLayouts) {
+TEST(AuthFileTest, ReadsOnlyTheVersionsAndLayoutsItKnows) {
   struct Case {
     std::string name;
     std::string content;
@@ -123,7 +123,7 @@ TEST(AuthFileTest, MigratedFileReadsAsEmptyCurrentVersion) {
   EXPECT_EQ(auth.FilePath, "") << "the target takes the decoded record whole";
 }
 
-TEST(AuthFileTest, LookupPlaces) {
+TEST(AuthFileTest, LooksInTheWorkingDirectoryThenTheHome) {
   struct Case {
     std::string name;
     bool cwd_file, cwd_dir, home_file, allow_missing;

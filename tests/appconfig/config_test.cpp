@@ -189,7 +189,7 @@ TEST(ConfigPrecedenceTest, FlagsActOnTheSessionCopyOnly) {
   }
 }
 
-TEST(ConfigPrecedenceTest, NoActiveProfile) {
+TEST(ConfigPrecedenceTest, WithoutAnActiveProfileOnlyTheProfileFlagChoosesOne) {
   auto fs = std::make_shared<MemoryFs>();
   fs->Write("config", "profiles:\n    dev:\n        account: a\n");
 
@@ -254,7 +254,7 @@ TEST(ConfigTest, NewConfigStopsAtTheFirstFailingOption) {
   EXPECT_EQ(ran, 2);
 }
 
-TEST(BindersTest, FieldsAndErrors) {
+TEST(BindersTest, BindKnownFieldsAndRefuseOthers) {
   struct Case {
     std::string name;
     FlagBinderFunc binder;

@@ -64,7 +64,7 @@ TEST(ConfigYamlTest, EmptyOrNullValuesKeepTheDefaults) {
   }
 }
 
-TEST(ConfigYamlTest, TypeAndSyntaxErrors) {
+TEST(ConfigYamlTest, TypeAndSyntaxErrorsNameTheirLines) {
   struct Case {
     std::string text, want;
   };
@@ -197,7 +197,7 @@ TEST(WriteConfigFileTest, RewritesTheFileItWasReadFromKeepingItsMode) {
 // The files the program writes, read and written back: what it wrote itself
 // comes back byte for byte; comments, unknown keys and other layouts come back
 // in its own layout without them.
-TEST(FileFormsTest, ReadAndWrittenBack) {
+TEST(FileFormsTest, FilesReadAreWrittenBackInTheProgramsLayout) {
   enum class Kind { Config, Auth };
   struct Case {
     std::string name;

@@ -193,7 +193,7 @@ TEST_F(SetupTest, ValuesAreQuotedOnlyWhereTheyWouldNotReadBack) {
 
 // Each command of the group: its use line, aliases, short help and flags
 // (long name, shorthand, default text).
-TEST(ConfigCommand, TreeShape) {
+TEST(ConfigCommand, GroupHoldsItsCommandsWithTheirFlags) {
   struct Shape {
     std::string path, use, aliases, shortHelp;
     std::vector<std::string> flags;

@@ -213,7 +213,7 @@ void ExpectCandidates(const LineCase& c, const std::vector<std::string>& got) {
 
 // bash: the script sourced in a non-interactive shell, its registered
 // function driven the way bash's programmable completion calls it.
-TEST(CompletionShellsE2E, Bash) {
+TEST(CompletionShellsE2E, BashScriptCompletesEachTypedLine) {
   ShellHome home;
   for (const LineCase& c : kLines) {
     const std::string script = R"(
@@ -280,7 +280,7 @@ TEST(CompletionShellsE2E, BashReadsQuotedWordsAsTheShellDoes) {
 // through the function path, in an interactive zsh on a pseudo-terminal
 // (zpty) that gets the line and a tab; compadd is wrapped to record what
 // the completion system offers, and the completion system to mark its end.
-TEST(CompletionShellsE2E, Zsh) {
+TEST(CompletionShellsE2E, ZshScriptCompletesEachTypedLine) {
   ShellHome home;
   const std::string driver = R"(
 mkdir -p ~/.velquarin/zsh && velquarin completion zsh > ~/.velquarin/zsh/_velquarin || exit 1
@@ -311,7 +311,7 @@ grep -v '^<done>$' $out || true)";
 
 // fish: the script installed where the help text says, loaded by fish's own
 // autoloading, asked through `complete -C`.
-TEST(CompletionShellsE2E, Fish) {
+TEST(CompletionShellsE2E, FishScriptCompletesEachTypedLine) {
   ShellHome home;
   for (const LineCase& c : kLines) {
     const std::string script =

@@ -160,7 +160,7 @@ TEST(ConnectionApplyE2E, AppliedAgainTheStreamsExistAndTheConnectionIsUpdated) {
   EXPECT_EQ(JsonDocuments(again.out).at(0)["id"], "conn-0001");
 }
 
-TEST(ConnectionApplyE2E, EvolutionOnlyForExactlyTrue) {
+TEST(ConnectionApplyE2E, StreamsEvolveOnlyWhenAllowEvolutionIsExactlyTrue) {
   Machine m;
   ASSERT_TRUE(Succeeded(Apply(m, kSourceDocument)));
   // c gains a column in the document; the platform adds it to the stream.
@@ -192,7 +192,7 @@ TEST(ConnectionApplyE2E, EvolutionOnlyForExactlyTrue) {
   EXPECT_NE(Lines(m.Requests()).back(), "PATCH /v1alpha2/connections/conn-0001");
 }
 
-TEST(ConnectionApplyE2E, OneStreamForTwoMappingsThatAgree) {
+TEST(ConnectionApplyE2E, TwoMappingsThatAgreeMakeOneStream) {
   Machine m;
   const std::string twice = R"(spec:
     name: twice

@@ -140,7 +140,7 @@ TEST(ConnectionE2E, OnlyGetLooksUpTheDataPlane) {
   EXPECT_EQ(m.Requests().size(), 4u);
 }
 
-TEST(ConnectionE2E, GetAsYamlAndPlain) {
+TEST(ConnectionE2E, GetPrintsYamlAndThePlainView) {
   Machine m;
   m.platform.Connections().Insert(kRoadConnection);
   const Outcome yaml = m.Run({"conn", "get", "conn-road", "-o", "yaml"});

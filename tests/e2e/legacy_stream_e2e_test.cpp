@@ -132,7 +132,7 @@ TEST(LegacyStreamE2E, UpdateSendsOnlyWhatChanges) {
   }
 }
 
-TEST(LegacyStreamE2E, DeleteAndList) {
+TEST(LegacyStreamE2E, DeleteConfirmsAndListFollowsEveryPageUntilAWriteFails) {
   LegacyMachine m;
   EXPECT_EQ(m.Run({"stream", "list"}).out, "");
   for (int i = 1; i <= 60; ++i) {

@@ -385,7 +385,7 @@ TEST(LoginE2E, AStoredTokenOfMegabytesStartsANewLogin) {
       << outcome.out.substr(0, 400);
 }
 
-TEST(ConfigE2E, SetupListAndActivate) {
+TEST(ConfigE2E, SetupWritesOnceThenListAndActivateUseTheFile) {
   LoginMachine m;
   const std::string path = m.scratch.root + "/conf/config";
   const Outcome setup = m.Type({"config", "setup", "acme", "-o", path, "--profile", "dev"});

@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"start_positions":{},"task_size":"large"})"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(PipelineE2E, DeactivateAndDelete) {
+TEST(PipelineE2E, DeactivateShowsTheStoppedStateAndDeleteConfirms) {
   Machine m;
   m.platform.Pipelines().Insert(kSqlPipeline);
   const Outcome stop = m.Run({"pipeline", "stop", "pl-sql", "--force"});
@@ -437,7 +437,7 @@ TEST(PipelineE2E, UpdateChoosesTheKindOfUpdate) {
   EXPECT_EQ(uploads[0].version, 4);
 }
 
-TEST(PipelineE2E, UpdateErrors) {
+TEST(PipelineE2E, UpdateRefusesWhatItCannotSendAndWhatTheServerRejects) {
   Machine m;
   m.platform.Pipelines().Insert({{"id", "pl-odd"}, {"name", "odd"}, {"type", "FLINK"}});
   testing::ScratchDir::Write(m.scratch.work + "/p.yaml", "id: pl-odd\n", 0600);

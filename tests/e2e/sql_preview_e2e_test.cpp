@@ -71,7 +71,7 @@ TEST(SqlPreviewE2E, PrintsRecordsAndProgressAndSendsTheRequestsInOrder) {
   }
 }
 
-TEST(SqlPreviewE2E, CountQuietAndStandardInput) {
+TEST(SqlPreviewE2E, ReadsTheQueryFromInputAndStopsQuietlyAtTheCount) {
   Machine m;
   const std::string sql = "SELECT *\nFROM orders\n";
   m.platform.Previews().Script(sql, TwoPages());

@@ -149,7 +149,7 @@ class LoginTest : public ::testing::Test {
   }
 };
 
-TEST(LoginCommand, FlagsAndUsage) {
+TEST(LoginCommand, OffersItsFlagsWithTheirUsage) {
   auto command = NewPrintUrlLoginCommand(util::fs::NewOsFs(), {});
   EXPECT_EQ(command->Use, "login");
   EXPECT_EQ(command->Short, "");

@@ -53,7 +53,7 @@ TEST(OperationExecutor, BuildsPathQueryAndHeaders) {
   }
 }
 
-TEST(OperationExecutor, QueryParamsAndHeaders) {
+TEST(OperationExecutor, SendsQueryParamsAndHeadersInTheirWireForms) {
   Fixture f;
   f.rec.Push(RecordingTransport::Json(204, "", ""));
   const Operation op{"/%s/%s", "POST", "/v1alpha2/x", "application/json", "application/json", true, nullptr};
@@ -222,7 +222,7 @@ TEST(ResponseRouter, LongServerTextsAreShortenedInErrors) {
   EXPECT_EQ(unsupported.error().message(), "unsupported api response: 200 (OK), content-type: " + shortened);
 }
 
-TEST(OperationResponse, ExpectedResponseErrors) {
+TEST(OperationResponse, ChecksTheAnswerAgainstTheExpectedOne) {
   struct Case {
     const char* name;
     OperationResponse expected;

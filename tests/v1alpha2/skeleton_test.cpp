@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // With the standard factory, --data-plane-base-url reaches the session
 // profile only for a command that passes its configuration option.
-TEST(Skeleton, DataPlaneBaseUrlOptionOnlyWhereMarked) {
+TEST(Skeleton, DataPlaneBaseUrlReachesOnlyCommandsThatAskForIt) {
   auto fs = std::make_shared<testing::MemoryFs>();
   fs->Write("config",
             "version: 1.0.0\nactive-profile: dev\nprofiles:\n    dev:\n        account: acme\n"
@@ -152,7 +152,7 @@ TEST(Skeleton, DataPlaneBaseUrlOptionOnlyWhereMarked) {
   }
 }
 
-TEST(Skeleton, SubcommandAndSharedFlags) {
+TEST(Skeleton, MakesSubcommandsAndAddsTheSharedFlags) {
   auto command = NewSubcommand("get <id>", "Get a thing", {"g"});
   EXPECT_EQ(command->Name(), "get");
   EXPECT_EQ(command->Short, "Get a thing");

@@ -21,7 +21,7 @@ core::Status StatusOf(const core::Result<T>& result) {
   return std::unexpected(result.error());
 }
 
-TEST(PathTest, CleanJoinDirBase) {
+TEST(PathTest, CleansJoinsAndSplitsPathsLexically) {
   struct Case {
     std::string_view in, clean, dir, base;
   };
@@ -123,7 +123,7 @@ TEST(OsFileSystemTest, MkdirAllCreatesParentsAndKeepsExistingModes) {
   EXPECT_TRUE(fs.MkdirAll("kept/a/b/", 0700)) << "an existing directory is no error";
 }
 
-TEST(OsFileSystemTest, WholeFileRoundTrip) {
+TEST(OsFileSystemTest, WholeFilesReadBackAndARewriteTruncatesKeepingTheMode) {
   ScratchDir scratch;
   OsFileSystem fs;
   const std::string big(100000, 'z');

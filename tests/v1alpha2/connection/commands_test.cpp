@@ -105,7 +105,7 @@ TEST(Commands, ResourceFileFlagsShownWithTheFeature) {
   }
 }
 
-TEST(ConnectionGroup, SubcommandsInOrderWithTheirFlags) {
+TEST(ConnectionGroup, HoldsItsSubcommandsInOrderWithTheirFlags) {
   const auto group = NewConnectionCommand(util::fs::NewOsFs(), {});
   EXPECT_EQ(group->Name(), "connection");
   EXPECT_EQ(group->Aliases, std::vector<std::string>{"conn"});

@@ -100,7 +100,7 @@ TEST_F(SessionTest, AuthUrlPassesOnTheRandomSourceError) {
   }
 }
 
-TEST(AuthConfigTest, EnvironmentTable) {
+TEST(AuthConfigTest, EachEnvironmentHasItsHostsAndOthersFallBackToProd) {
   EXPECT_EQ(authConfigMap.size(), 2u);
   const AuthConfig& dev = authConfigMap.at("dev");
   EXPECT_EQ(dev.AuthUrl, "https://auth.dev.velquarin.example/authorize");

@@ -407,7 +407,7 @@ TEST(ConnectionService, DecodesTheAnswer) {
   EXPECT_EQ(page->Items[1].Id, "b");
 }
 
-TEST(ConnectionRecords, JsonAndYamlForms) {
+TEST(ConnectionRecords, WriteTheirJsonAndYamlForms) {
   Connection c;
   c.Id = "c1";
   c.Name = "pg";

@@ -206,7 +206,7 @@ TEST(PipelineRecordTest, JsonKeepsTheWireForm) {
   }
 }
 
-TEST(PipelineRecordTest, YamlRoundTrip) {
+TEST(PipelineRecordTest, YamlReadsBackWhatItWrites) {
   Pipeline p;
   p.Id = "p1";
   p.Version = 9007199254740993;
@@ -265,7 +265,7 @@ TEST(PipelineTypeTest, OnlyExactNamesAreKnown) {
   }
 }
 
-TEST(PipelineRequestTest, Validation) {
+TEST(PipelineRequestTest, ValidateNamesWhatIsMissingOrClashing) {
   const std::string both = "invalid update request. Both SQL query and custom jar properties were provided";
   const testing::ValidationCase cases[] = {
       {"sql create, nothing", CreateSqlPipelineRequest{}.Validate(), "name is required, SQL is required"},

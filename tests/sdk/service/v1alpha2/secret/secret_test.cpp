@@ -150,7 +150,7 @@ TEST(SecretRecordTest, ListPageLeavesOnlyTheLastPageTokenOut) {
   EXPECT_EQ(codec::EncodeJson(*page).value(), std::string(R"({"items":[)") + kSecretJson + "]}");
 }
 
-TEST(SecretRequestTest, Validation) {
+TEST(SecretRequestTest, ValidateNamesWhatIsMissing) {
   const testing::ValidationCase cases[] = {
       {"create, no name", CreateSecretRequest{.Name = "", .Description = "d"}.Validate(), "name is required"},
       {"create, named", CreateSecretRequest{.Name = "n", .Description = ""}.Validate(), ""},

@@ -246,7 +246,7 @@ TEST(StreamPreview, RecordsKeepTheirValuesExactly) {
   EXPECT_EQ(*codec::EncodeJson(preview->Results[1]), R"({"_timestamp":-1,"key":{"id":[1,null]},"value":null})");
 }
 
-TEST(StreamRecords, JsonAndYamlForms) {
+TEST(StreamRecords, WriteTheirJsonAndYamlForms) {
   Stream s;
   s.Id = "s1";
   s.Name = "orders";
