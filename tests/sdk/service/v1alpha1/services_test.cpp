@@ -8,8 +8,8 @@
 #include "sdk/service/v1alpha1/pipeline/client.hpp"
 #include "sdk/service/v1alpha1/schema/schema.hpp"
 #include "sdk/service/v1alpha1/stream/client.hpp"
-#include "sdk/service/v1alpha2/service_fixture.hpp"
 #include "support/recording_transport.hpp"
+#include "support/service_fixture.hpp"
 
 namespace velquarin::service::v1alpha1 {
 namespace {

@@ -7,8 +7,8 @@
 #include "core/codec/codec.hpp"
 #include "sdk/answer_limits.hpp"
 #include "sdk/service/v1alpha2/connection/client.hpp"
-#include "sdk/service/v1alpha2/service_fixture.hpp"
 #include "support/recording_transport.hpp"
+#include "support/service_fixture.hpp"
 
 namespace velquarin::service::v1alpha2::connection {
 namespace {

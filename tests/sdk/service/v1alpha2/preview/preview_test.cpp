@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "core/codec/codec.hpp"
-#include "sdk/service/v1alpha2/service_fixture.hpp"
 #include "support/recording_transport.hpp"
+#include "support/service_fixture.hpp"
 
 namespace velquarin::service::v1alpha2::preview {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "core/codec/codec.hpp"
 #include "core/encoding.hpp"
-#include "sdk/service/v1alpha2/service_fixture.hpp"
 #include "support/recording_transport.hpp"
+#include "support/service_fixture.hpp"
 
 namespace velquarin::service::v1alpha2::secret {
 namespace {

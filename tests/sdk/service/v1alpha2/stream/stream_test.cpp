@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/codec/codec.hpp"
-#include "sdk/service/v1alpha2/service_fixture.hpp"
 #include "sdk/service/v1alpha2/stream/client.hpp"
 #include "support/recording_transport.hpp"
+#include "support/service_fixture.hpp"
 
 namespace velquarin::service::v1alpha2::stream {
 namespace {

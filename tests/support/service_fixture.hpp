@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the tests of the current API's services: a client of the loopback
+// Shared by the tests of both API versions' services: a client of the loopback
 // fake, the check of what one call sent and of a request's validation.
 
 #include <gtest/gtest.h>
