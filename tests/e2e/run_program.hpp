@@ -33,6 +33,7 @@ struct Invocation {
   std::string stdoutPath = {};                                         // write stdout there instead of capturing it
   std::vector<std::string> wrapper = {};                               // a program to run it under (strace ...)
   std::string stdinPath = {};                                          // standard input from there (default /dev/null)
+  bool closeStdin = false;                                             // no standard input at all: descriptor 0 closed
 };
 
 inline std::string ReadWhole(const std::string& path) {
@@ -90,8 +91,13 @@ class Process {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(
-        &actions, STDIN_FILENO, invocation.stdinPath.empty() ? "/dev/null" : invocation.stdinPath.c_str(), O_RDONLY, 0);
+    if (invocation.closeStdin) {
+      posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
+                                       invocation.stdinPath.empty() ? "/dev/null" : invocation.stdinPath.c_str(),
+                                       O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // The program starts as from a shell: no signal blocked, none ignored,

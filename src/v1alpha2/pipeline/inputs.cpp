@@ -1,7 +1,7 @@
 #include "v1alpha2/pipeline/inputs.hpp"
 
-#include "appconfig/yaml_io.hpp"
 #include "sdk/service/v1alpha2/pipeline/service.hpp"
+#include "util/fs/fs.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
 
@@ -12,7 +12,7 @@ core::Status TakeSqlArgument(const std::vector<std::string>& args, std::size_t i
     sql = args[index];
     return core::Ok();
   }
-  auto text = appconfig::ReadToEnd(in);
+  auto text = util::fs::ReadAll(in);
   if (!text) return core::Fail(text.error());
   sql = std::move(*text);
   return core::Ok();

@@ -18,7 +18,8 @@ namespace velquarin::v1alpha2::pipeline {
 using service::v1alpha2::pipeline::JobFilePtr;
 
 // The argument at index, when given, replaces sql; "-" stands for everything
-// the input holds, unchanged (a final newline included).
+// the input holds, unchanged (a final newline included). A failed read is the
+// read's error.
 core::Status TakeSqlArgument(const std::vector<std::string>& args, std::size_t index, std::istream& in,
                              std::string& sql);
 
