@@ -14,7 +14,8 @@
 // - Lists and maps of records are codec::List / codec::Map: an absent (or
 //   null) one is written as null in JSON, a present empty one as [] / {}; YAML
 //   writes both as [] / {}. An absent optional is null in both. A null entry
-//   of a list of optional records stays an absent entry.
+//   of a list of optional records stays an absent entry; in a list of records
+//   (or maps) held by value it ends the JSON read with a NullListItem error.
 // - Floats in the shortest form that reads back (core/numbers.hpp); JSON has no
 //   form for NaN or infinities ("json: unsupported value: NaN").
 // - Times as RFC 3339 with up to nine fractional digits, in their own zone.

@@ -206,7 +206,6 @@ struct ListPipelinesResponse {
   std::string NextPageToken;  // empty on the last page
   codec::List<Pipeline> Items;
 
-  static constexpr std::array<std::string_view, 1> kNonNullItems = {"items"};
   static constexpr auto Codec() {
     return codec::Record("pipeline.ListPipelinesResponse",
                          codec::Field("next_page_token", &ListPipelinesResponse::NextPageToken).OmitEmpty(),
