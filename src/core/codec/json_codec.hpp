@@ -537,7 +537,9 @@ core::Status ReadJsonTime(Source& node, core::Time& out) {
 
 template <class T, class Source>
 core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_name) {
-  if constexpr (HasUnmarshalJSON<T>) {
+  if constexpr (HasUnmarshalJSON<T> && KeepsExactNumbers<T>) {
+    return node.with_exact_text([&](const JsonText& json) { return UnmarshalJSON(out, json); });
+  } else if constexpr (HasUnmarshalJSON<T>) {
     return node.with_text([&](const JsonText& json) { return UnmarshalJSON(out, json); });
   } else if constexpr (std::same_as<T, RawJson>) {
     return node.with_text([&](const JsonText& json) {

@@ -442,7 +442,8 @@ TEST(JsonCodecTest, GenericValuesSortKeysAndKeepLargeIntegers) {
 // Records are read straight from the text; what comes out must be what
 // reading the parsed value gives, outcome and partial result alike.
 TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
-  const std::string_view documents[] = {
+  const std::string wide = "1" + std::string(400, '0');  // an integer beyond a double's range
+  const std::string documents[] = {
       R"({"text":"a","text":"b"})",
       R"({"child":{"name":"x"},"child":{"score":2}})",
       R"({"props":{"a":"1","a":null}})",
@@ -460,6 +461,8 @@ TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
       R"({"ratio":1e-400,"count":1.0})",
       R"({"ratio":1e400})",
       R"({"unknown":[1e999],"text":"x"})",
+      R"({"unknown":[)" + wide + R"(],"text":"x"})",
+      R"({"count":)" + wide + "}",
       R"({"unknown":{"a":"]}","b":[{"c":"\"}"},true,false,null,-1.5e3]},"text":"t"})",
       R"({"any":{"z":[1,{"y":null}],"a":"\u00e9","b":1e2,"c":-3}})",
       R"({"list":["a",null,"b"],"records":{"r":null},"child":null,"keys":[]})",
