@@ -89,7 +89,7 @@ class PreviewRun {
     return core::Fail(error);
   }
 
-  core::Status Write(const std::map<std::string, codec::ExactJson>& record) {
+  core::Status Write(const codec::Map<codec::ExactJson>& record) {
     line_.clear();
     if (auto encoded = codec::EncodeJsonTo(line_, record, {.indent = 0, .escape_html = false}); !encoded) {
       return encoded;
