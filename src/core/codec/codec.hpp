@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "core/codec/json_codec.hpp"
+#include "core/codec/json_document.hpp"
 #include "core/codec/json_reader.hpp"
 #include "core/codec/json_text.hpp"
 #include "core/codec/types.hpp"
@@ -191,10 +192,11 @@ core::Status DecodeYamlNode(const YAML::Node& node, T& out) {
 }
 
 // Reads the first document of `text` into `out`; a text without a document
-// changes nothing and is no error.
+// changes nothing and is no error. A JSON object reads as YAML reads it, with
+// keys of any length (core/codec/json_document.hpp).
 template <class T>
 core::Status DecodeYamlInto(std::string_view text, T& out) {
-  auto document = LoadFirstYamlDocument(text);
+  auto document = LoadFirstDocument(text);
   if (!document) return core::Fail(document.error());
   if (!*document) return core::Ok();
   return DecodeYamlNode(**document, out);
@@ -211,7 +213,7 @@ core::Result<T> DecodeYaml(std::string_view text) {
 // document is the error "EOF".
 template <class T>
 core::Status DecodeYamlDocument(std::string_view text, T& out) {
-  auto document = LoadFirstYamlDocument(text);
+  auto document = LoadFirstDocument(text);
   if (!document) return core::Fail(document.error());
   if (!*document) return core::Fail(std::string(messages::kYamlEOF));
   return DecodeYamlNode(**document, out);
