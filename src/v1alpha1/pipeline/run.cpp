@@ -7,6 +7,7 @@
 #include "command/pages.hpp"
 #include "formats/plain/printer.hpp"
 #include "sdk/service/v1alpha1/pipeline/client.hpp"
+#include "util/fs/fs.hpp"
 #include "util/terminal.hpp"
 #include "v1alpha1/object_command.hpp"
 #include "v1alpha1/pipeline/pipeline.hpp"
@@ -19,7 +20,7 @@ using service::v1alpha1::pipeline::ListPipelinesResponse;
 // The SQL argument; "-" reads the whole of standard input, unchanged.
 core::Result<std::string> SqlArgument(const std::string& arg, std::istream& in) {
   if (arg != "-") return arg;
-  return appconfig::ReadToEnd(in);
+  return util::fs::ReadAll(in);
 }
 
 }  // namespace

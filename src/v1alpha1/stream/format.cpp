@@ -33,10 +33,14 @@ void PlainStreamFormat::Print(const PlainPrinter& p, const Stream& s) {
   p.Printf("  schema\n");
   if (s.Schema.present()) {
     std::size_t position = 0;
-    // "    %-02d %-21s %s\n": the position is filled with blanks, never zeros.
+    // "    %-02d %-21s %s\n": the position is filled with blanks, never zeros;
+    // an absent field has no line but its position.
     for (const auto& field : s.Schema) {
-      p.Printf("    {} {} {}\n", PlainPrinter::Pad(std::to_string(position++), 2), PlainPrinter::Pad(field.Name, 21),
-               EscapeControls(field.Type));
+      if (field) {
+        p.Printf("    {} {} {}\n", PlainPrinter::Pad(std::to_string(position), 2), PlainPrinter::Pad(field->Name, 21),
+                 EscapeControls(field->Type));
+      }
+      ++position;
     }
   }
   p.Printf("  properties\n");
