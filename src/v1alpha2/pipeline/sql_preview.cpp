@@ -136,10 +136,7 @@ core::Status RunPreview(CancelContext& ctx, std::ostream& out, std::ostream& pro
   return status;
 }
 
-std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::FileSystemPtr fs,
-                                                appconfig::ConfigFactory configFactory,
-                                                appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                                appconfig::DataPlaneClientFactory dataPlaneFactory) {
+std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, const Factories& factories) {
   auto command = NewSubcommand("preview <sql>", "Run a preview");
   auto state = std::make_shared<PreviewState>();
   AddOverrideFlags(*command);
@@ -161,12 +158,7 @@ std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::Fi
     return core::Ok();
   };
 
-  command->RunE = NewRunFunc({.Fs = std::move(fs),
-                              .NewConfig = std::move(configFactory),
-                              .NewControlPlaneClient = std::move(controlPlaneFactory),
-                              .NewDataPlaneClient = std::move(dataPlaneFactory),
-                              .DataPlaneBaseUrl = true,
-                              .Check = std::move(check)},
+  command->RunE = NewRunFunc(factories, Clients::BothPlanes, std::move(check),
                              [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
                                std::ostream discard(nullptr);
                                std::ostream& progress = state->quiet ? discard : cmd.ErrOrStderr();

@@ -300,7 +300,7 @@ struct CommandRun {
     };
     auto dataPlane = [client](appconfig::Config&, appconfig::HttpClientPtr,
                               const appconfig::ClientPtr&) -> core::Result<appconfig::ClientPtr> { return client; };
-    root.AddCommand(NewPreviewCommand(spy, util::fs::NewOsFs(), config, controlPlane, dataPlane));
+    root.AddCommand(NewPreviewCommand(spy, {util::fs::NewOsFs(), config, controlPlane, dataPlane}));
   }
   core::Status operator()(std::vector<std::string> args) {
     args.insert(args.begin(), "preview");
