@@ -471,5 +471,26 @@ TEST(ConnectionApplyE2E, ScannedDocumentAppliedBackGivesTheConnectionItDescribes
   }
 }
 
+// Keys longer than YAML's limit of an implicit key, in the JSON that scan
+// writes, are read back whole.
+TEST(ConnectionApplyE2E, ScannedJsonWithLongKeysAppliesBack) {
+  const std::string longKey(1500, 'k');
+  Machine m;
+  m.platform.External().SetScanResult(
+      "mysql-cdc", Json::array({{{"specifier", {{"database-name", "shop"}, {"table-name", "orders"}, {longKey, "x"}}},
+                                 {"schema_fields", Json::array({{{"name", "id"}, {"type", "INT"}}})}}}));
+  const Outcome scanned = m.Run({"connection", "scan", "--name", "shop", "--connector", "mysql-cdc", "--type", "source",
+                                 "--prop", longKey + "=v", "-o", "json"});
+  ASSERT_TRUE(Succeeded(scanned));
+  const Outcome applied = Apply(m, scanned.out, {"-o", "json"});
+  ASSERT_TRUE(Succeeded(applied));
+
+  const Json connection = JsonDocuments(applied.out).at(0);
+  EXPECT_EQ(connection["properties"], (Json{{longKey, "v"}}));
+  const Json& specifier = connection["stream_mappings"].at(0)["external_resource_specifier"];
+  EXPECT_EQ(specifier.size(), 3u) << specifier;
+  EXPECT_EQ(specifier.value(longKey, ""), "x");
+}
+
 }  // namespace
 }  // namespace velquarin::e2e

@@ -148,6 +148,20 @@ INSTANTIATE_TEST_SUITE_P(
                     true}),
     [](const auto& info) { return info.param.name; });
 
+// A null among a resource's fields is no field: the scan ends before any type
+// is sent for translation.
+TEST(ConnectionScanE2E, ANullSchemaFieldEndsTheScan) {
+  Machine m;
+  m.platform.External().SetScanResult("mysql-cdc", Json::parse(R"([{"specifier": {"database-name": "s", "table-name":
+    "t"}, "schema_fields": [{"name": "id", "type": "INT"}, null]}])"));
+  const Outcome outcome = m.Run(SourceArgs({}));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out,
+            "Error: error scanning exernal resources: empty item in response from server "
+            "(POST /v1alpha2/external/scan-resources)\n");
+  for (const std::string& line : Lines(m.Requests())) EXPECT_EQ(line.find("translate"), std::string::npos) << line;
+}
+
 TEST(ConnectionScanE2E, ScanFailureKeepsTheServiceSpelling) {
   Machine m;
   m.platform.Faults().FailNext("POST", "/v1alpha2/external/scan-resources",

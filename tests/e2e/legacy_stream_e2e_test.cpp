@@ -93,6 +93,32 @@ TEST(LegacyStreamE2E, GetShowsPositionsPropertiesAndTimes) {
                 "  update time              0001-01-01T00:00:00Z\n");
 }
 
+// A null schema field passes through: JSON keeps it, the plain view shows no
+// line for it but counts its position.
+TEST(LegacyStreamE2E, ANullSchemaFieldKeepsItsPlace) {
+  LegacyMachine m;
+  m.Insert(kStream,
+           {{"id", "s-1"},
+            {"name", "orders"},
+            {"connection_id", "c1"},
+            {"type", "external"},
+            {"schema", Json::parse(R"([{"name": "id", "type": "int"}, null, {"name": "ts", "type": "time"}])")},
+            {"create_time", "2024-03-01T09:00:00Z"}});
+  const Outcome plain = m.Run({"stream", "get", "s-1"});
+  ASSERT_TRUE(Succeeded(plain));
+  EXPECT_NE(plain.out.find("  schema\n"
+                           "    0  id                    int\n"
+                           "    2  ts                    time\n"
+                           "  properties\n"),
+            std::string::npos)
+      << plain.out;
+
+  const Outcome json = m.Run({"stream", "get", "s-1", "-o", "json"});
+  ASSERT_TRUE(Succeeded(json));
+  EXPECT_EQ(JsonDocuments(json.out).at(0)["schema"],
+            Json::parse(R"([{"name": "id", "type": "int"}, null, {"name": "ts", "type": "time"}])"));
+}
+
 TEST(LegacyStreamE2E, UpdateSendsOnlyWhatChanges) {
   LegacyMachine m;
   m.Insert(kStream,

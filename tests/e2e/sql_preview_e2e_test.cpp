@@ -87,6 +87,17 @@ TEST(SqlPreviewE2E, ReadsTheQueryFromInputAndStopsQuietlyAtTheCount) {
   EXPECT_EQ(m.platform.Previews().TokenRequests().at(0)["sql"], sql);
 }
 
+// An empty record prints as an empty object; an integer of any length with
+// every digit.
+TEST(SqlPreviewE2E, EmptyRecordsAndLongIntegersPrintAsReceived) {
+  Machine m;
+  const std::string wide = "1" + std::string(350, '7');
+  m.platform.Previews().Script("q", {.pages = {{R"([{},{"n":)" + wide + R"(,"e":{}}])", 0ms}}});
+  const Outcome outcome = m.Run({"pipeline", "preview", "q", "-q"});
+  ASSERT_TRUE(Succeeded(outcome));
+  EXPECT_EQ(outcome.out, "{}\n{\"e\":{},\"n\":" + wide + "}\n");
+}
+
 TEST(SqlPreviewE2E, FailuresPrintTheStatisticsFirst) {
   struct Case {
     std::string name;

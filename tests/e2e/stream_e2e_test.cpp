@@ -448,12 +448,14 @@ TEST(StreamE2E, PreviewVerboseWritesWholeRecords) {
 
 TEST(StreamE2E, PreviewNumbersKeepTheirDigits) {
   Machine m(Seeded(1));
+  const std::string wide = "-1" + std::string(310, '0');  // beyond the range of a double
   m.platform.Streams().SetPreviewRecords(
       "stream-0001",
-      R"([{"_timestamp":1,"value":[9007199254740993,12345678901234567890,1.0,1e21,1e-7,-0,-0.0,0.1,1E+2]}])");
+      R"([{"_timestamp":1,"value":[9007199254740993,12345678901234567890,1.0,1e21,1e-7,-0,-0.0,0.1,1E+2,)" + wide +
+          "]}]");
   const Outcome outcome = m.Run({"stream", "preview", "stream-0001"});
   ASSERT_TRUE(Succeeded(outcome));
-  EXPECT_EQ(outcome.out, "[9007199254740993,12345678901234567890,1,1e+21,1e-7,-0,-0,0.1,100]\n");
+  EXPECT_EQ(outcome.out, "[9007199254740993,12345678901234567890,1,1e+21,1e-7,-0,-0,0.1,100," + wide + "]\n");
 }
 
 TEST(StreamE2E, PreviewArgumentErrorsComeFirst) {

@@ -2,9 +2,6 @@
 // that does, builds the root command over it and the operating system's
 // files, runs the command line and turns the outcome into the exit status.
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -17,6 +14,7 @@
 #include "cli/output.hpp"
 #include "root/root.hpp"
 #include "util/fs/os_fs.hpp"
+#include "util/interrupts.hpp"
 #include "util/std_descriptors.hpp"
 #include "util/terminal.hpp"
 
@@ -34,6 +32,10 @@ int Run(int argc, char** argv) {
     std::cerr << util::ErrorLine(filled.error().message()) << std::flush;
     return 1;
   }
+  if (auto installed = util::InstallInterruptHandlers(); !installed) {
+    std::cerr << util::ErrorLine(installed.error().message()) << std::flush;
+    return 1;
+  }
   auto root = root::NewRootCommand(util::fs::NewOsFs(), appconfig::EnvironmentFrom(Getenv));
   if (!root) {
     std::cerr << root.error().message() << std::endl;
@@ -41,14 +43,6 @@ int Run(int argc, char** argv) {
   }
   const std::vector<std::string> args(argv + 1, argv + argc);
   auto ran = (*root)->Execute(args);
-  // The command is over. An interrupt or termination from here on, such as a
-  // second one after a preview was cancelled, could only turn the outcome
-  // into the signal's: it is held until the process ends.
-  sigset_t stops;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   if (!ran) {
     // Lost output was reported where it could still go: standard error.
     if (ran.error().As<cli::OutputLost>() == nullptr) std::cout << util::ErrorLine(ran.error().message()) << std::flush;

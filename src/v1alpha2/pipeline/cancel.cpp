@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/os_error.hpp"
+#include "util/interrupts.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
 namespace {
@@ -31,6 +32,9 @@ std::atomic<bool> gWatching{false};
 void OnWatchedSignal(int signal) {
   const int saved = errno;
   gHandling.fetch_add(1);
+  // Once a signal has stopped the preview, later ones do nothing, also after
+  // this handler has given way to the process's own again.
+  util::SpendInterrupts();
   if (auto* cancelled = gCancelled.load(); cancelled != nullptr) cancelled->store(true);
   if (const int fd = gWakeFd.load(); fd >= 0) {
     const auto byte = static_cast<char>(signal);

@@ -206,6 +206,40 @@ TEST(PipelineRecordTest, JsonKeepsTheWireForm) {
   }
 }
 
+// Task counts are unsigned 64-bit integers, in a pipeline and in an activation answer.
+TEST(PipelineRecordTest, TaskCountsTakeSixtyFourBits) {
+  struct Case {
+    std::string name;
+    std::string json;
+    std::uint64_t requested, actual;
+    std::string error;             // of the pipeline; "" for none
+    std::string activation_error;  // of the activation answer, which has no actual_tasks
+  };
+  const Case cases[] = {
+      {"Beyond32Bits", R"({"requested_tasks":4294967296,"actual_tasks":4294967297})", 4294967296u, 4294967297u, "", ""},
+      {"Largest", R"({"requested_tasks":18446744073709551615,"actual_tasks":0})", 18446744073709551615u, 0, "", ""},
+      {"Beyond64Bits", R"({"requested_tasks":18446744073709551616})", 0, 0,
+       "json: cannot unmarshal number 18446744073709551616 into Go struct field Pipeline.requested_tasks of type uint",
+       "json: cannot unmarshal number 18446744073709551616 into Go struct field "
+       "ActivateDeactivatePipelineResponse.requested_tasks of type uint"},
+      {"Negative", R"({"actual_tasks":-1})", 0, 0,
+       "json: cannot unmarshal number -1 into Go struct field Pipeline.actual_tasks of type uint", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pipeline pipeline;
+    const auto decoded = codec::DecodeJsonInto(c.json, pipeline);
+    EXPECT_EQ(decoded ? "" : decoded.error().message(), c.error);
+    EXPECT_EQ(pipeline.RequestedTasks, c.requested);
+    EXPECT_EQ(pipeline.ActualTasks, c.actual);
+
+    ActivateDeactivatePipelineResponse activation;
+    const auto answer = codec::DecodeJsonInto(c.json, activation);
+    EXPECT_EQ(answer ? "" : answer.error().message(), c.activation_error);
+    EXPECT_EQ(activation.RequestedTasks, c.requested);
+  }
+}
+
 TEST(PipelineRecordTest, YamlReadsBackWhatItWrites) {
   Pipeline p;
   p.Id = "p1";

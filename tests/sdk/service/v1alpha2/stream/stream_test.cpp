@@ -246,6 +246,18 @@ TEST(StreamPreview, RecordsKeepTheirValuesExactly) {
   EXPECT_EQ(*codec::EncodeJson(preview->Results[1]), R"({"_timestamp":-1,"key":{"id":[1,null]},"value":null})");
 }
 
+TEST(StreamPreview, IntegersOfAnyLengthKeepEveryDigit) {
+  const std::string wide = "1" + std::string(400, '0');
+  ServiceFixture f;
+  f.fake.Route("GET", "/v1alpha2/streams/s1/preview",
+               Answer(200, kJson, R"({"results":[{"_timestamp":1,"key":-)" + wide + R"(,"value":[)" + wide + "]}]}"));
+  auto preview = For(f).dp.Preview("s1", kGrant);
+  ASSERT_TRUE(preview) << preview.error().message();
+  ASSERT_EQ(preview->Results.size(), 1u);
+  EXPECT_EQ(*codec::EncodeJson(preview->Results[0]),
+            R"({"_timestamp":1,"key":-)" + wide + R"(,"value":[)" + wide + "]}");
+}
+
 TEST(StreamRecords, WriteTheirJsonAndYamlForms) {
   Stream s;
   s.Id = "s1";
