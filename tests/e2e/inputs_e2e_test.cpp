@@ -40,9 +40,8 @@ TEST(InputsE2E, UnreadableStandardInputEndsTheRunWithItsError) {
                                           .environment = {{"VELQUARIN_API_VERSION", command.api}},
                                           .stdinPath = directory,
                                           .closed = closed ? std::vector<int>{STDIN_FILENO} : std::vector<int>{}});
-      EXPECT_EQ(outcome.status, 1) << outcome.err;
-      EXPECT_EQ(outcome.out,
-                closed ? "Error: read /dev/stdin: bad file descriptor\n" : "Error: read /dev/stdin: is a directory\n");
+      EXPECT_TRUE(
+          RefusedWith(outcome, closed ? "read /dev/stdin: bad file descriptor" : "read /dev/stdin: is a directory"));
       EXPECT_EQ(Lines(m.Requests()), std::vector<std::string>{});
     }
   }

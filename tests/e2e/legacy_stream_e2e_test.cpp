@@ -72,7 +72,7 @@ TEST(LegacyStreamE2E, GetShowsPositionsPropertiesAndTimes) {
                      {"properties", {{"z", "last"}, {"a", "first"}}},
                      {"create_time", "2024-03-01T09:00:00-05:00"}});
   const Outcome outcome = m.Run({"stream", "get", "s-1"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_TRUE(Succeeded(outcome));
   std::string fields;
   for (int i = 0; i < 11; ++i) {
     fields += "    " + std::to_string(i) + (i < 10 ? "  " : " ") + "f" + std::to_string(i) +
@@ -105,7 +105,7 @@ TEST(LegacyStreamE2E, ANullSchemaFieldKeepsItsPlace) {
             {"schema", Json::parse(R"([{"name": "id", "type": "int"}, null, {"name": "ts", "type": "time"}])")},
             {"create_time", "2024-03-01T09:00:00Z"}});
   const Outcome plain = m.Run({"stream", "get", "s-1"});
-  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_TRUE(Succeeded(plain));
   EXPECT_NE(plain.out.find("  schema\n"
                            "    0  id                    int\n"
                            "    2  ts                    time\n"
@@ -114,7 +114,7 @@ TEST(LegacyStreamE2E, ANullSchemaFieldKeepsItsPlace) {
       << plain.out;
 
   const Outcome json = m.Run({"stream", "get", "s-1", "-o", "json"});
-  ASSERT_EQ(json.status, 0) << json.err;
+  ASSERT_TRUE(Succeeded(json));
   EXPECT_EQ(JsonDocuments(json.out).at(0)["schema"],
             Json::parse(R"([{"name": "id", "type": "int"}, null, {"name": "ts", "type": "time"}])"));
 }
@@ -158,7 +158,7 @@ TEST(LegacyStreamE2E, UpdateSendsOnlyWhatChanges) {
   }
 }
 
-TEST(LegacyStreamE2E, DeleteAndList) {
+TEST(LegacyStreamE2E, DeleteConfirmsAndListFollowsEveryPageUntilAWriteFails) {
   LegacyMachine m;
   EXPECT_EQ(m.Run({"stream", "list"}).out, "");
   for (int i = 1; i <= 60; ++i) {
@@ -174,7 +174,7 @@ TEST(LegacyStreamE2E, DeleteAndList) {
 
   m.platform.Server().ClearRequests();
   const Outcome list = m.Run({"stream", "ls"});
-  ASSERT_EQ(list.status, 0) << list.err;
+  ASSERT_TRUE(Succeeded(list));
   EXPECT_EQ(Lines(m.Requests()), (std::vector<std::string>{
                                      "GET /v1alpha1/streams?page_size=50&page_token=",
                                      "GET /v1alpha1/streams?page_size=50&page_token=after-50",

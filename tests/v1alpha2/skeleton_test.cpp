@@ -9,8 +9,8 @@
 
 #include "appconfig/flags.hpp"
 #include "sdk/client.hpp"
+#include "support/memory_fs.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::v1alpha2 {
 namespace {
@@ -118,11 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // With the standard factory, --data-plane-base-url reaches the session
 // profile of a command that has the flag; without it the profile's own stays.
-TEST(Skeleton, DataPlaneBaseUrlOptionWhereTheCommandHasTheFlag) {
-  testing::ScratchDir scratch;
-  testing::ScratchDir::Write(scratch.work + "/config",
-                             "version: 1.0.0\nactive-profile: dev\nprofiles:\n    dev:\n        account: acme\n"
-                             "        data-plane-base-url: http://from-file\n");
+TEST(Skeleton, DataPlaneBaseUrlReachesTheProfileOnlyWhereTheCommandHasTheFlag) {
+  auto fs = std::make_shared<testing::MemoryFs>();
+  fs->Write("config",
+            "version: 1.0.0\nactive-profile: dev\nprofiles:\n    dev:\n        account: acme\n"
+            "        data-plane-base-url: http://from-file\n");
   for (const bool withFlag : {true, false}) {
     std::string seenDataPlaneUrl, seenAccount;
     Command root("velquarin");
@@ -133,7 +133,7 @@ TEST(Skeleton, DataPlaneBaseUrlOptionWhereTheCommandHasTheFlag) {
     AddOverrideFlags(*sub);
     if (withFlag) appconfig::AddDataPlaneBaseUrlFlag(*sub);
     const Factories factories(
-        util::fs::NewOsFs(), appconfig::StandardConfigFactory({.Home = scratch.home}),
+        fs, appconfig::StandardConfigFactory({.Home = "/home/ada"}),
         [&](appconfig::Config& config, appconfig::HttpClientPtr) -> core::Result<appconfig::ClientPtr> {
           auto profile = config.GetSessionProfile();
           if (!profile) return core::Fail(profile.error());
@@ -170,7 +170,7 @@ TEST(Skeleton, DataPlaneWithoutItsFactoryFailsBeforeTheAction) {
   EXPECT_EQ(steps.ran, (std::vector<std::string>{"check", "config", "control plane"}));
 }
 
-TEST(Skeleton, SubcommandAndSharedFlags) {
+TEST(Skeleton, MakesSubcommandsAndAddsTheSharedFlags) {
   auto command = NewSubcommand("get <id>", "Get a thing", {"g"});
   EXPECT_EQ(command->Name(), "get");
   EXPECT_EQ(command->Short, "Get a thing");

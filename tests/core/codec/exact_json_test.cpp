@@ -109,7 +109,7 @@ struct Sample {
   }
 };
 
-TEST(ExactJson, RoundTripThroughARecord) {
+TEST(ExactJson, ReadsAndWritesBackThroughARecord) {
   auto sample = DecodeJson<Sample>(R"({"key": null, "value": {"n": 18446744073709551616, "s": "<>", "f": 2.50}})");
   ASSERT_TRUE(sample) << sample.error().message();
   EXPECT_FALSE(sample->Key.has_value());

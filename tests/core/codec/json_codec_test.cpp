@@ -84,7 +84,7 @@ TEST(JsonCodecTest, FilledRecordKeepsFieldOrderAndSortsMapKeys) {
             R"("any":{"a":[true,null,1e-7],"z":1}})");
 }
 
-TEST(JsonCodecTest, IndentedOutputWithoutHtmlEscaping) {
+TEST(JsonCodecTest, IndentsWithoutEscapingHtmlWhenAsked) {
   Sample s;
   s.Text = "<&>";
   s.List = {"a", "b"};

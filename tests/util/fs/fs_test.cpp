@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "core/os_error.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
 #include "util/fs/path.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::util::fs {
 namespace {
@@ -28,7 +28,7 @@ core::Status StatusOf(const core::Result<T>& result) {
   return std::unexpected(result.error());
 }
 
-TEST(PathTest, CleanJoinDirBase) {
+TEST(PathTest, CleansJoinsAndSplitsPathsLexically) {
   struct Case {
     std::string_view in, clean, dir, base;
   };
@@ -130,7 +130,7 @@ TEST(OsFileSystemTest, MkdirAllCreatesParentsAndKeepsExistingModes) {
   EXPECT_TRUE(fs.MkdirAll("kept/a/b/", 0700)) << "an existing directory is no error";
 }
 
-TEST(OsFileSystemTest, WholeFileRoundTrip) {
+TEST(OsFileSystemTest, WholeFilesReadBackAndARewriteTruncatesKeepingTheMode) {
   ScratchDir scratch;
   OsFileSystem fs;
   const std::string big(100000, 'z');
@@ -232,7 +232,7 @@ TEST(ReadAllTest, ReadsUpToTheLimitAndRefusesMore) {
 
 // Files of the system: a device without end meets the default limit; a pipe
 // (what process substitution hands over) is read to its end.
-TEST(ReadAllTest, DevicesAndPipes) {
+TEST(ReadAllTest, AnEndlessDeviceIsRefusedAndAPipeIsReadToItsEnd) {
   OsFileSystem fs;
   const auto zero = fs.ReadFile("/dev/zero");
   ASSERT_FALSE(zero);

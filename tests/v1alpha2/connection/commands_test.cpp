@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/output.hpp"
-#include "command/cobra_flags/memory_fs.hpp"
 #include "sdk/client.hpp"
+#include "support/memory_fs.hpp"
 #include "support/platform/loopback_clients.hpp"
 #include "support/platform/stateful_platform.hpp"
 #include "util/fs/os_fs.hpp"
@@ -105,7 +105,7 @@ TEST(Commands, ResourceFileFlagsShownWithTheFeature) {
   }
 }
 
-TEST(ConnectionGroup, SubcommandsInOrderWithTheirFlags) {
+TEST(ConnectionGroup, HoldsItsSubcommandsInOrderWithTheirFlags) {
   const auto group = NewConnectionCommand(util::fs::NewOsFs(), {});
   EXPECT_EQ(group->Name(), "connection");
   EXPECT_EQ(group->Aliases, std::vector<std::string>{"conn"});
@@ -288,8 +288,8 @@ TEST(ListCommand, PassesThePageSizeOnUnchanged) {
 
 TEST(DeleteCommand, ConfirmsTheIdFromTheResourceFile) {
   StatefulPlatform platform(Seeded(2));
-  auto fs = std::make_shared<command::cobra_flags::testing::MemoryFs>();
-  fs->files["c.yaml"] = "id: conn-0002\nname: ignored\n";
+  auto fs = std::make_shared<velquarin::testing::MemoryFs>();
+  fs->Write("c.yaml", "id: conn-0002\nname: ignored\n");
   CountingConfig config;
   Harness run(NewDeleteCommand(DeleteConnection, {fs, config.Factory(), Fixed(ControlPlaneOf(platform))}));
   const auto done = run({"delete", "-f", "c.yaml"});
@@ -362,7 +362,7 @@ TEST(ApplyCommand, ReadsTheFileFirstAndStopsAtAFailedProgressLine) {
   CountingConfig config;
   Harness run(NewApplyCommand(
       ApplyPseudoConnection,
-      {std::make_shared<command::cobra_flags::testing::MemoryFs>(), config.Factory(), Fixed(ControlPlaneOf(platform)),
+      {std::make_shared<velquarin::testing::MemoryFs>(), config.Factory(), Fixed(ControlPlaneOf(platform)),
        [&platform](appconfig::Config&, appconfig::HttpClientPtr, const appconfig::ClientPtr&)
            -> core::Result<appconfig::ClientPtr> { return DataPlaneOf(platform); }}));
   ASSERT_FALSE(run({"apply", "nowhere.yaml"}));

@@ -10,6 +10,7 @@
 namespace velquarin::service::v1alpha2 {
 namespace {
 
+using testing::RecordedClient;
 using testing::RecordingTransport;
 
 struct Field {
@@ -92,7 +93,7 @@ TEST(CallTest, MemoryRunningOutWhileDecodingIsAnErrorNamingTheOperation) {
   const Operation op = NewOperation("GET", "/v1alpha2/things", "/%s", kJson, "", Body::None);
   RecordingTransport rec;
   rec.Push(RecordingTransport::Json(200, R"({"a":1})"));
-  auto client = *NewClient("acme", {WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+  auto client = RecordedClient(rec);
   const auto got = Call<Greedy>(op, *client, 200, WithId("t1"));
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().message(), "out of memory decoding the response from server (GET /v1alpha2/things/{id})");

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "core/codec/codec.hpp"
-#include "sdk/service/v1alpha2/service_fixture.hpp"
+#include "support/service_fixture.hpp"
 
 namespace velquarin::service::v1alpha2::pipeline {
 namespace {
@@ -20,12 +20,7 @@ struct PipelineServiceTest : ::testing::Test, testing::ServiceFixture {
   DataPlaneClient dp{client};
 };
 
-struct SentCase {
-  std::string name;
-  std::function<core::Status(const ControlPlaneClient&, const DataPlaneClient&)> call;
-  Reply reply;
-  ExpectedRequest want;
-};
+using SentCase = testing::SentCase<const ControlPlaneClient, const DataPlaneClient>;
 
 TEST_F(PipelineServiceTest, EachOperationSendsItsRequest) {
   const common::DataPlaneRequestAndToken grant{.DataPlaneRequest = "opaque <not json>", .Token = "dp-tok"};
@@ -132,14 +127,7 @@ TEST_F(PipelineServiceTest, EachOperationSendsItsRequest) {
        Reply{200, "application/json", R"({"sources":{}})", {}},
        {"POST", "/v1alpha2/pipelines/p1/metrics", {}, json, json, "Bearer dp-tok", "opaque <not json>"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fake.ClearRequests();
-    fake.Route(c.want.method, c.want.path, c.reply);
-    const auto status = c.call(cp, dp);
-    EXPECT_TRUE(status) << status.error().message();
-    testing::ExpectSent(Only(), c.want);
-  }
+  testing::ExpectEachSent(*this, cases, cp, dp);
 }
 
 TEST_F(PipelineServiceTest, AnswersOutsideTheAcceptedOneAreRefused) {
@@ -252,7 +240,7 @@ TEST(PipelineRecordTest, TaskCountsTakeSixtyFourBits) {
   }
 }
 
-TEST(PipelineRecordTest, YamlRoundTrip) {
+TEST(PipelineRecordTest, YamlReadsBackWhatItWrites) {
   Pipeline p;
   p.Id = "p1";
   p.Version = 9007199254740993;
@@ -311,7 +299,7 @@ TEST(PipelineTypeTest, OnlyExactNamesAreKnown) {
   }
 }
 
-TEST(PipelineRequestTest, Validation) {
+TEST(PipelineRequestTest, ValidateNamesWhatIsMissingOrClashing) {
   const std::string both = "invalid update request. Both SQL query and custom jar properties were provided";
   const testing::ValidationCase cases[] = {
       {"sql create, nothing", CreateSqlPipelineRequest{}.Validate(), "name is required, SQL is required"},

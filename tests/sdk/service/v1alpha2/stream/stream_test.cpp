@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/codec/codec.hpp"
-#include "sdk/service/v1alpha2/service_fixture.hpp"
 #include "sdk/service/v1alpha2/stream/client.hpp"
 #include "support/recording_transport.hpp"
+#include "support/service_fixture.hpp"
 
 namespace velquarin::service::v1alpha2::stream {
 namespace {
@@ -16,6 +16,7 @@ using testing::Answer;
 using testing::ApiErrorCode;
 using testing::Done;
 using testing::ExpectedRequest;
+using testing::RecordedClient;
 using testing::RecordingTransport;
 using testing::Reply;
 using testing::ServiceFixture;
@@ -216,8 +217,7 @@ TEST(StreamService, RefusesAnswersItDoesNotExpect) {
 TEST(StreamService, PreviewSendsNoBodyAndABareBearerForAnEmptyToken) {
   RecordingTransport rec;
   rec.Push(RecordingTransport::Json(200, R"({"results":[]})"));
-  auto base = *NewClient("acme", {WithServerOverride("https://dp.example"),
-                                  WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+  auto base = RecordedClient(rec, {WithServerOverride("https://dp.example")});
   const DataPlaneClient dp{base};
   ASSERT_TRUE(dp.Preview("s1", {.DataPlaneRequest = "not sent", .Token = ""}));
   const auto sent = rec.Requests().at(0);
@@ -258,7 +258,7 @@ TEST(StreamPreview, IntegersOfAnyLengthKeepEveryDigit) {
             R"({"_timestamp":1,"key":-)" + wide + R"(,"value":[)" + wide + "]}");
 }
 
-TEST(StreamRecords, JsonAndYamlForms) {
+TEST(StreamRecords, WriteTheirJsonAndYamlForms) {
   Stream s;
   s.Id = "s1";
   s.Name = "orders";
