@@ -21,6 +21,16 @@
 #include "core/codec/types.hpp"
 #include "core/error.hpp"
 
+namespace velquarin::codec {
+
+// The cause of the error that a null item of a list of records (or of maps)
+// gives: the list has no record to put there, and inventing an empty one
+// would hand on values nobody sent. A list whose null items are to be kept
+// holds optional records, which take a null as an absent entry.
+struct NullListItem {};
+
+}  // namespace velquarin::codec
+
 namespace velquarin::codec::detail {
 
 // Output of one encoding run, appended to a caller's text. While the run
@@ -527,7 +537,9 @@ core::Status ReadJsonTime(Source& node, core::Time& out) {
 
 template <class T, class Source>
 core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_name) {
-  if constexpr (HasUnmarshalJSON<T>) {
+  if constexpr (HasUnmarshalJSON<T> && KeepsExactNumbers<T>) {
+    return node.with_exact_text([&](const JsonText& json) { return UnmarshalJSON(out, json); });
+  } else if constexpr (HasUnmarshalJSON<T>) {
     return node.with_text([&](const JsonText& json) { return UnmarshalJSON(out, json); });
   } else if constexpr (std::same_as<T, RawJson>) {
     return node.with_text([&](const JsonText& json) {
@@ -587,7 +599,13 @@ core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_na
       return core::Ok();
     }
     T fresh;
-    if (auto status = node.for_each_element([&](Source& element) {
+    if (auto status = node.for_each_element([&](Source& element) -> core::Status {
+          using Item = typename T::value_type;
+          if constexpr (!HasUnmarshalJSON<Item> && (IsRecord<Item> || IsStringMap<Item>)) {
+            if (element.is_null()) {
+              return core::Fail(core::Error::Of(NullListItem{}, messages::JsonNullListItem(NameFor<T>(type_name))));
+            }
+          }
           // Lists of one to four records are common; growing from one would move them twice.
           if (fresh.empty()) fresh.reserve(4);
           fresh.emplace_back();

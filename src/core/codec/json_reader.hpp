@@ -47,6 +47,7 @@ class JsonReader {
 
   // Each Read or Skip takes the value at the reader and moves past it.
   void Skip();
+  void Skip(bool any_integer);
   bool ReadBool();
   JsonNumber ReadNumber();
   // Appends the string's text to `out`.
@@ -54,10 +55,12 @@ class JsonReader {
   // The string's text, valid while the reader lives (`scratch` is not used;
   // the cursor's readers pass one).
   std::string_view ReadStringView(std::string& scratch);
-  // The value's text as the document has it.
-  std::string_view ReadRaw();
+  // The value's text as the document has it. `any_integer`: integer literals
+  // beyond the range of a double are valid in it, as CheckJsonText takes them
+  // (for a value kept as text, which keeps them as they are).
+  std::string_view ReadRaw(bool any_integer = false);
   // The same, as checked text (read in full, so valid), unless it was not.
-  std::optional<CheckedJson> ReadChecked();
+  std::optional<CheckedJson> ReadChecked(bool any_integer = false);
 
   // Steps into the array or object at the reader.
   void Enter();

@@ -52,6 +52,11 @@ class NodeValue {
     if (!checked) return core::Fail(checked.error());
     return fn(JsonText(*checked));
   }
+  // The same: a parsed value holds no number that a double cannot.
+  template <class Fn>
+  core::Status with_exact_text(Fn&& fn) {
+    return with_text(std::forward<Fn>(fn));
+  }
   // Calls fn(NodeValue&) for every element, in order, until one fails.
   template <class Fn>
   core::Status for_each_element(Fn&& fn) {
@@ -125,10 +130,13 @@ class TextSource {
   // The text handed on has been checked, so it is valid JSON.
   template <class Fn>
   core::Status with_text(Fn&& fn) {
-    taken_ = true;
-    const auto checked = reader_.ReadChecked();
-    if (!checked) return core::Ok();
-    return fn(JsonText(*checked));
+    return with_checked_text(std::forward<Fn>(fn), false);
+  }
+  // The same for a value kept as text: integers beyond the range of a
+  // double, which it keeps as they are, are valid in it.
+  template <class Fn>
+  core::Status with_exact_text(Fn&& fn) {
+    return with_checked_text(std::forward<Fn>(fn), true);
   }
   template <class Fn>
   core::Status for_each_element(Fn&& fn) {
@@ -161,6 +169,14 @@ class TextSource {
   }
 
  private:
+  template <class Fn>
+  core::Status with_checked_text(Fn&& fn, bool any_integer) {
+    taken_ = true;
+    const auto checked = reader_.ReadChecked(any_integer);
+    if (!checked) return core::Ok();
+    return fn(JsonText(*checked));
+  }
+
   Reader& reader_;
   JsonKind kind_;
   bool taken_ = false;
