@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Start-up time, listing time against curl, peak memory of a listing, the
 # CPU time of an SQL preview that waits and receives nothing, and time and
-# peak memory of a 1 GB job-file upload against curl.
+# peak memory of a 1 GB job-file upload against curl. Ends with the table of
+# BENCHMARKS.md: one row per target, ready to paste.
 set -euo pipefail
 source "$(dirname "$0")/fake_session.sh"
-bash "$(dirname "$0")/install-deps.sh" hyperfine time
+bash "$(dirname "$0")/install-deps.sh" --program hyperfine time curl
+
+commit=$(git rev-parse --short HEAD)
+git diff --quiet HEAD -- src tests CMakeLists.txt || commit="$commit with local changes"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+rows=()
 
 start_fake_session "${1:-build/release}" 10000
 
@@ -17,8 +23,12 @@ echo "== start-up: velquarin --version against an empty C++ program"
 printf 'int main() { return 0; }\n' >"$work/empty.cpp"
 g++ -O2 -o "$work/empty" "$work/empty.cpp"
 hyperfine -N --warmup 20 --runs 300 --export-csv "$work/startup.csv" "$bin --version" "$work/empty" >/dev/null
-awk -v a="$(median "$work/startup.csv" 1)" -v b="$(median "$work/startup.csv" 2)" \
+a=$(median "$work/startup.csv" 1) b=$(median "$work/startup.csv" 2)
+awk -v a="$a" -v b="$b" \
   'BEGIN { printf "velquarin %.2f ms, empty program %.2f ms, difference %.2f ms (target: within 3 ms)\n", a*1000, b*1000, (a-b)*1000 }'
+rows+=("$(awk -v a="$a" -v b="$b" 'BEGIN {
+  printf "| start-up (`--version`) | %.2f ms | empty program %.2f ms: %.2f ms more | within 3 ms of the empty program | %s |", \
+    a*1000, b*1000, (a-b)*1000, (a-b)*1000 <= 3 ? "yes" : "no" }')")
 
 echo "== listing: 200 pages of 50 connections, velquarin -o json against curl on one connection"
 urls=()
@@ -36,30 +46,39 @@ for _ in $(seq 5); do curl -s -o /dev/null -H "Authorization: Bearer $token" -K 
 hyperfine -N --warmup 3 --runs 20 --export-csv "$work/list.csv" \
   "env HOME=$work/home $bin connection list -o json" \
   "curl -s -o /dev/null -H 'Authorization: Bearer $token' -K $work/curl.cfg" >/dev/null
-awk -v a="$(median "$work/list.csv" 1)" -v b="$(median "$work/list.csv" 2)" \
-  'BEGIN { printf "velquarin %.1f ms, curl %.1f ms, ratio %.2f (target: at most 1.3)\n", a*1000, b*1000, a/b }'
+a=$(median "$work/list.csv" 1) b=$(median "$work/list.csv" 2)
+awk -v a="$a" -v b="$b" 'BEGIN { printf "velquarin %.1f ms, curl %.1f ms, ratio %.2f (target: at most 1.3)\n", a*1000, b*1000, a/b }'
+rows+=("$(awk -v a="$a" -v b="$b" 'BEGIN {
+  printf "| listing (200 pages of 50) | %.1f ms | curl %.1f ms: %.2f times | at most 1.3 times curl | %s |", \
+    a*1000, b*1000, a/b, a/b <= 1.3 ? "yes" : "no" }')")
 
 for resource in connection stream; do
   echo "== peak resident memory of the listing of 10000 ${resource}s"
+  sizes=()
   for size in 10 50 200; do
     rss=$(in_session /usr/bin/time -v "$bin" "$resource" list -o json --size "$size" 2>&1 >/dev/null |
       sed -n 's/.*Maximum resident set size (kbytes): //p')
     echo "page size $size ($((10000 / size)) pages): ${rss} kB (target: under 20 MB, flat in the number of pages)"
+    sizes+=("$rss")
   done
+  # Flat: the listing of 1000 pages peaks within 10% of the one of 50 pages.
+  rows+=("$(awk -v r="$resource" -v s10="${sizes[0]}" -v s50="${sizes[1]}" -v s200="${sizes[2]}" 'BEGIN {
+    ok = s10 < 20000 && s50 < 20000 && s200 < 20000 && s10 <= 1.1 * s200
+    printf "| peak memory of the %s listing | %.1f / %.1f / %.1f MB at page size 10 / 50 / 200 | | under 20 MB, flat in the number of pages | %s |", \
+      r, s10/1000, s50/1000, s200/1000, ok ? "yes" : "no" }')")
 done
 
 echo "== idle preview: CPU time of a 30-second SQL preview that receives nothing"
 # Empty pages keep coming, one request every 300 ms; SIGINT ends it after 30 s.
-if ! "$bin" pipeline preview --help 2>/dev/null | grep -q "^Run a preview"; then
-  echo "skipped: this build has no pipeline preview command"
-  exit 0
-fi
 (cd "$work/cwd" && HOME="$work/home" /usr/bin/time -f "%e %U %S" -o "$work/idle.time" \
   timeout --preserve-status -s INT 30 "$bin" pipeline preview "SELECT * FROM idle" >/dev/null 2>"$work/idle.err")
 read -r wall user sys <"$work/idle.time"
 awk -v w="$wall" -v u="$user" -v s="$sys" \
   'BEGIN { printf "%.1f s of wall time, CPU %.2f s user + %.2f s system = %.1f%% of one core (target: near zero)\n", w, u, s, (u+s)*100/w }'
 grep "Records received" "$work/idle.err"
+# Near zero: under 1% of one core.
+rows+=("$(awk -v w="$wall" -v u="$user" -v s="$sys" 'BEGIN { p = (u+s)*100/w
+  printf "| idle preview (30 s, no records) | %.2f s CPU: %.1f%% of one core | | near zero: no busy wait | %s |", u+s, p, p < 1 ? "yes" : "no" }')")
 
 echo "== upload: a 1 GB job file, velquarin pipeline create --job-file against curl posting the same multipart body"
 boundary="2f0377ce-9343-4925-97e4-40b322de7e65"
@@ -83,9 +102,18 @@ curl_upload="curl -s -o /dev/null -f -X POST -T $work/body.bin -H 'Expect:' -H '
 hyperfine -N --warmup 1 --runs 5 --export-csv "$work/upload.csv" \
   "env HOME=$work/home $bin pipeline create --name big --job-file $work/cwd/big.jar" \
   "$curl_upload" >/dev/null
-awk -v a="$(median "$work/upload.csv" 1)" -v b="$(median "$work/upload.csv" 2)" \
-  'BEGIN { printf "velquarin %.2f s, curl %.2f s, ratio %.2f (target: at most 1.3)\n", a, b, a/b }'
+a=$(median "$work/upload.csv" 1) b=$(median "$work/upload.csv" 2)
+awk -v a="$a" -v b="$b" 'BEGIN { printf "velquarin %.2f s, curl %.2f s, ratio %.2f (target: at most 1.3)\n", a, b, a/b }'
 rss=$(in_session /usr/bin/time -v "$bin" pipeline create --name big --job-file big.jar 2>&1 >/dev/null |
   sed -n 's/.*Maximum resident set size (kbytes): //p')
 echo "peak resident memory of the upload: ${rss} kB (target: under 40 MB)"
 rm -f "$work/body.bin" "$work/cwd/big.jar"
+rows+=("$(awk -v a="$a" -v b="$b" -v rss="$rss" 'BEGIN {
+  printf "| upload (1 GB job file) | %.2f s, peak memory %.1f MB | curl %.2f s: %.2f times | at most 1.3 times curl; under 40 MB | %s |", \
+    a, rss/1000, b, a/b, (a/b <= 1.3 && rss < 40000) ? "yes" : "no" }')")
+
+echo
+echo "== the table of BENCHMARKS.md: commit $commit, $(date -u +%Y-%m-%d), load average $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after"
+echo "| what | figure | reference in the same run | target | met |"
+echo "|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
