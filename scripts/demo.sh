@@ -4,8 +4,24 @@ set -euo pipefail
 source "$(dirname "$0")/fake_session.sh"
 start_fake_session "${1:-build/release}" 8
 
+# The words of a command as they would be typed: quoted where the shell would
+# otherwise split them or read them as syntax, so that every line can be pasted.
+typed() {
+  local shown=() arg
+  for arg in "$@"; do
+    if [[ "$arg" =~ ^[A-Za-z0-9_@%+=:,./-]+$ ]]; then
+      shown+=("$arg")
+    elif [[ "$arg" != *[\"\$\`\\!]* ]]; then
+      shown+=("\"$arg\"")
+    else
+      shown+=("'${arg//\'/\'\\\'\'}'")
+    fi
+  done
+  printf '%s' "${shown[*]}"
+}
+
 run() {
-  printf '\n$ velquarin %s\n' "$*"
+  printf '\n$ velquarin %s\n' "$(typed "$@")"
   if in_session "$bin" "$@"; then :; else printf '(exit status %d)\n' "$?"; fi
 }
 
@@ -54,10 +70,7 @@ run pipeline preview "SELECT * FROM orders" --count 5
 echo
 echo "The older API, chosen with VELQUARIN_API_VERSION=v1alpha1:"
 legacy() {
-  local shown=() arg
-  # Arguments holding blanks are shown in the quotes they were typed with.
-  for arg in "$@"; do [[ "$arg" == *" "* ]] && shown+=("\"$arg\"") || shown+=("$arg"); done
-  printf '\n$ VELQUARIN_API_VERSION=v1alpha1 velquarin %s\n' "${shown[*]}"
+  printf '\n$ VELQUARIN_API_VERSION=v1alpha1 velquarin %s\n' "$(typed "$@")"
   if VELQUARIN_API_VERSION=v1alpha1 in_session "$bin" "$@"; then :; else printf '(exit status %d)\n' "$?"; fi
 }
 legacy connection create --name clicks --type kafka --prop bootstrap.servers=kafka:9092 --prop security.protocol=plaintext

@@ -74,7 +74,7 @@ AuthOption WithAuthYamlFile(util::fs::FileSystemPtr fs, std::string path) {
 }
 
 core::Status DecodeAuthWithMigrations(std::istream& in, Auth& auth) {
-  auto bytes = ReadToEnd(in);
+  auto bytes = util::fs::ReadAll(in);
   if (!bytes) return std::unexpected(bytes.error());
   Auth fresh;
   if (!DecodeAuthBytes(*bytes, fresh)) {
@@ -88,7 +88,7 @@ core::Status DecodeAuthWithMigrations(std::istream& in, Auth& auth) {
 }
 
 core::Status DecodeAuth(std::istream& in, Auth& auth) {
-  auto bytes = ReadToEnd(in);
+  auto bytes = util::fs::ReadAll(in);
   if (!bytes || !DecodeAuthYaml(*bytes, auth)) return core::Fail(ErrAuthFileUnrecognized);
   const Semver version(auth.Version);
   static const Semver kCurrent(kAuthFileVersion);
@@ -110,7 +110,7 @@ core::Result<std::string> MigrateBytes(std::string bytes, const std::vector<Byte
 }
 
 core::Result<bool> MigrateAuthV0ToV1(std::istream& in, std::ostream& out) {
-  auto bytes = ReadToEnd(in);
+  auto bytes = util::fs::ReadAll(in);
   if (!bytes) return false;
   AuthV0 old;
   if (!DecodeAuthV0Yaml(*bytes, old)) return false;

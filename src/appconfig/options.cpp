@@ -41,7 +41,7 @@ ConfigOption WithYamlFile(util::fs::FileSystemPtr fs, std::string path) {
 
 ConfigOption WithYamlReader(std::istream& reader) {
   return [&reader](Config& config) -> core::Status {
-    auto bytes = ReadToEnd(reader);
+    auto bytes = util::fs::ReadAll(reader);
     if (!bytes) return std::unexpected(bytes.error());
     return DecodeConfigYaml(*bytes, config);
   };

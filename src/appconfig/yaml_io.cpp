@@ -1,19 +1,11 @@
 #include "appconfig/yaml_io.hpp"
 
-#include <iterator>
-
 #include "core/codec/codec.hpp"
 #include "core/gotext.hpp"
 #include "core/utf8.hpp"
 #include "util/fs/atomic.hpp"
 
 namespace velquarin::appconfig {
-
-core::Result<std::string> ReadToEnd(std::istream& in) {
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return core::Fail("read error");
-  return bytes;
-}
 
 core::Status DecodeConfigYaml(std::string_view bytes, Config& config) { return codec::DecodeYamlInto(bytes, config); }
 

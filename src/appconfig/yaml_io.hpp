@@ -4,7 +4,6 @@
 // reads and writes them. Decoding ignores keys the records lack; a value of
 // the wrong type is an error naming its line, the value and the type wanted.
 
-#include <istream>
 #include <string>
 #include <string_view>
 
@@ -14,9 +13,6 @@
 #include "util/fs/fs.hpp"
 
 namespace velquarin::appconfig {
-
-// Everything the reader gives; a failing reader is an error.
-core::Result<std::string> ReadToEnd(std::istream& in);
 
 // Decodes the first document over the configuration's current values; an
 // empty document changes nothing.

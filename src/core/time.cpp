@@ -1,5 +1,6 @@
 #include "core/time.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <ctime>
@@ -312,10 +313,11 @@ Result<Time> Time::ParseRFC3339(std::string_view text) {
   if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
     std::size_t end = pos + 1;
     while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-    const std::size_t n = end - pos - 1;
-    if (n == 0 || n > 9) return ParseError(text, text.substr(pos), "Z07:00");
+    if (end == pos + 1) return ParseError(text, text.substr(pos), "Z07:00");
+    // Any number of digits; those beyond the nanosecond are dropped.
+    const std::size_t n = std::min<std::size_t>(end - pos - 1, 9);
     std::int64_t frac = 0;
-    for (std::size_t i = pos + 1; i < end; ++i) frac = frac * 10 + (text[i] - '0');
+    for (std::size_t i = pos + 1; i <= pos + n; ++i) frac = frac * 10 + (text[i] - '0');
     for (std::size_t i = n; i < 9; ++i) frac *= 10;
     nanos = static_cast<std::int32_t>(frac);
     pos = end;

@@ -52,7 +52,8 @@ class Time {
   // kMaxRFC3339Size characters; returns its end.
   char* PutRFC3339Nano(char* at) const;
 
-  // RFC 3339 date and time, optional fraction of up to nine digits, "Z" or an offset.
+  // RFC 3339 date and time, optional fraction of any number of digits (read to
+  // the nanosecond, the rest dropped), "Z" or an offset.
   static Result<Time> ParseRFC3339(std::string_view text);
 
  private:

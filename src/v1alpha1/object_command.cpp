@@ -1,25 +1,9 @@
 #include "v1alpha1/object_command.hpp"
 
-#include "appconfig/flags.hpp"
-#include "appconfig/options.hpp"
-#include "util/strconv.hpp"
+#include "command/delete.hpp"
+#include "command/object_command.hpp"
 
 namespace velquarin::v1alpha1 {
-
-std::unique_ptr<cli::Command> NewObjectCommand(std::string use, std::vector<std::string> aliases, std::string shortHelp,
-                                               std::shared_ptr<command::Command> object, util::fs::FileSystemPtr fs,
-                                               const appconfig::Environment& env) {
-  auto command = std::make_unique<cli::Command>(std::move(use));
-  command->Aliases = std::move(aliases);
-  command->Short = std::move(shortHelp);
-  command->RunE = command::BindCommandRunner(
-      std::move(object), {appconfig::WithConfFileSupport(std::move(fs), env),
-                          appconfig::BindFlags({{"profile", appconfig::ToConf("active-profile")}}),
-                          appconfig::BindFlags({{"account", appconfig::ToSessionProfile("account")},
-                                                {"base-url", appconfig::ToSessionProfile("base-url")}})});
-  command->Flags().AddFlagSet(appconfig::OverrideFlagSet());
-  return command;
-}
 
 core::Status MarkFlagsRequired(cli::Command& command, std::initializer_list<const char*> names) {
   for (const char* name : names) {
@@ -55,9 +39,20 @@ core::Result<std::string> OneArg(const appconfig::Config& config) {
   return config.Args.front();
 }
 
-core::Result<std::int64_t> ListSize(const appconfig::Config& config) {
-  if (!config.Flags.contains("size")) return kDefaultListSize;
-  return util::ParseInt(config.Flags.at("size"), 10, 64);
+Delete::Delete(std::ostream& out, std::string noun, RemoveFunc remove)
+    : out(out), noun(std::move(noun)), remove(std::move(remove)) {}
+
+core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) { return ClientAndId(*config, Client, Id); }
+
+core::Status Delete::Run() {
+  return command::DeleteAndConfirm(out, noun, Id, [this] { return remove(Client, Id); });
+}
+
+std::unique_ptr<cli::Command> NewDeleteCommand(const std::shared_ptr<Delete>& del, util::fs::FileSystemPtr fs,
+                                               const appconfig::Environment& env) {
+  auto command = command::NewObjectCommand("delete <id>", {"rm"}, "Delete a " + del->Noun(), del, std::move(fs), env);
+  command->SilenceErrors = true;
+  return command;
 }
 
 }  // namespace velquarin::v1alpha1

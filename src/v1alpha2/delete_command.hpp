@@ -19,15 +19,17 @@ namespace velquarin::v1alpha2 {
 using DeleteAction =
     std::function<core::Status(std::ostream& out, const appconfig::ClientPtr& controlPlane, const std::string& id)>;
 
+// "Delete a <noun>"; Record is the kind a resource file names.
 template <class Record>
-std::unique_ptr<cli::Command> NewDeleteSubcommand(std::string shortHelp, DeleteAction action, Skeleton skeleton) {
-  auto command = NewSubcommand("delete <id>", std::move(shortHelp), {"rm"});
-  auto state = AcceptExisting<Record>(*command, skeleton.Fs);
+std::unique_ptr<cli::Command> NewDeleteSubcommand(const std::string& noun, DeleteAction action,
+                                                  const Factories& factories) {
+  auto command = NewSubcommand("delete <id>", "Delete a " + noun, {"rm"});
+  auto state = AcceptExisting<Record>(*command, factories.Fs());
   AddOverrideFlags(*command);
-  command->RunE =
-      NewRunFunc(std::move(skeleton), [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
-        return action(cmd.OutOrStdout(), run.ControlPlane, state->Record.Id);
-      });
+  command->RunE = NewRunFunc(factories, Clients::ControlPlane,
+                             [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
+                               return action(cmd.OutOrStdout(), run.ControlPlane, state->Record.Id);
+                             });
   return command;
 }
 

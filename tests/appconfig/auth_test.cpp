@@ -8,15 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include "util/fs/fault_fs.hpp"
+#include "support/fault_fs.hpp"
+#include "support/memory_fs.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::appconfig {
 namespace {
 
 using velquarin::testing::FaultFs;
+using velquarin::testing::MemoryFs;
 using velquarin::testing::ScratchDir;
+
+constexpr const char* kHome = "/home/ada";
 
 constexpr const char* kUnrecognized = "unrecognized auth file format - please upgrade your CLI or use a different file";
 constexpr const char* kNoLongerSupported = "auth file format is no longer supported - please use a different file";
@@ -34,11 +38,11 @@ std::string TokensFile(std::string_view version) {
       version);
 }
 
-core::Result<AuthPtr> ReadAuth(const std::string& path) {
-  return NewAuth({WithAuthYamlFile(util::fs::NewOsFs(), path)});
+core::Result<AuthPtr> ReadAuth(util::fs::FileSystemPtr fs, const std::string& path) {
+  return NewAuth({WithAuthYamlFile(std::move(fs), path)});
 }
 
-TEST(AuthFileTest, VersionsAndLayouts) {
+TEST(AuthFileTest, ReadsOnlyTheVersionsAndLayoutsItKnows) {
   struct Case {
     std::string name;
     std::string content;
@@ -76,10 +80,10 @@ TEST(AuthFileTest, VersionsAndLayouts) {
       {"old layout with an empty token set", "token-set:\n", kUnrecognized, {}},
   };
   for (const Case& c : cases) {
-    ScratchDir scratch;
-    ScratchDir::Write("auth", c.content);
+    auto fs = std::make_shared<MemoryFs>();
+    fs->Write("auth", c.content);
 
-    auto auth = ReadAuth("auth");
+    auto auth = ReadAuth(fs, "auth");
     if (!c.want_error.empty()) {
       ASSERT_FALSE(auth) << c.name;
       EXPECT_EQ(auth.error().message(), c.want_error) << c.name;
@@ -90,14 +94,14 @@ TEST(AuthFileTest, VersionsAndLayouts) {
     for (const auto& [name, tokens] : (*auth)->Tokens) names.push_back(name);
     EXPECT_EQ(names, c.want_profiles) << c.name;
     EXPECT_EQ((*auth)->FilePath, "auth") << c.name;
-    EXPECT_EQ(ScratchDir::Read("auth"), c.content) << c.name << ": reading never rewrites the file";
+    EXPECT_TRUE(fs->files_written.empty()) << c.name << ": reading never rewrites the file";
   }
 }
 
 TEST(AuthFileTest, TokenSetsAreReadWhole) {
-  ScratchDir scratch;
-  ScratchDir::Write("auth", TokensFile("1.0.0"));
-  auto auth = ReadAuth("auth");
+  auto fs = std::make_shared<MemoryFs>();
+  fs->Write("auth", TokensFile("1.0.0"));
+  auto auth = ReadAuth(fs, "auth");
   ASSERT_TRUE(auth) << auth.error().message();
 
   const auto& dev = (*auth)->Tokens.at("dev");
@@ -119,7 +123,7 @@ TEST(AuthFileTest, MigratedFileReadsAsEmptyCurrentVersion) {
   EXPECT_EQ(auth.FilePath, "") << "the target takes the decoded record whole";
 }
 
-TEST(AuthFileTest, LookupPlaces) {
+TEST(AuthFileTest, LooksInTheWorkingDirectoryThenTheHome) {
   struct Case {
     std::string name;
     bool cwd_file, cwd_dir, home_file, allow_missing;
@@ -134,13 +138,13 @@ TEST(AuthFileTest, LookupPlaces) {
       {"nothing found, missing refused", false, false, false, false, "", "unable to find an auth file"},
   };
   for (const Case& c : cases) {
-    ScratchDir scratch;
-    const std::string home_file = scratch.home + "/.velquarin/auth";
-    if (c.cwd_file) ScratchDir::Write("auth", TokensFile("1.0.0"));
-    if (c.cwd_dir) std::filesystem::create_directory("auth");
-    if (c.home_file) ScratchDir::Write(home_file, TokensFile("1.0.0"));
+    auto fs = std::make_shared<MemoryFs>();
+    const std::string home_file = std::string(kHome) + "/.velquarin/auth";
+    if (c.cwd_file) fs->Write("auth", TokensFile("1.0.0"));
+    if (c.cwd_dir) fs->MakeDir("auth");
+    if (c.home_file) fs->Write(home_file, TokensFile("1.0.0"));
 
-    auto auth = NewAuth({WithAuthFileSupport(util::fs::NewOsFs(), scratch.home, c.allow_missing)});
+    auto auth = NewAuth({WithAuthFileSupport(fs, kHome, c.allow_missing)});
     if (!c.want_error.empty()) {
       ASSERT_FALSE(auth) << c.name;
       EXPECT_EQ(auth.error().message(), c.want_error) << c.name;
@@ -155,27 +159,28 @@ TEST(AuthFileTest, LookupPlaces) {
 
 // An unset or empty $HOME reaches these as "".
 TEST(AuthFileTest, HomeMustBeDefined) {
-  ScratchDir scratch;
-  ScratchDir::Write("auth", TokensFile("1.0.0"));
+  auto fs = std::make_shared<MemoryFs>();
+  fs->Write("auth", TokensFile("1.0.0"));
 
-  auto found = NewAuth({WithAuthFileSupport(util::fs::NewOsFs(), "", true)});
+  auto found = NewAuth({WithAuthFileSupport(fs, "", true)});
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error().message(), "$HOME is not defined");
   auto path = DefaultAuthFilePath("");
   ASSERT_FALSE(path);
   EXPECT_EQ(path.error().message(), "$HOME is not defined");
-  auto written = WriteAuth(Auth{"", "1.0.0", {}}, *util::fs::NewOsFs(), "");
+  auto written = WriteAuth(Auth{"", "1.0.0", {}}, *fs, "");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(), "$HOME is not defined");
-  auto stored = StoreProfileTokens(*util::fs::NewOsFs(), "", "", "qa", std::make_shared<service::auth::TokenSet>());
+  auto stored = StoreProfileTokens(*fs, "", "", "qa", std::make_shared<service::auth::TokenSet>());
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error().message(), "$HOME is not defined");
+  EXPECT_TRUE(fs->files_written.empty());
+  EXPECT_TRUE(fs->dirs_made.empty());
   EXPECT_EQ(DefaultAuthFilePath("/home/ada").value(), "/home/ada/.velquarin/auth");
 }
 
 TEST(AuthFileTest, OpenErrorsComeFromTheFileSystem) {
-  ScratchDir scratch;
-  auto missing = ReadAuth("gone");
+  auto missing = ReadAuth(std::make_shared<MemoryFs>(), "gone");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "open gone: no such file or directory");
 }
@@ -290,7 +295,7 @@ TEST_F(WriteAuthTest, ARecordReadFromTheWorkingDirectoryIsWrittenBackThere) {
   EXPECT_EQ((*auth)->FilePath, "auth");
   EXPECT_EQ(ScratchDir::Read(scratch_.home + "/.velquarin/auth"), TokensFile("1.0.0")) << "home file untouched";
   EXPECT_EQ(ScratchDir::Perm("auth"), 0600u);
-  auto reread = ReadAuth("auth");
+  auto reread = ReadAuth(fs_, "auth");
   ASSERT_TRUE(reread);
   EXPECT_EQ((*reread)->Tokens.size(), 3u);
   EXPECT_EQ((*reread)->Tokens.at("qa")->AccessToken, "a-qa");
@@ -300,7 +305,7 @@ TEST_F(WriteAuthTest, ARecordReadFromTheWorkingDirectoryIsWrittenBackThere) {
 TEST_F(WriteAuthTest, RoundTripKeepsEveryField) {
   const Auth written = TwoProfiles("auth");
   ASSERT_TRUE(WriteAuth(written, *fs_, scratch_.home));
-  auto read = ReadAuth("auth");
+  auto read = ReadAuth(fs_, "auth");
   ASSERT_TRUE(read) << read.error().message();
   ASSERT_EQ((*read)->Tokens.size(), 3u);
   const auto& dev = *(*read)->Tokens.at("dev");
@@ -317,7 +322,7 @@ TEST_F(WriteAuthTest, AnOldFixedTemporaryNameIsLeftAlone) {
   ScratchDir::Write("auth.tmp", std::string(5000, 'x'), 0666);
   ASSERT_TRUE(WriteAuth(TwoProfiles("auth"), *fs_, scratch_.home));
   EXPECT_EQ(ScratchDir::Read("auth.tmp"), std::string(5000, 'x'));
-  auto read = ReadAuth("auth");
+  auto read = ReadAuth(fs_, "auth");
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(ScratchDir::Perm("auth"), 0600u);
 }
@@ -344,7 +349,7 @@ TEST_F(WriteAuthTest, ANameYamlCannotCarryIsRefusedBeforeTheFileIsTouched) {
       "    caf\xe8:\n"
       "        access_token: a2\n";
   ScratchDir::Write("auth", file);
-  auto auth = ReadAuth("auth");
+  auto auth = ReadAuth(fs_, "auth");
   ASSERT_TRUE(auth) << auth.error().message();
   ASSERT_EQ((*auth)->Tokens.size(), 2u);
   (*auth)->Tokens["caf\xe9"]->AccessToken = "refreshed";
@@ -423,7 +428,7 @@ TEST_F(WriteAuthTest, ConcurrentStoresKeepEveryProfile) {
   }
   for (auto& writer : writers) writer.join();
   for (const auto& result : results) EXPECT_TRUE(result) << result.error().message();
-  auto read = ReadAuth("auth");
+  auto read = ReadAuth(fs_, "auth");
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ((*read)->Tokens.size(), kWriters + 2u);
   for (int i = 0; i < kWriters; ++i) {

@@ -15,12 +15,12 @@
 #include "appconfig/options.hpp"
 #include "sdk/hosts.hpp"
 #include "sdk/http/url.hpp"
+#include "support/fault_fs.hpp"
 #include "support/platform/stateful_platform.hpp"
 #include "support/platform_tls.hpp"
 #include "support/recording_transport.hpp"
-#include "util/fs/fault_fs.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::appconfig {
 namespace {
@@ -75,6 +75,26 @@ class FactoryFixture {
     if (started) tls = std::move(*started);
   }
 
+  // The configuration file in the working directory: one profile "p" of
+  // account acme whose base URL is the platform's, with the lines given.
+  void WriteConfig(const std::string& extra_profile_lines = "") {
+    ScratchDir::Write("config", ConfigFile(platform, extra_profile_lines));
+  }
+
+  // The control-plane client a command gets from its command line; null, with
+  // the failure reported, when it or the configuration cannot be made. The
+  // configuration stays in `config`.
+  ClientPtr ControlPlane(const std::vector<std::string>& args = {}) {
+    config = BuildConfig(args);
+    if (!config) return nullptr;
+    auto client = NewControlPlaneClient(*config);
+    if (!client) {
+      ADD_FAILURE() << client.error().message();
+      return nullptr;
+    }
+    return *client;
+  }
+
   // Token requests go to `authority` instead of the platform.
   void AnswerTokenRequestsWith(http::Transport authority) { authority_ = std::move(authority); }
 
@@ -83,17 +103,17 @@ class FactoryFixture {
   // transports.
   ConfigPtr BuildConfig(const std::vector<std::string>& args = {}) {
     ParsedCommand parsed;
-    core::Result<ConfigPtr> config = core::Fail("not run");
+    core::Result<ConfigPtr> built = core::Fail("not run");
     auto ran = parsed.Run(args, [&](cli::Command& c) {
-      config = StandardConfigFactory({.Home = scratch.home})(util::fs::NewOsFs(), c.Flags(),
-                                                             {DataPlaneBaseUrlConfigOption(), WithErrWriter(err)});
+      built = StandardConfigFactory({.Home = scratch.home})(util::fs::NewOsFs(), c.Flags(),
+                                                            {DataPlaneBaseUrlConfigOption(), WithErrWriter(err)});
       return core::Ok();
     });
     EXPECT_TRUE(ran) << ran.error().message();
-    EXPECT_TRUE(config) << config.error().message();
-    if (!config) return nullptr;
-    (*config)->NewTransport = [this] { return Transport(); };
-    return *config;
+    EXPECT_TRUE(built) << built.error().message();
+    if (!built) return nullptr;
+    (*built)->NewTransport = [this] { return Transport(); };
+    return *built;
   }
 
   [[nodiscard]] std::vector<RecordedRequest> RequestsTo(const std::string& method, const std::string& path) const {
@@ -113,6 +133,7 @@ class FactoryFixture {
   StatefulPlatform platform;
   std::unique_ptr<PlatformTls> tls;
   std::ostringstream err;
+  ConfigPtr config;  // what ControlPlane built
 
  private:
   http::Transport Transport() {
@@ -157,15 +178,13 @@ TEST(ClientFactoryTest, NoActiveProfileBuildsNoClient) {
 
 TEST(ControlPlaneClientTest, SendsUserAgentAndStoredBearerToken) {
   FactoryFixture f;
-  ScratchDir::Write("config", ConfigFile(f.platform));
+  f.WriteConfig();
   const std::string auth_path = ScratchDir::Write(f.scratch.home + "/.velquarin/auth", ValidAuthFile());
   const std::string before = ScratchDir::Read(auth_path);
 
-  auto config = f.BuildConfig();
-  ASSERT_TRUE(config);
-  auto client = NewControlPlaneClient(*config);
-  ASSERT_TRUE(client) << client.error().message();
-  auto response = (*client)->Get(kAccountPath);
+  auto client = f.ControlPlane();
+  ASSERT_TRUE(client);
+  auto response = client->Get(kAccountPath);
   ASSERT_TRUE(response) << response.error().message();
   EXPECT_EQ(response->status, 200);
 
@@ -179,13 +198,11 @@ TEST(ControlPlaneClientTest, SendsUserAgentAndStoredBearerToken) {
 
 TEST(ControlPlaneClientTest, NoAuthFileFailsTheFirstRequest) {
   FactoryFixture f;
-  ScratchDir::Write("config", ConfigFile(f.platform));
+  f.WriteConfig();
 
-  auto config = f.BuildConfig();
-  ASSERT_TRUE(config);
-  auto client = NewControlPlaneClient(*config);
-  ASSERT_TRUE(client) << client.error().message();
-  auto response = (*client)->Get(kAccountPath);
+  auto client = f.ControlPlane();
+  ASSERT_TRUE(client);
+  auto response = client->Get(kAccountPath);
   ASSERT_FALSE(response);
   EXPECT_EQ(response.error().message(),
             "Get \"" + f.platform.Url() + kAccountPath + "\": no refresh token available and token expired");
@@ -197,14 +214,12 @@ TEST(ControlPlaneClientTest, NoAuthFileFailsTheFirstRequest) {
 
 TEST(ControlPlaneClientTest, AuthFileWithoutTokensIsAnEmptyStore) {
   FactoryFixture f;
-  ScratchDir::Write("config", ConfigFile(f.platform));
+  f.WriteConfig();
   ScratchDir::Write("auth", "version: 1.0.0\n");
 
-  auto config = f.BuildConfig();
-  ASSERT_TRUE(config);
-  auto client = NewControlPlaneClient(*config);
-  ASSERT_TRUE(client) << client.error().message();
-  auto response = (*client)->Get(kAccountPath);
+  auto client = f.ControlPlane();
+  ASSERT_TRUE(client);
+  auto response = client->Get(kAccountPath);
   ASSERT_FALSE(response);
   EXPECT_TRUE(response.error().message().ends_with(": no refresh token available and token expired"))
       << response.error().message();
@@ -213,7 +228,7 @@ TEST(ControlPlaneClientTest, AuthFileWithoutTokensIsAnEmptyStore) {
 
 TEST(ControlPlaneClientTest, UnreadableAuthFileBuildsNoClient) {
   FactoryFixture f;
-  ScratchDir::Write("config", ConfigFile(f.platform));
+  f.WriteConfig();
   ScratchDir::Write("auth", "version: 2.0.0\ntokens: {}\n");
 
   auto config = f.BuildConfig();
@@ -244,20 +259,18 @@ TEST(ControlPlaneClientTest, RefreshRewritesTheFileItWasReadFrom) {
     options.access_tokens = {};
     options.oauth.refresh_policy = c.policy;
     FactoryFixture f(options);
-    ScratchDir::Write("config", ConfigFile(f.platform));
+    f.WriteConfig();
     const std::string home_path = f.scratch.home + "/.velquarin/auth";
     if (c.cwd_file) ScratchDir::Write("auth", ExpiredAuthFile(), 0644);
     if (c.home_file) ScratchDir::Write(home_path, ExpiredAuthFile(), 0644);
     const std::string home_before = ScratchDir::Read(home_path);
     const std::string rewritten = c.cwd_file ? f.scratch.work + "/auth" : home_path;
 
-    auto config = f.BuildConfig();
-    ASSERT_TRUE(config);
-    auto client = NewControlPlaneClient(*config);
-    ASSERT_TRUE(client) << client.error().message();
+    auto client = f.ControlPlane();
+    ASSERT_TRUE(client);
     // Two requests, one refresh: the second uses the token the first got.
     for (int i = 0; i < 2; ++i) {
-      auto response = (*client)->Get(kAccountPath);
+      auto response = client->Get(kAccountPath);
       ASSERT_TRUE(response) << response.error().message();
       EXPECT_EQ(response->status, 200);
     }
@@ -299,16 +312,14 @@ TEST(ControlPlaneClientTest, RefreshKeepsWhatAnotherRunStoredMeanwhile) {
   PlatformOptions options;
   options.access_tokens = {};
   FactoryFixture f(options);
-  ScratchDir::Write("config", ConfigFile(f.platform));
+  f.WriteConfig();
   const std::string kept = ScratchDir::Write(f.scratch.root + "/vault/auth", ExpiredAuthFile(), 0600);
   std::filesystem::create_symlink(kept, "auth");
 
-  auto config = f.BuildConfig();
-  ASSERT_TRUE(config);
-  auto client = NewControlPlaneClient(*config);
-  ASSERT_TRUE(client) << client.error().message();
+  auto client = f.ControlPlane();
+  ASSERT_TRUE(client);
   ScratchDir::Write(kept, ExpiredAuthFile() + "    other:\n        access_token: other-access\n");
-  auto response = (*client)->Get(kAccountPath);
+  auto response = client->Get(kAccountPath);
   ASSERT_TRUE(response) << response.error().message();
 
   EXPECT_TRUE(std::filesystem::is_symlink("auth"));
@@ -318,16 +329,14 @@ TEST(ControlPlaneClientTest, RefreshKeepsWhatAnotherRunStoredMeanwhile) {
 
 TEST(ControlPlaneClientTest, RefreshRecreatesAMissingDirectory) {
   FactoryFixture f;
-  ScratchDir::Write("config", ConfigFile(f.platform));
+  f.WriteConfig();
   const std::string dir = f.scratch.home + "/.velquarin";
   ScratchDir::Write(dir + "/auth", ExpiredAuthFile());
 
-  auto config = f.BuildConfig();
-  ASSERT_TRUE(config);
-  auto client = NewControlPlaneClient(*config);
-  ASSERT_TRUE(client) << client.error().message();
+  auto client = f.ControlPlane();
+  ASSERT_TRUE(client);
   std::filesystem::remove_all(dir);
-  auto response = (*client)->Get(kAccountPath);
+  auto response = client->Get(kAccountPath);
   ASSERT_TRUE(response) << response.error().message();
 
   EXPECT_EQ(ScratchDir::Perm(dir), 0700U);
@@ -337,19 +346,17 @@ TEST(ControlPlaneClientTest, RefreshRecreatesAMissingDirectory) {
 
 TEST(ControlPlaneClientTest, FailedAuthFileWriteFailsTheRequest) {
   FactoryFixture f;
-  ScratchDir::Write("config", ConfigFile(f.platform));
+  f.WriteConfig();
   const std::string dir = f.scratch.home + "/.velquarin";
   ScratchDir::Write(dir + "/auth", ExpiredAuthFile());
 
-  auto config = f.BuildConfig();
-  ASSERT_TRUE(config);
-  auto client = NewControlPlaneClient(*config);
-  ASSERT_TRUE(client) << client.error().message();
+  auto client = f.ControlPlane();
+  ASSERT_TRUE(client);
   // The file's directory becomes a regular file, which no one can write below.
   std::filesystem::remove_all(dir);
   ScratchDir::Write(dir, "in the way\n");
 
-  auto response = (*client)->Get(kAccountPath);
+  auto response = client->Get(kAccountPath);
   ASSERT_FALSE(response);
   const std::string text = response.error().message();
   EXPECT_TRUE(text.starts_with("Get \"" + f.platform.Url() + kAccountPath + "\": ")) << text;
@@ -361,7 +368,7 @@ TEST(ControlPlaneClientTest, FailedAuthFileWriteFailsTheRequest) {
 
 TEST(ControlPlaneClientTest, TheAuthFileIsWrittenThroughTheConfigurationsFileSystem) {
   FactoryFixture f;
-  ScratchDir::Write("config", ConfigFile(f.platform));
+  f.WriteConfig();
   ScratchDir::Write("auth", ExpiredAuthFile());
   auto config = f.BuildConfig();
   ASSERT_TRUE(config);
@@ -381,14 +388,12 @@ TEST(ControlPlaneClientTest, TokenRequestGoesOutWithoutTheBearerToken) {
   RecordingTransport authority;
   authority.Push(RecordingTransport::Json(200, R"({"access_token":"fake-access-token","expires_in":60})"));
   f.AnswerTokenRequestsWith(authority.AsTransport());
-  ScratchDir::Write("config", ConfigFile(f.platform));
+  f.WriteConfig();
   ScratchDir::Write("auth", ExpiredAuthFile());
 
-  auto config = f.BuildConfig();
-  ASSERT_TRUE(config);
-  auto client = NewControlPlaneClient(*config);
-  ASSERT_TRUE(client) << client.error().message();
-  auto response = (*client)->Get(kAccountPath);
+  auto client = f.ControlPlane();
+  ASSERT_TRUE(client);
+  auto response = client->Get(kAccountPath);
   ASSERT_TRUE(response) << response.error().message();
 
   const auto asked = authority.Requests();
@@ -419,16 +424,14 @@ TEST(DataPlaneClientTest, ConfiguredUrlNeedsNoAccountLookup) {
       if (auto at = text.find("{DP}"); at != std::string::npos) text.replace(at, 4, dp);
       return text;
     };
-    ScratchDir::Write("config", ConfigFile(f.platform, fill(c.profile_lines)));
+    f.WriteConfig(fill(c.profile_lines));
     std::vector<std::string> args;
     for (const auto& arg : c.args) args.push_back(fill(arg));
     f.platform.Server().Route("GET", "/dp/probe", velquarin::testing::Reply{200, "application/json", "{}", {}});
 
-    auto config = f.BuildConfig(args);
-    ASSERT_TRUE(config);
-    auto control = NewControlPlaneClient(*config);
-    ASSERT_TRUE(control) << control.error().message();
-    auto data = NewDataPlaneClient(*config, nullptr, *control);
+    auto control = f.ControlPlane(args);
+    ASSERT_TRUE(control);
+    auto data = NewDataPlaneClient(*f.config, nullptr, control);
     ASSERT_TRUE(data) << data.error().message();
     EXPECT_TRUE(f.platform.Requests().empty());
     EXPECT_EQ((*data)->baseUrl.String(), dp);
@@ -463,14 +466,12 @@ TEST(DataPlaneClientTest, LooksUpTheHostOnce) {
     PlatformOptions options;
     options.account.data_plane_hostname = c.hostname;
     FactoryFixture f(options);
-    ScratchDir::Write("config", ConfigFile(f.platform));
+    f.WriteConfig();
     ScratchDir::Write("auth", ValidAuthFile());
 
-    auto config = f.BuildConfig();
-    ASSERT_TRUE(config);
-    auto control = NewControlPlaneClient(*config);
-    ASSERT_TRUE(control) << control.error().message();
-    auto data = NewDataPlaneClient(*config, nullptr, *control);
+    auto control = f.ControlPlane();
+    ASSERT_TRUE(control);
+    auto data = NewDataPlaneClient(*f.config, nullptr, control);
     ASSERT_TRUE(data) << data.error().message();
     EXPECT_EQ((*data)->baseUrl.String(), c.want_url);
     const auto sent = f.platform.Requests();
@@ -485,18 +486,16 @@ TEST(DataPlaneClientTest, FailedLookupBuildsNoClient) {
   PlatformOptions options;
   options.account.name = "someone-else";
   FactoryFixture f(options);
-  ScratchDir::Write("config", ConfigFile(f.platform));
+  f.WriteConfig();
   ScratchDir::Write("auth", ValidAuthFile());
 
-  auto config = f.BuildConfig();
-  ASSERT_TRUE(config);
-  auto control = NewControlPlaneClient(*config);
-  ASSERT_TRUE(control) << control.error().message();
-  auto data = NewDataPlaneClient(*config, nullptr, *control);
+  auto control = f.ControlPlane();
+  ASSERT_TRUE(control);
+  auto data = NewDataPlaneClient(*f.config, nullptr, control);
   ASSERT_FALSE(data);
   EXPECT_NE(data.error().message().find("account acme not found"), std::string::npos) << data.error().message();
   // Without a control-plane client there is nothing to ask, which is an error, not a crash.
-  EXPECT_FALSE(NewDataPlaneClient(*config, nullptr, nullptr));
+  EXPECT_FALSE(NewDataPlaneClient(*f.config, nullptr, nullptr));
 }
 
 TEST(AuthContextTest, EnvironmentFollowsTheBaseUrl) {
@@ -606,20 +605,18 @@ TEST(DeprecationInterceptorTest, WriteErrorFailsThatResponseOnly) {
 
 TEST(DeprecationInterceptorTest, EachClientWarnsOnceOnTheCommandsErrorWriter) {
   FactoryFixture f;
-  ScratchDir::Write("config", ConfigFile(f.platform, "        data-plane-base-url: " + f.platform.Url() + "/dp\n"));
+  f.WriteConfig("        data-plane-base-url: " + f.platform.Url() + "/dp\n");
   ScratchDir::Write("auth", ValidAuthFile());
   const velquarin::testing::Reply warns{200, "application/json", "{}", {{"Deprecation-Warning", "old API"}}};
   f.platform.Server().Route("GET", "/cp", warns);
   f.platform.Server().Route("GET", "/dp/probe", warns);
 
-  auto config = f.BuildConfig();
-  ASSERT_TRUE(config);
-  auto control = NewControlPlaneClient(*config);
-  ASSERT_TRUE(control) << control.error().message();
-  auto data = NewDataPlaneClient(*config, nullptr, *control);
+  auto control = f.ControlPlane();
+  ASSERT_TRUE(control);
+  auto data = NewDataPlaneClient(*f.config, nullptr, control);
   ASSERT_TRUE(data) << data.error().message();
   for (int i = 0; i < 2; ++i) {
-    EXPECT_TRUE(GetBelowBase(*control, "/cp"));
+    EXPECT_TRUE(GetBelowBase(control, "/cp"));
     EXPECT_TRUE(GetBelowBase(*data, "/probe"));
   }
   EXPECT_EQ(f.err.str(), "old API\nold API\n");

@@ -8,14 +8,18 @@
 #include "appconfig/config_test_support.hpp"
 #include "appconfig/flags.hpp"
 #include "appconfig/options.hpp"
+#include "support/memory_fs.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::appconfig {
 namespace {
 
 using testing::ParsedCommand;
+using velquarin::testing::MemoryFs;
 using velquarin::testing::ScratchDir;
+
+constexpr const char* kHome = "/home/ada";
 
 constexpr const char* kTwoProfiles =
     "version: 1.0.0\n"
@@ -29,13 +33,13 @@ constexpr const char* kTwoProfiles =
     "        account: prod-acct\n";
 
 // Builds the configuration a resource command gets from these arguments,
-// with home as $HOME.
-core::Result<ConfigPtr> Build(const std::string& home, const std::vector<std::string>& args,
+// with home as $HOME, over the files of fs.
+core::Result<ConfigPtr> Build(util::fs::FileSystemPtr fs, const std::string& home, const std::vector<std::string>& args,
                               std::vector<ConfigOption> extra = {}) {
   ParsedCommand parsed;
   core::Result<ConfigPtr> config = core::Fail("not run");
   auto ran = parsed.Run(args, [&](cli::Command& c) {
-    config = StandardConfigFactory({.Home = home})(util::fs::NewOsFs(), c.Flags(), extra);
+    config = StandardConfigFactory({.Home = home})(std::move(fs), c.Flags(), extra);
     return core::Ok();
   });
   if (!ran) return core::Fail(ran.error().Wrap("command line refused"));
@@ -75,7 +79,7 @@ TEST(ConfigLookupTest, FindsTheFileInItsPlaces) {
     const std::string home_file = home + "/.velquarin/config";
     if (c.home_file) ScratchDir::Write(home_file, "active-profile: p\nprofiles: {p: {account: home}}\n");
 
-    auto config = Build(home, c.args);
+    auto config = Build(util::fs::NewOsFs(), home, c.args);
     ASSERT_TRUE(config) << c.name << ": " << config.error().message();
     EXPECT_EQ((*config)->FilePath, c.want_path == "~" ? home_file : c.want_path) << c.name;
     EXPECT_EQ((*config)->Home, home) << c.name << ": the auth file is looked for there";
@@ -110,21 +114,23 @@ TEST(ConfigLookupTest, FailuresNameTheirCause) {
       {"HOME unset or empty", Case::kEmpty, true, false, {}, "$HOME is not defined"},
   };
   for (const Case& c : cases) {
-    ScratchDir scratch;
-    if (c.cwd_file) ScratchDir::Write("config", kTwoProfiles);
-    if (c.home_file) ScratchDir::Write(scratch.home + "/.velquarin/config", kTwoProfiles);
-    auto config = Build(c.home == Case::kEmpty ? "" : scratch.home, c.args);
+    auto fs = std::make_shared<MemoryFs>();
+    if (c.cwd_file) fs->Write("config", kTwoProfiles);
+    if (c.home_file) fs->Write(std::string(kHome) + "/.velquarin/config", kTwoProfiles);
+    auto config = Build(fs, c.home == Case::kEmpty ? "" : kHome, c.args);
     ASSERT_FALSE(config) << c.name;
     EXPECT_EQ(config.error().message(), c.want) << c.name;
+    EXPECT_TRUE(fs->files_written.empty()) << c.name;
   }
 }
 
 TEST(ConfigLookupTest, ConfFileNeedsNoHome) {
-  ScratchDir scratch;
-  ScratchDir::Write("elsewhere.yaml", kTwoProfiles);
-  auto config = Build("", {"--conf-file", "elsewhere.yaml"});
+  auto fs = std::make_shared<MemoryFs>();
+  fs->Write("elsewhere.yaml", kTwoProfiles);
+  auto config = Build(fs, "", {"--conf-file", "elsewhere.yaml"});
   ASSERT_TRUE(config) << config.error().message();
   EXPECT_EQ((*config)->FilePath, "elsewhere.yaml");
+  EXPECT_EQ(fs->files_read, std::vector<std::string>{"elsewhere.yaml"});
 }
 
 TEST(ConfigPrecedenceTest, FlagsActOnTheSessionCopyOnly) {
@@ -162,12 +168,12 @@ TEST(ConfigPrecedenceTest, FlagsActOnTheSessionCopyOnly) {
        {"dev-acct", "https://dev.example/", "https://dp.dev.example/"}},
   };
   for (const Case& c : cases) {
-    ScratchDir scratch;
-    ScratchDir::Write("config", kTwoProfiles);
+    auto fs = std::make_shared<MemoryFs>();
+    fs->Write("config", kTwoProfiles);
     std::vector<ConfigOption> extra;
     if (c.with_data_plane_option) extra.push_back(DataPlaneBaseUrlConfigOption());
 
-    auto config = Build(scratch.home, c.args, extra);
+    auto config = Build(fs, kHome, c.args, extra);
     ASSERT_TRUE(config) << c.name << ": " << config.error().message();
     auto session = (*config)->GetSessionProfile();
     ASSERT_TRUE(session) << c.name;
@@ -179,26 +185,26 @@ TEST(ConfigPrecedenceTest, FlagsActOnTheSessionCopyOnly) {
     EXPECT_EQ(file_dev->Account, "dev-acct") << c.name;
     EXPECT_EQ(file_dev->BaseUrl, "https://dev.example/") << c.name;
     EXPECT_EQ(file_dev->DataPlaneBaseUrl, "https://dp.dev.example/") << c.name;
-    EXPECT_EQ(ScratchDir::Read("config"), kTwoProfiles) << c.name << ": the file is never written";
+    EXPECT_TRUE(fs->files_written.empty()) << c.name << ": the file is never written";
   }
 }
 
-TEST(ConfigPrecedenceTest, NoActiveProfile) {
-  ScratchDir scratch;
-  ScratchDir::Write("config", "profiles:\n    dev:\n        account: a\n");
+TEST(ConfigPrecedenceTest, WithoutAnActiveProfileOnlyTheProfileFlagChoosesOne) {
+  auto fs = std::make_shared<MemoryFs>();
+  fs->Write("config", "profiles:\n    dev:\n        account: a\n");
 
-  auto without_flags = Build(scratch.home, {});
+  auto without_flags = Build(fs, kHome, {});
   ASSERT_TRUE(without_flags) << "a command that needs no profile still runs";
   auto session = (*without_flags)->GetSessionProfile();
   ASSERT_FALSE(session);
   EXPECT_TRUE(session.error().Is(ErrNoActiveProfile));
   EXPECT_EQ(session.error().message(), "no active profile");
 
-  auto with_account = Build(scratch.home, {"--account", "x"});
+  auto with_account = Build(fs, kHome, {"--account", "x"});
   ASSERT_FALSE(with_account);
   EXPECT_EQ(with_account.error().message(), "no active profile");
 
-  auto with_profile = Build(scratch.home, {"--account", "x", "-p", "dev"});
+  auto with_profile = Build(fs, kHome, {"--account", "x", "-p", "dev"});
   ASSERT_TRUE(with_profile);
   EXPECT_EQ((*with_profile)->GetSessionProfile().value()->Account, "x");
 }
@@ -248,7 +254,7 @@ TEST(ConfigTest, NewConfigStopsAtTheFirstFailingOption) {
   EXPECT_EQ(ran, 2);
 }
 
-TEST(BindersTest, FieldsAndErrors) {
+TEST(BindersTest, BindKnownFieldsAndRefuseOthers) {
   struct Case {
     std::string name;
     FlagBinderFunc binder;

@@ -26,7 +26,7 @@ TEST(SemverTest, TextsWithoutTheLeadingVAreVersionsToo) {
   }
 }
 
-TEST(SemverTest, PrecedenceAgainstTheCurrentFormat) {
+TEST(SemverTest, OrdersVersionsAgainstTheCurrentFormat) {
   const Semver current("1.0.0");
   struct Case {
     std::string text;

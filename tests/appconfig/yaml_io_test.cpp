@@ -1,16 +1,16 @@
 #include "appconfig/yaml_io.hpp"
 
 #include <chrono>
-#include <filesystem>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "appconfig/options.hpp"
+#include "support/fault_fs.hpp"
 #include "support/hostile_yaml.hpp"
-#include "util/fs/fault_fs.hpp"
+#include "support/memory_fs.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::appconfig {
 namespace {
@@ -64,7 +64,7 @@ TEST(ConfigYamlTest, EmptyOrNullValuesKeepTheDefaults) {
   }
 }
 
-TEST(ConfigYamlTest, TypeAndSyntaxErrors) {
+TEST(ConfigYamlTest, TypeAndSyntaxErrorsNameTheirLines) {
   struct Case {
     std::string text, want;
   };
@@ -197,7 +197,7 @@ TEST(WriteConfigFileTest, RewritesTheFileItWasReadFromKeepingItsMode) {
 // The files the program writes, read and written back: what it wrote itself
 // comes back byte for byte; comments, unknown keys and other layouts come back
 // in its own layout without them.
-TEST(FileFormsTest, ReadAndWrittenBack) {
+TEST(FileFormsTest, FilesReadAreWrittenBackInTheProgramsLayout) {
   enum class Kind { Config, Auth };
   struct Case {
     std::string name;
@@ -332,29 +332,27 @@ TEST(FileFormsTest, ReadAndWrittenBack) {
        "version: 1.0.0\n"
        "tokens: {}\n"},
   };
-  auto fs = util::fs::NewOsFs();
   for (const Case& c : cases) {
-    ScratchDir scratch;
-    ScratchDir::Write("file", c.file, 0640);
+    auto fs = std::make_shared<velquarin::testing::MemoryFs>();
+    fs->Write("file", c.file, 0640);
     if (c.kind == Kind::Config) {
       auto config = NewConfig({WithYamlFile(fs, "file")});
       ASSERT_TRUE(config) << c.name << ": " << config.error().message();
       ASSERT_TRUE(WriteConfigFile(**config, *fs)) << c.name;
-      EXPECT_EQ(ScratchDir::Perm("file"), 0640u) << c.name << ": the mode is kept";
+      EXPECT_EQ(fs->Perm("file"), 0640u) << c.name << ": the mode is kept";
     } else {
       auto auth = NewAuth({WithAuthYamlFile(fs, "file")});
       ASSERT_TRUE(auth) << c.name << ": " << auth.error().message();
-      ASSERT_TRUE(WriteAuth(**auth, *fs, scratch.home)) << c.name;
-      EXPECT_EQ(ScratchDir::Perm("file"), 0600u) << c.name << ": tokens are private";
+      ASSERT_TRUE(WriteAuth(**auth, *fs, "/home/ada")) << c.name;
+      EXPECT_EQ(fs->Perm("file"), 0600u) << c.name << ": tokens are private";
     }
-    EXPECT_EQ(ScratchDir::Read("file"), c.want.empty() ? c.file : c.want) << c.name;
+    EXPECT_EQ(fs->Read("file"), c.want.empty() ? c.file : c.want) << c.name;
   }
 }
 
 // As in the auth file: such a name would be written as a replaced name, two
 // of them as one key twice, and no later run could read the file.
 TEST(WriteConfigFileTest, ANameYamlCannotCarryIsRefusedBeforeTheFileIsTouched) {
-  ScratchDir scratch;
   const std::string file =
       "version: 1.0.0\n"
       "active-profile: a\n"
@@ -365,19 +363,20 @@ TEST(WriteConfigFileTest, ANameYamlCannotCarryIsRefusedBeforeTheFileIsTouched) {
       "        account: a1\n"
       "    caf\xe8:\n"
       "        account: a2\n";
-  ScratchDir::Write("config", file);
-  auto config = NewConfig({WithYamlFile(util::fs::NewOsFs(), "config")});
+  auto fs = std::make_shared<velquarin::testing::MemoryFs>();
+  fs->Write("config", file);
+  auto config = NewConfig({WithYamlFile(fs, "config")});
   ASSERT_TRUE(config) << config.error().message();
   ASSERT_EQ((*config)->Profiles.size(), 3u);
 
-  velquarin::testing::FaultFs untouchable("open");  // any write would fail with its own error
-  auto written = WriteConfigFile(**config, untouchable);
+  auto written = WriteConfigFile(**config, *fs);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(),
             R"(profile name "caf\xe8" is not valid UTF-8: it cannot be stored in the configuration file)");
-  EXPECT_FALSE(WriteConfigFile(**config, *util::fs::NewOsFs()));
-  EXPECT_EQ(ScratchDir::Read("config"), file);
-  EXPECT_FALSE(std::filesystem::exists("config.tmp"));
+  EXPECT_EQ(fs->Read("config"), file);
+  EXPECT_EQ(fs->Names("."), std::vector<std::string>{"config"});
+  EXPECT_TRUE(fs->files_written.empty());
+  EXPECT_TRUE(fs->dirs_made.empty());
 }
 
 TEST(ConfigYamlTest, HostileFilesEndAtOnceWithAnError) {
@@ -394,10 +393,10 @@ TEST(ConfigYamlTest, HostileFilesEndAtOnceWithAnError) {
       {"a stray comma after a comment", "# generated\n,\n", "yaml: line 2: did not find expected node content"},
   };
   for (const Case& c : cases) {
-    ScratchDir scratch;
-    ScratchDir::Write("config", c.text);
+    auto fs = std::make_shared<velquarin::testing::MemoryFs>();
+    fs->Write("config", c.text);
     const auto start = std::chrono::steady_clock::now();
-    auto config = NewConfig({WithYamlFile(util::fs::NewOsFs(), "config")});
+    auto config = NewConfig({WithYamlFile(fs, "config")});
     ASSERT_FALSE(config) << c.name;
     EXPECT_EQ(config.error().message(), c.want) << c.name;
     // Looping or expanding would take seconds and gigabytes, not this.

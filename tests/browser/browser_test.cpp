@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "util/fs/scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace velquarin::browser {
 namespace {

@@ -213,7 +213,7 @@ TEST(Execute, FlagsActInCommandLineOrder) {
   }
 }
 
-TEST(Execute, FlagValueForms) {
+TEST(Execute, FlagValuesAreTakenInEveryForm) {
   struct Case {
     std::vector<std::string> line;
     std::string name;

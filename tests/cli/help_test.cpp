@@ -51,7 +51,7 @@ TEST(Help, LeafShowsItsUseLineAndAlignedFlagsWithoutHiddenOnes) {
             "      --size uint       number of items to fetch at once (default 50)\n");
 }
 
-TEST(Help, FlagDefaultsPlaceholdersAndInheritedFlags) {
+TEST(Help, ShowsFlagDefaultsPlaceholdersAndInheritedFlags) {
   Command root("tool");
   auto& child = root.AddCommand(std::make_unique<Command>("run"));
   child.RunE = [](Command&, const std::vector<std::string>&) { return core::Ok(); };

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "appconfig/options.hpp"
-#include "util/fs/fault_fs.hpp"
+#include "support/fault_fs.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::config {
 namespace {
@@ -193,7 +193,7 @@ TEST_F(SetupTest, ValuesAreQuotedOnlyWhereTheyWouldNotReadBack) {
 
 // Each command of the group: its use line, aliases, short help and flags
 // (long name, shorthand, default text).
-TEST(ConfigCommand, TreeShape) {
+TEST(ConfigCommand, GroupHoldsItsCommandsWithTheirFlags) {
   struct Shape {
     std::string path, use, aliases, shortHelp;
     std::vector<std::string> flags;

@@ -13,7 +13,7 @@ struct Base64Case {
   std::string raw_url;
 };
 
-TEST(EncodingTest, Base64Alphabets) {
+TEST(EncodingTest, EncodesBase64InTheStandardAndRawUrlAlphabets) {
   const std::vector<Base64Case> cases = {
       {"", "", ""},
       {"f", "Zg==", "Zg"},
@@ -36,7 +36,7 @@ TEST(EncodingTest, Base64Alphabets) {
   }
 }
 
-TEST(EncodingTest, Sha256KnownDigests) {
+TEST(EncodingTest, Sha256GivesTheKnownDigests) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "47DEQpj8HBSa-_TImW-5JCeuQeRkm5NMpJWZG3hSuFU"},
       {"abc", "ungWv48Bz-pBQUDeXa4iI7ADYaOWF3qctBD_YfIAFa0"},

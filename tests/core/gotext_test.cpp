@@ -8,7 +8,7 @@
 namespace velquarin::core {
 namespace {
 
-TEST(GoText, Quote) {
+TEST(GoText, QuoteEscapesAsGoDoes) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain", R"("plain")"},         {"a\"b\\c", R"("a\"b\\c")"},
       {"tab\tnl\n", R"("tab\tnl\n")"}, {std::string("\x01\x7f", 2), R"("\x01\x7f")"},
@@ -18,7 +18,7 @@ TEST(GoText, Quote) {
   for (const auto& [in, want] : cases) EXPECT_EQ(Quote(in), want) << in;
 }
 
-TEST(GoText, Escaping) {
+TEST(GoText, PathsAndQueriesAreEscapedAsGoDoes) {
   struct Case {
     std::string in, path, query;
   };
@@ -44,7 +44,7 @@ TEST(GoText, FormEncodeSortsKeys) {
             "b=1&b=2&client_id=c%2F1&scope=openid+profile");
 }
 
-TEST(GoText, HeaderAndMethodForms) {
+TEST(GoText, HeadersMethodsAndStatusesTakeGoForms) {
   EXPECT_EQ(CanonicalHeaderKey("velquarin-token"), "Velquarin-Token");
   EXPECT_EQ(CanonicalHeaderKey("CONTENT-type"), "Content-Type");
   EXPECT_EQ(MethodTitle("PATCH"), "Patch");
@@ -52,7 +52,7 @@ TEST(GoText, HeaderAndMethodForms) {
   EXPECT_EQ(StatusText(299), "");
 }
 
-TEST(GoText, DurationString) {
+TEST(GoText, DurationsArePrintedAsGoPrintsThem) {
   using std::chrono::nanoseconds;
   const std::pair<std::int64_t, std::string> cases[] = {
       {0, "0s"},

@@ -14,7 +14,7 @@ struct FloatCase {
   const char* g;
 };
 
-TEST(NumbersTest, FloatFormsTable) {
+TEST(NumbersTest, FloatsTakeTheirJsonAndShortestForms) {
   const FloatCase cases[] = {
       {0, "0", "0"},
       {-0.0, "-0", "-0"},

@@ -31,7 +31,7 @@ const std::string kUsage =
 
 TEST(CompletionE2E, HelpShowsTheLongTextAndAUseLineWithoutFlags) {
   const Outcome outcome = RunProgram({.args = {"completion", "--help"}});
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out, R"(To load completions:
 
@@ -102,7 +102,7 @@ TEST(CompletionE2E, EachShellGetsItsScriptAndAnyOtherWordNothing) {
                                                         {"fish", "# fish completion for velquarin\n"},
                                                         {"powershell", ""}}) {
     const Outcome outcome = RunProgram({.args = {"completion", shell}});
-    EXPECT_EQ(outcome.status, 0) << shell;
+    EXPECT_TRUE(Succeeded(outcome)) << shell;
     EXPECT_EQ(outcome.err, "") << shell;
     EXPECT_TRUE(outcome.out.starts_with(opening)) << shell << ":\n" << outcome.out;
     EXPECT_EQ(outcome.out.empty(), opening.empty()) << shell;
@@ -133,7 +133,7 @@ TEST(CompletionE2E, RequestAnswersFromTheProgramsTree) {
     std::vector<std::string> args = {"__complete"};
     args.insert(args.end(), c.words.begin(), c.words.end());
     const Outcome outcome = RunProgram({.args = args});
-    EXPECT_EQ(outcome.status, 0) << c.name;
+    EXPECT_TRUE(Succeeded(outcome)) << c.name;
     EXPECT_EQ(outcome.out, c.answer) << c.name;
     EXPECT_EQ(outcome.err, "") << c.name;
   }
@@ -165,7 +165,7 @@ class ShellHome {
                                                         {"XDG_DATA_HOME", std::nullopt},
                                                         {"ASAN_OPTIONS", "detect_leaks=0"}},
                                         .wrapper = wrapper});
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(Succeeded(outcome));
     std::vector<std::string> candidates;
     std::istringstream lines(outcome.out);
     for (std::string line; std::getline(lines, line);) {
@@ -213,7 +213,7 @@ void ExpectCandidates(const LineCase& c, const std::vector<std::string>& got) {
 
 // bash: the script sourced in a non-interactive shell, its registered
 // function driven the way bash's programmable completion calls it.
-TEST(CompletionShellsE2E, Bash) {
+TEST(CompletionShellsE2E, BashScriptCompletesEachTypedLine) {
   ShellHome home;
   for (const LineCase& c : kLines) {
     const std::string script = R"(
@@ -280,7 +280,7 @@ TEST(CompletionShellsE2E, BashReadsQuotedWordsAsTheShellDoes) {
 // through the function path, in an interactive zsh on a pseudo-terminal
 // (zpty) that gets the line and a tab; compadd is wrapped to record what
 // the completion system offers, and the completion system to mark its end.
-TEST(CompletionShellsE2E, Zsh) {
+TEST(CompletionShellsE2E, ZshScriptCompletesEachTypedLine) {
   ShellHome home;
   const std::string driver = R"(
 mkdir -p ~/.velquarin/zsh && velquarin completion zsh > ~/.velquarin/zsh/_velquarin || exit 1
@@ -311,7 +311,7 @@ grep -v '^<done>$' $out || true)";
 
 // fish: the script installed where the help text says, loaded by fish's own
 // autoloading, asked through `complete -C`.
-TEST(CompletionShellsE2E, Fish) {
+TEST(CompletionShellsE2E, FishScriptCompletesEachTypedLine) {
   ShellHome home;
   for (const LineCase& c : kLines) {
     const std::string script =

@@ -99,7 +99,7 @@ Json StoredStream(Machine& m, const std::string& name) {
 TEST(ConnectionApplyE2E, SourceEnsuresStreamsByNameThenCreatesWithMappingsInDocumentOrder) {
   Machine m;
   const Outcome outcome = Apply(m, kSourceDocument);
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err,
             "Created stream a (stream-0001)\nCreated stream b (stream-0002)\nCreated stream c (stream-0003)\n");
 
@@ -121,7 +121,7 @@ TEST(ConnectionApplyE2E, SourceEnsuresStreamsByNameThenCreatesWithMappingsInDocu
 
   // The connection's detail view, as get shows it.
   const Outcome get = m.Run({"connection", "get", "conn-0001"});
-  ASSERT_EQ(get.status, 0) << get.out;
+  ASSERT_TRUE(Succeeded(get));
   EXPECT_EQ(outcome.out, get.out);
   EXPECT_TRUE(outcome.out.starts_with("cdc\n  id                       conn-0001\n")) << outcome.out;
 }
@@ -131,18 +131,18 @@ TEST(ConnectionApplyE2E, SourceEnsuresStreamsByNameThenCreatesWithMappingsInDocu
 TEST(ConnectionApplyE2E, DocumentsAfterTheFirstAreNotRead) {
   Machine m;
   const Outcome outcome = Apply(m, kSourceDocument + "---\nspec: [\n---\n,\n", {"-o", "json"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(Lines(m.Requests()), (std::vector<std::string>{kFirstPage, kEnsure, kEnsure, kEnsure, kCreate}));
   EXPECT_EQ(Json::parse(outcome.out)["name"], "cdc");
 }
 
 TEST(ConnectionApplyE2E, AppliedAgainTheStreamsExistAndTheConnectionIsUpdated) {
   Machine m;
-  ASSERT_EQ(Apply(m, kSourceDocument).status, 0);
+  ASSERT_TRUE(Succeeded(Apply(m, kSourceDocument)));
   const std::size_t before = m.Requests().size();
 
   const Outcome again = Apply(m, kSourceDocument, {"-o", "json"});
-  ASSERT_EQ(again.status, 0) << again.err << again.out;
+  ASSERT_TRUE(Succeeded(again));
   EXPECT_EQ(again.err,
             "stream a existed already, no action necessary\nstream b existed already, no action necessary\n"
             "stream c existed already, no action necessary\n");
@@ -160,9 +160,9 @@ TEST(ConnectionApplyE2E, AppliedAgainTheStreamsExistAndTheConnectionIsUpdated) {
   EXPECT_EQ(JsonDocuments(again.out).at(0)["id"], "conn-0001");
 }
 
-TEST(ConnectionApplyE2E, EvolutionOnlyForExactlyTrue) {
+TEST(ConnectionApplyE2E, StreamsEvolveOnlyWhenAllowEvolutionIsExactlyTrue) {
   Machine m;
-  ASSERT_EQ(Apply(m, kSourceDocument).status, 0);
+  ASSERT_TRUE(Succeeded(Apply(m, kSourceDocument)));
   // c gains a column in the document; the platform adds it to the stream.
   std::string evolved = kSourceDocument;
   const std::string tags = "              - {name: tags, external_type: JSON, velquarin_type: ARRAY<STRING>}\n";
@@ -170,7 +170,7 @@ TEST(ConnectionApplyE2E, EvolutionOnlyForExactlyTrue) {
                  "              - {name: total, external_type: INT, velquarin_type: INTEGER}\n");
 
   const Outcome evolving = Apply(m, evolved, {"--opt", "allow-evolution=true"});
-  ASSERT_EQ(evolving.status, 0) << evolving.err << evolving.out;
+  ASSERT_TRUE(Succeeded(evolving));
   EXPECT_EQ(evolving.err,
             "stream a existed already, now has all named columns\nstream b existed already, now has all named "
             "columns\nstream c existed already, now has all named columns\n");
@@ -192,7 +192,7 @@ TEST(ConnectionApplyE2E, EvolutionOnlyForExactlyTrue) {
   EXPECT_NE(Lines(m.Requests()).back(), "PATCH /v1alpha2/connections/conn-0001");
 }
 
-TEST(ConnectionApplyE2E, OneStreamForTwoMappingsThatAgree) {
+TEST(ConnectionApplyE2E, TwoMappingsThatAgreeMakeOneStream) {
   Machine m;
   const std::string twice = R"(spec:
     name: twice
@@ -209,7 +209,7 @@ TEST(ConnectionApplyE2E, OneStreamForTwoMappingsThatAgree) {
           configuration: {primary_key: [id]}
 )";
   const Outcome outcome = Apply(m, twice);
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err, "Created stream s (stream-0001)\n");
   const auto requests = m.Requests();
   ASSERT_EQ(Lines(requests), (std::vector<std::string>{kFirstPage, kEnsure, kCreate}));
@@ -232,7 +232,7 @@ TEST(ConnectionApplyE2E, ExistingConnectionFoundOnALaterPage) {
   document.insert(document.find("        port:"), "        empty: \"\"\n");
 
   const Outcome outcome = Apply(m, document, {"-o", "json"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   const auto requests = m.Requests();
   const auto lines = Lines(requests);
   ASSERT_EQ(lines.size(), 6u) << ::testing::PrintToString(lines);
@@ -253,7 +253,7 @@ TEST(ConnectionApplyE2E, NoConnectionOfThatNameOnAnyPageCreatesOne) {
   options.seed = 150;
   Machine m(options);
   const Outcome outcome = Apply(m, kSourceDocument);
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   const auto lines = Lines(m.Requests());
   EXPECT_EQ(lines[0], kFirstPage);
   EXPECT_NE(lines[1], kFirstPage);
@@ -265,7 +265,7 @@ TEST(ConnectionApplyE2E, NoConnectionOfThatNameOnAnyPageCreatesOne) {
 TEST(ConnectionApplyE2E, SinkCreatesTheOutsideResourcesWithItsOwnStreamIds) {
   Machine m;
   const Outcome outcome = Apply(m, kSinkDocument, {"--opt", "if-missing=create", "-o", "yaml"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err,
             "Resource already existed or was successfully created: {\"snowflake.table\":\"one\"}\n"
             "Resource already existed or was successfully created: {\"snowflake.table\":\"two\"}\n"
@@ -339,14 +339,14 @@ TEST(ConnectionApplyE2E, FailuresOfThePlatformEndTheRunAsTheyCame) {
   EXPECT_EQ(outcome.out, "Error: error updating connection: 409: busy\n");
 }
 
-struct Refusal {
+struct FileRefusal {
   std::string name;
   std::vector<std::string> args;  // after "connection apply"
   std::string file;               // written to connection.yaml unless empty
   std::string error;
 };
 
-class ApplyRefusal : public ::testing::TestWithParam<Refusal> {};
+class ApplyRefusal : public ::testing::TestWithParam<FileRefusal> {};
 
 TEST_P(ApplyRefusal, EndsBeforeAnyRequest) {
   Machine m;
@@ -354,11 +354,7 @@ TEST_P(ApplyRefusal, EndsBeforeAnyRequest) {
     testing::ScratchDir::Write(m.scratch.work + "/connection.yaml",
                                GetParam().file == "<empty>" ? "" : GetParam().file);
   }
-  std::vector<std::string> args = {"connection", "apply"};
-  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-  const Outcome outcome = m.Run(args);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, "Error: " + GetParam().error + "\n");
+  ExpectRefused(m, {"connection", "apply"}, {{GetParam().name, GetParam().args, GetParam().error}});
   EXPECT_EQ(Lines(m.Requests()), std::vector<std::string>{});
 }
 
@@ -371,41 +367,41 @@ const std::string kMapping = R"(
 INSTANTIATE_TEST_SUITE_P(
     ConnectionApplyE2E, ApplyRefusal,
     ::testing::Values(
-        Refusal{"NoArgument", {}, "", "missing file to apply"},
-        Refusal{"TwoArguments", {"connection.yaml", "other.yaml"}, "spec: {}", "too many arguments"},
-        Refusal{"NoSuchFile", {"missing.yaml"}, "", "open missing.yaml: no such file or directory"},
-        Refusal{"ADirectory", {"."}, "", "read .: is a directory"},
-        Refusal{"EmptyFile", {"connection.yaml"}, "<empty>", "EOF"},
-        Refusal{"OnlyAComment", {"connection.yaml"}, "# nothing here\n", "EOF"},
-        Refusal{"OnlyDocumentEndMarkers", {"connection.yaml"}, "...\n# nothing here\n...\n", "EOF"},
-        Refusal{"NotYaml", {"connection.yaml"}, "spec: [\n", "yaml: line 2: end of sequence flow not found"},
-        Refusal{"WrongVersionType",
-                {"connection.yaml"},
-                "version: one\n",
-                "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `one` into int"},
-        Refusal{"NoSpec",
-                {"connection.yaml"},
-                "version: 1\nresource: connection\n",
-                "invalid connection specification: missing spec"},
-        Refusal{"NullSpec", {"connection.yaml"}, "spec: null\n", "invalid connection specification: missing spec"},
-        Refusal{"TypeInCapitals",
-                {"connection.yaml"},
-                "spec: {name: n, connector: c, type: Source}\n",
-                "invalid connection type [Source]. Must be 'source' or 'sink'"},
-        Refusal{"NoType",
-                {"connection.yaml"},
-                "spec: {name: n, connector: c}\n",
-                "invalid connection type []. Must be 'source' or 'sink'"},
-        Refusal{"NullMapping",
-                {"connection.yaml"},
-                "spec:\n    name: n\n    type: sink\n    stream_mappings:" + kMapping + "        - null\n",
-                "invalid connection specification: stream_mappings[1] is null"},
-        Refusal{"NullField",
-                {"connection.yaml"},
-                "spec:\n    name: n\n    type: source\n    stream_mappings:" + kMapping +
-                    "        - stream_name: u\n          external_resource_specifier: {}\n"
-                    "          fields: [{name: a, velquarin_type: INTEGER}, ~]\n",
-                "invalid connection specification: stream_mappings[1].fields[1] is null"}),
+        FileRefusal{"NoArgument", {}, "", "missing file to apply"},
+        FileRefusal{"TwoArguments", {"connection.yaml", "other.yaml"}, "spec: {}", "too many arguments"},
+        FileRefusal{"NoSuchFile", {"missing.yaml"}, "", "open missing.yaml: no such file or directory"},
+        FileRefusal{"ADirectory", {"."}, "", "read .: is a directory"},
+        FileRefusal{"EmptyFile", {"connection.yaml"}, "<empty>", "EOF"},
+        FileRefusal{"OnlyAComment", {"connection.yaml"}, "# nothing here\n", "EOF"},
+        FileRefusal{"OnlyDocumentEndMarkers", {"connection.yaml"}, "...\n# nothing here\n...\n", "EOF"},
+        FileRefusal{"NotYaml", {"connection.yaml"}, "spec: [\n", "yaml: line 2: end of sequence flow not found"},
+        FileRefusal{"WrongVersionType",
+                    {"connection.yaml"},
+                    "version: one\n",
+                    "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `one` into int"},
+        FileRefusal{"NoSpec",
+                    {"connection.yaml"},
+                    "version: 1\nresource: connection\n",
+                    "invalid connection specification: missing spec"},
+        FileRefusal{"NullSpec", {"connection.yaml"}, "spec: null\n", "invalid connection specification: missing spec"},
+        FileRefusal{"TypeInCapitals",
+                    {"connection.yaml"},
+                    "spec: {name: n, connector: c, type: Source}\n",
+                    "invalid connection type [Source]. Must be 'source' or 'sink'"},
+        FileRefusal{"NoType",
+                    {"connection.yaml"},
+                    "spec: {name: n, connector: c}\n",
+                    "invalid connection type []. Must be 'source' or 'sink'"},
+        FileRefusal{"NullMapping",
+                    {"connection.yaml"},
+                    "spec:\n    name: n\n    type: sink\n    stream_mappings:" + kMapping + "        - null\n",
+                    "invalid connection specification: stream_mappings[1] is null"},
+        FileRefusal{"NullField",
+                    {"connection.yaml"},
+                    "spec:\n    name: n\n    type: source\n    stream_mappings:" + kMapping +
+                        "        - stream_name: u\n          external_resource_specifier: {}\n"
+                        "          fields: [{name: a, velquarin_type: INTEGER}, ~]\n",
+                    "invalid connection specification: stream_mappings[1].fields[1] is null"}),
     [](const auto& info) { return info.param.name; });
 
 // Two mappings of one stream that disagree are refused after the connection
@@ -445,13 +441,13 @@ TEST(ConnectionApplyE2E, ScannedDocumentAppliedBackGivesTheConnectionItDescribes
                                    "--connector", "mysql-cdc", "--type", "source",   "--prop",          "hostname=db",
                                    "--prop",      "port=3306", "--prop", "ssl=true", "--stream-prefix", "raw",
                                    "-o",          format});
-    ASSERT_EQ(scanned.status, 0) << scanned.err << scanned.out;
+    ASSERT_TRUE(Succeeded(scanned));
     const Outcome applied = Apply(m, scanned.out, {"-o", "json"});
-    ASSERT_EQ(applied.status, 0) << applied.err << applied.out;
+    ASSERT_TRUE(Succeeded(applied));
 
     const std::string id = JsonDocuments(applied.out).at(0)["id"];
     const Outcome got = m.Run({"connection", "get", id, "-o", "json"});
-    ASSERT_EQ(got.status, 0) << got.out;
+    ASSERT_TRUE(Succeeded(got));
     const Json connection = JsonDocuments(got.out).at(0);
     EXPECT_EQ(connection["name"], "shop");
     EXPECT_EQ(connection["description"], "the shop");
@@ -473,6 +469,27 @@ TEST(ConnectionApplyE2E, ScannedDocumentAppliedBackGivesTheConnectionItDescribes
         {"kind": "physical", "name": "name", "type": "STRING"},
         {"kind": "physical", "name": "active", "type": "BOOLEAN"}]})"));
   }
+}
+
+// Keys longer than YAML's limit of an implicit key, in the JSON that scan
+// writes, are read back whole.
+TEST(ConnectionApplyE2E, ScannedJsonWithLongKeysAppliesBack) {
+  const std::string longKey(1500, 'k');
+  Machine m;
+  m.platform.External().SetScanResult(
+      "mysql-cdc", Json::array({{{"specifier", {{"database-name", "shop"}, {"table-name", "orders"}, {longKey, "x"}}},
+                                 {"schema_fields", Json::array({{{"name", "id"}, {"type", "INT"}}})}}}));
+  const Outcome scanned = m.Run({"connection", "scan", "--name", "shop", "--connector", "mysql-cdc", "--type", "source",
+                                 "--prop", longKey + "=v", "-o", "json"});
+  ASSERT_TRUE(Succeeded(scanned));
+  const Outcome applied = Apply(m, scanned.out, {"-o", "json"});
+  ASSERT_TRUE(Succeeded(applied));
+
+  const Json connection = JsonDocuments(applied.out).at(0);
+  EXPECT_EQ(connection["properties"], (Json{{longKey, "v"}}));
+  const Json& specifier = connection["stream_mappings"].at(0)["external_resource_specifier"];
+  EXPECT_EQ(specifier.size(), 3u) << specifier;
+  EXPECT_EQ(specifier.value(longKey, ""), "x");
 }
 
 }  // namespace

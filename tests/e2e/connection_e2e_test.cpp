@@ -42,7 +42,7 @@ TEST(ConnectionE2E, GetAsJsonFollowsTheRoadOfOneRequest) {
   Machine m;
   m.platform.Connections().Insert(kRoadConnection);
   const Outcome outcome = m.Run({"connection", "get", "conn-road", "--output", "json"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out,
             "{\n"
@@ -90,7 +90,7 @@ TEST(ConnectionE2E, DataPlaneHostComesFromTheAccount) {
   const std::string id = m.platform.Connections().Insert(
       {{"name", "live"}, {"connector", "kafka"}, {"type", "source"}, {"actual_state", "RUNNING"}});
   const Outcome outcome = m.Run({"connection", "get", id, "-o", "json"}, "dp-metrics");
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err, "");
 
   const auto requests = m.Requests();
@@ -134,17 +134,17 @@ TEST(ConnectionE2E, OnlyGetLooksUpTheDataPlane) {
         std::vector<std::string>{"connection", "deactivate", "conn-0001"},
         std::vector<std::string>{"connection", "delete", "conn-0001"}}) {
     const Outcome outcome = m.Run(args);
-    EXPECT_EQ(outcome.status, 0) << args[1] << outcome.out;
+    EXPECT_TRUE(Succeeded(outcome)) << args[1];
   }
   for (const auto& line : Lines(m.Requests())) EXPECT_FALSE(line.starts_with("GET /v1alpha2/accounts")) << line;
   EXPECT_EQ(m.Requests().size(), 4u);
 }
 
-TEST(ConnectionE2E, GetAsYamlAndPlain) {
+TEST(ConnectionE2E, GetPrintsYamlAndThePlainView) {
   Machine m;
   m.platform.Connections().Insert(kRoadConnection);
   const Outcome yaml = m.Run({"conn", "get", "conn-road", "-o", "yaml"});
-  ASSERT_EQ(yaml.status, 0) << yaml.err;
+  ASSERT_TRUE(Succeeded(yaml));
   EXPECT_EQ(yaml.out,
             "id: conn-road\n"
             "name: orders\n"
@@ -172,7 +172,7 @@ TEST(ConnectionE2E, GetAsYamlAndPlain) {
        {std::vector<std::string>{"connection", "get", "conn-road"},
         std::vector<std::string>{"connection", "get", "conn-road", "-o", "plain"}}) {
     const Outcome plain = m.Run(args);
-    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_TRUE(Succeeded(plain));
     EXPECT_EQ(plain.err, "");
     EXPECT_EQ(plain.out,
               "orders\n"
@@ -248,7 +248,7 @@ TEST_P(LiveMetrics, FollowThePolicy) {
   }
 
   const Outcome outcome = m.Run({"connection", "get", "conn-m", "-o", "json"}, c.features);
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err, c.err);
   const auto docs = JsonDocuments(outcome.out);
   ASSERT_EQ(docs.size(), 1u) << outcome.out;
@@ -295,7 +295,7 @@ TEST(ConnectionE2E, MetricsWarningAndPlainViewWithoutMetrics) {
   m.platform.Faults().FailNext("POST", "/v1alpha2/connections/{id}/metrics/token",
                                ErrorReply(503, "metrics are resting", {}));
   const Outcome outcome = m.Run({"connection", "get", "conn-w"}, "dp-metrics");
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err, kWarn);
   EXPECT_TRUE(outcome.out.starts_with("w\n  id                       conn-w\n")) << outcome.out;
   EXPECT_TRUE(outcome.out.ends_with("  last runtime error       -\n  metrics                  -\n")) << outcome.out;
@@ -304,7 +304,7 @@ TEST(ConnectionE2E, MetricsWarningAndPlainViewWithoutMetrics) {
 TEST(ConnectionE2E, ListFollowsEveryPage) {
   Machine m(Seeded(5));
   const Outcome plain = m.Run({"connection", "list", "--size", "2", "ignored-argument"});
-  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_TRUE(Succeeded(plain));
   EXPECT_EQ(plain.err, "");
   EXPECT_EQ(plain.out,
             "id         name                     connector    type         create time                   update time\n"
@@ -333,7 +333,7 @@ TEST(ConnectionE2E, ListFollowsEveryPage) {
   for (const auto& request : requests) EXPECT_EQ(request.header.Get("Authorization"), kBearer);
 
   const Outcome json = m.Run({"connection", "ls", "--size", "2", "-o", "json"});
-  ASSERT_EQ(json.status, 0) << json.err;
+  ASSERT_TRUE(Succeeded(json));
   const auto documents = JsonDocuments(json.out);
   ASSERT_EQ(documents.size(), 5u);
   for (std::size_t i = 0; i < documents.size(); ++i) {
@@ -342,7 +342,7 @@ TEST(ConnectionE2E, ListFollowsEveryPage) {
   EXPECT_TRUE(json.out.starts_with("{\n    \"id\": \"conn-0001\",\n")) << json.out;
 
   const Outcome yaml = m.Run({"connection", "list", "-o", "yaml"});
-  ASSERT_EQ(yaml.status, 0) << yaml.err;
+  ASSERT_TRUE(Succeeded(yaml));
   std::size_t separators = 0;
   for (auto at = yaml.out.find("---\n"); at != std::string::npos; at = yaml.out.find("---\n", at + 1)) ++separators;
   EXPECT_EQ(separators, 4u);
@@ -353,7 +353,7 @@ TEST(ConnectionE2E, EmptyListingPrintsNothing) {
   Machine m;
   for (const char* format : {"plain", "json", "yaml"}) {
     const Outcome outcome = m.Run({"connection", "list", "-o", format});
-    EXPECT_EQ(outcome.status, 0) << format;
+    EXPECT_TRUE(Succeeded(outcome)) << format;
     EXPECT_EQ(outcome.out, "") << format;
     EXPECT_EQ(outcome.err, "") << format;
   }
@@ -363,7 +363,7 @@ TEST(ConnectionE2E, EmptyListingPrintsNothing) {
 TEST(ConnectionE2E, DeleteConfirmsOrRefusesAnUnexpectedAnswer) {
   Machine m(Seeded(2));
   const Outcome deleted = m.Run({"connection", "rm", "conn-0001"});
-  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_TRUE(Succeeded(deleted));
   EXPECT_EQ(deleted.out, "Deleted connection conn-0001\n");
   EXPECT_EQ(deleted.err, "");
   EXPECT_FALSE(m.platform.Connections().Get("conn-0001"));
@@ -394,7 +394,7 @@ TEST_P(StateChange, SendsTheQueryAndBodyAndShowsTheConnection) {
   const StateChangeCase& c = GetParam();
   Machine m(Seeded(2));
   const Outcome outcome = m.Run(c.args);
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err, "");
   const auto requests = m.Requests();
   ASSERT_EQ(Lines(requests), std::vector<std::string>{c.request});
@@ -486,7 +486,7 @@ TEST(ConnectionE2E, DeprecationWarningPrintedOnce) {
     return reply;
   });
   const Outcome outcome = m.Run({"connection", "list"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err, "v1alpha2 connections are deprecated\n");
   EXPECT_EQ(m.Requests().size(), 2u);
   EXPECT_NE(outcome.out.find("\nc1 "), std::string::npos) << outcome.out;
@@ -497,7 +497,7 @@ TEST(ConnectionE2E, ResourceFileGivesTheId) {
   Machine m(Seeded(1));
   testing::ScratchDir::Write(m.scratch.work + "/conn.yaml", "id: conn-0001\nname: not-used\n");
   const Outcome outcome = m.Run({"connection", "get", "--file", "conn.yaml", "-o", "json"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(Lines(m.Requests()),
             std::vector<std::string>{"GET /v1alpha2/connections/conn-0001?response_schema_v=v2&view=full"});
   EXPECT_EQ(JsonDocuments(outcome.out).at(0)["name"], "connection-0001");
@@ -525,7 +525,7 @@ TEST(ConnectionE2E, GroupWithoutSubcommandPrintsItsHelp) {
   Machine m;
   for (const auto& args : {std::vector<std::string>{"connection"}, std::vector<std::string>{"conn", "bogus"}}) {
     const Outcome outcome = m.Run(args);
-    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(Succeeded(outcome));
     EXPECT_EQ(outcome.err, "");
     EXPECT_TRUE(outcome.out.starts_with("Manage connections\n\nUsage:\n  velquarin connection [command]\n"))
         << outcome.out;

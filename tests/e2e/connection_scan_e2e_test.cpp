@@ -35,7 +35,7 @@ TEST(ConnectionScanE2E, SourceDocumentInJsonAndYamlReadsBackTheSame) {
   Machine m;
   m.platform.External().SetScanResult("mysql-cdc", kShopTables);
   const Outcome json = m.Run(SourceArgs({"--stream-prefix", "raw", "-o", "json"}));
-  ASSERT_EQ(json.status, 0) << json.err << json.out;
+  ASSERT_TRUE(Succeeded(json));
   EXPECT_EQ(JsonDocuments(json.out).at(0), Json::parse(R"({
     "version": 1, "resource": "connection",
     "spec": {"name": "cdc", "connector": "mysql-cdc", "type": "source",
@@ -60,7 +60,7 @@ TEST(ConnectionScanE2E, SourceDocumentInJsonAndYamlReadsBackTheSame) {
 
   // YAML is the starting format; "3306" stays a string when read back.
   const Outcome yaml = m.Run(SourceArgs({"--stream-prefix", "raw"}));
-  ASSERT_EQ(yaml.status, 0) << yaml.err << yaml.out;
+  ASSERT_TRUE(Succeeded(yaml));
   EXPECT_NE(yaml.out.find("port: \"3306\"\n"), std::string::npos) << yaml.out;
   PseudoConnection fromYaml, fromJson;
   ASSERT_TRUE(codec::DecodeYamlInto(yaml.out, fromYaml).has_value()) << yaml.out;
@@ -73,7 +73,7 @@ TEST(ConnectionScanE2E, TemplateNamesIgnoreThePrefix) {
   m.platform.External().SetScanResult("mysql-cdc", kShopTables);
   const Outcome outcome = m.Run(
       SourceArgs({"--stream-prefix", "raw", "--stream-name-template", "{database-name}.{table-name}", "-o", "json"}));
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   const Json mappings = JsonDocuments(outcome.out).at(0)["spec"]["stream_mappings"];
   EXPECT_EQ(mappings[0]["stream_name"], "shop.orders");
   EXPECT_EQ(mappings[1]["stream_name"], "shop.users");
@@ -82,7 +82,7 @@ TEST(ConnectionScanE2E, TemplateNamesIgnoreThePrefix) {
 TEST(ConnectionScanE2E, NothingFoundLeavesOutTheMappings) {
   Machine m;
   const Outcome outcome = m.Run(SourceArgs({"-o", "json"}));
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_FALSE(JsonDocuments(outcome.out).at(0)["spec"].contains("stream_mappings")) << outcome.out;
 }
 
@@ -102,9 +102,7 @@ TEST_P(ScanRefusal, EndsWithItsMessageAndNoDocument) {
   m.platform.External().SetScanResult("kafka", GetParam().resources);
   std::vector<std::string> args = {"connection", "scan"};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-  const Outcome outcome = m.Run(args);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, "Error: " + GetParam().error + "\n");
+  EXPECT_TRUE(RefusedWith(m.Run(args), GetParam().error));
   EXPECT_EQ(m.Requests().empty(), !GetParam().sendsRequests);
 }
 
@@ -150,6 +148,20 @@ INSTANTIATE_TEST_SUITE_P(
                     true}),
     [](const auto& info) { return info.param.name; });
 
+// A null among a resource's fields is no field: the scan ends before any type
+// is sent for translation.
+TEST(ConnectionScanE2E, ANullSchemaFieldEndsTheScan) {
+  Machine m;
+  m.platform.External().SetScanResult("mysql-cdc", Json::parse(R"([{"specifier": {"database-name": "s", "table-name":
+    "t"}, "schema_fields": [{"name": "id", "type": "INT"}, null]}])"));
+  const Outcome outcome = m.Run(SourceArgs({}));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out,
+            "Error: error scanning exernal resources: empty item in response from server "
+            "(POST /v1alpha2/external/scan-resources)\n");
+  for (const std::string& line : Lines(m.Requests())) EXPECT_EQ(line.find("translate"), std::string::npos) << line;
+}
+
 TEST(ConnectionScanE2E, ScanFailureKeepsTheServiceSpelling) {
   Machine m;
   m.platform.Faults().FailNext("POST", "/v1alpha2/external/scan-resources",
@@ -183,7 +195,7 @@ TEST(ConnectionScanE2E, SinkMapsTheStreamsWithThePrefixOnEveryPage) {
   const std::vector<std::string> args = {"connection", "scan", "--name",          "wh",     "--connector", "snowflake",
                                          "--type",     "sink", "--stream-prefix", "sales_", "-o",          "json"};
   const Outcome outcome = m.Run(args);
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(JsonDocuments(outcome.out).at(0)["spec"]["stream_mappings"], Json::parse(R"([
     {"stream_id": "s1", "stream_name": "sales_a", "external_resource_specifier": {"snowflake.table": "sales_a"},
      "fields": [{"name": "id", "external_type": "BIGINT", "velquarin_type": "BIGINT"}],
@@ -200,13 +212,13 @@ TEST(ConnectionScanE2E, SinkMapsTheStreamsWithThePrefixOnEveryPage) {
   std::vector<std::string> withMetadata = args;
   withMetadata.insert(withMetadata.end(), {"--opt", "with-metadata-fields=true"});
   const Outcome metadataRun = m.Run(withMetadata);
-  ASSERT_EQ(metadataRun.status, 0) << metadataRun.err << metadataRun.out;
+  ASSERT_TRUE(Succeeded(metadataRun));
   EXPECT_EQ(JsonDocuments(metadataRun.out).at(0)["spec"]["stream_mappings"][0]["fields"][1],
             (Json{{"name", "at"}, {"external_type", "TIMESTAMP"}, {"velquarin_type", "TIMESTAMP(3)"}}));
   std::vector<std::string> capitals = args;
   capitals.insert(capitals.end(), {"--opt", "with-metadata-fields=TRUE"});
   const Outcome capitalsRun = m.Run(capitals);
-  ASSERT_EQ(capitalsRun.status, 0) << capitalsRun.err;
+  ASSERT_TRUE(Succeeded(capitalsRun));
   EXPECT_EQ(JsonDocuments(capitalsRun.out).at(0)["spec"]["stream_mappings"][0]["fields"].size(), 1u);
 }
 

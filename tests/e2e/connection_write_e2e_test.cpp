@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "machine.hpp"
-#include "support/test_certificate.hpp"
+#include "support/certificates.hpp"
 
 namespace velquarin::e2e {
 namespace {
@@ -38,7 +38,7 @@ std::string CreatedId(const std::string& line) {
 TEST(ConnectionWriteE2E, CreateChecksConnectivityThenCreates) {
   Machine m;
   const Outcome outcome = m.Run(CreateArgs({"--description", "all orders", "--prop", "bootstrap.servers=k:9092"}));
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err, "");
   ASSERT_TRUE(outcome.out.starts_with("Created connection orders (")) << outcome.out;
 
@@ -63,7 +63,7 @@ TEST(ConnectionWriteE2E, CreateChecksConnectivityThenCreates) {
 TEST(ConnectionWriteE2E, SkippedCheckSendsOnlyTheCreate) {
   Machine m;
   const Outcome outcome = m.Run(CreateArgs({"--skip-connectivity-check", "-o", "json"}));
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(Lines(m.Requests()), std::vector<std::string>{kCreate});
   EXPECT_EQ(JsonDocuments(outcome.out).at(0)["name"], "orders");
 }
@@ -78,7 +78,7 @@ TEST(ConnectionWriteE2E, DataPlaneBaseUrlFlagReachesTheCheck) {
                                  m.platform.Url() + "\n        data-plane-base-url: http://127.0.0.1:1\n",
                              0600);
   const Outcome outcome = m.Run(CreateArgs({"--data-plane-base-url", m.platform.Url()}));
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(Lines(m.Requests()), (std::vector<std::string>{kCreateCheckToken, kCheck, kCreate}));
 }
 
@@ -93,12 +93,6 @@ TEST(ConnectionWriteE2E, RefusedCheckCreatesNothing) {
   EXPECT_EQ(m.platform.Connections().Size(), 0u);
 }
 
-struct Refusal {
-  std::string name;
-  std::vector<std::string> args;
-  std::string error;
-};
-
 class CreateRefusal : public ::testing::TestWithParam<Refusal> {};
 
 // Each refusal comes before any request; the certificate files are read after
@@ -108,12 +102,8 @@ TEST_P(CreateRefusal, SendsNothing) {
   const auto& cert = SelfSignedCertificate();
   testing::ScratchDir::Write(m.scratch.work + "/key.pem", cert.key_pem);
   testing::ScratchDir::Write(m.scratch.work + "/cert.der", cert.der);
-  std::vector<std::string> args = {"connection", "create"};
-  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-  const Outcome outcome = m.Run(args);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, "Error: " + GetParam().error + "\n");
-  EXPECT_TRUE(m.Requests().empty()) << ::testing::PrintToString(Lines(m.Requests()));
+  ExpectRefused(m, {"connection", "create"}, {GetParam()});
+  EXPECT_TRUE(m.Requests().empty());
 }
 
 const std::string kRequired = "name, connector, and type are all required";
@@ -150,7 +140,7 @@ TEST(ConnectionWriteE2E, CertificatesFromFilesAndInlineAreSentAsText) {
   testing::ScratchDir::Write(m.scratch.work + "/broker.pem", withKey);
   const Outcome outcome = m.Run(CreateArgs({"--prop", "tls.broker.certificate=@broker.pem", "--prop",
                                             "tls.client.certificate=" + cert.pem, "--prop", "sasl.jaas=@not-a-file"}));
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   const auto requests = m.Requests();
   ASSERT_EQ(requests.size(), 3u);
   for (const auto& request : {requests[0], requests[2]}) {
@@ -168,7 +158,7 @@ TEST(ConnectionWriteE2E, ACertificateAfterABlockWithoutItsEndIsFound) {
   const std::string pasted = cert.key_pem.substr(0, cert.key_pem.find("-----END")) + cert.pem;
   const Outcome outcome =
       m.Run(CreateArgs({"--skip-connectivity-check", "--prop", "tls.broker.certificate=" + pasted}));
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   const auto requests = m.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(Body(requests[0])["properties"]["tls.broker.certificate"], pasted);
@@ -181,10 +171,10 @@ TEST(ConnectionWriteE2E, FlagsAndFilesActInCommandLineOrder) {
                              "schema:\n    - name: id\n      type: BIGINT\n");
   const Outcome flagFirst = m.Run(
       {"connection", "create", "--skip-connectivity-check", "--name", "from-flag", "--file", "c.yaml", "-o", "json"});
-  ASSERT_EQ(flagFirst.status, 0) << flagFirst.err << flagFirst.out;
+  ASSERT_TRUE(Succeeded(flagFirst));
   const Outcome fileFirst = m.Run(
       {"connection", "create", "--skip-connectivity-check", "--file", "c.yaml", "--name", "from-flag", "-o", "json"});
-  ASSERT_EQ(fileFirst.status, 0) << fileFirst.err << fileFirst.out;
+  ASSERT_TRUE(Succeeded(fileFirst));
 
   const auto requests = m.Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -212,12 +202,8 @@ TEST(ConnectionWriteE2E, NothingToUpdateReadsNoConfiguration) {
   testing::ScratchDir::Write(m.scratch.work + "/id.yaml", "id: conn-s\nproperties: {}\n");
   // Not even a broken configuration is read.
   testing::ScratchDir::Write(m.scratch.home + "/.velquarin/config", "{", 0600);
-  for (const auto& args : std::vector<std::vector<std::string>>{{"connection", "update", "conn-s"},
-                                                                {"connection", "update", "--file", "id.yaml"}}) {
-    const Outcome outcome = m.Run(args);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, "Error: nothing to update\n");
-  }
+  ExpectRefused(m, {"connection", "update"},
+                {{"an id", {"conn-s"}, "nothing to update"}, {"a file", {"--file", "id.yaml"}, "nothing to update"}});
   EXPECT_TRUE(m.Requests().empty());
 }
 
@@ -225,7 +211,7 @@ TEST(ConnectionWriteE2E, DeletedCertificateIsSentAsNullWithoutGet) {
   Machine m;
   m.platform.Connections().Insert(kStored);
   const Outcome outcome = m.Run({"connection", "update", "conn-s", "--delete-prop", "tls.broker.certificate"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.out, "Updated connection \"conn-s\"\n");
   const auto requests = m.Requests();
   ASSERT_EQ(Lines(requests),
@@ -240,7 +226,7 @@ TEST(ConnectionWriteE2E, FieldFlagReplacesTheStoredFieldsAndKeepsWatermarks) {
   Machine m;
   m.platform.Connections().Insert(kStored);
   const Outcome outcome = m.Run({"connection", "update", "conn-s", "--field", "b=STRING"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   const auto requests = m.Requests();
   ASSERT_EQ(Lines(requests),
             (std::vector<std::string>{"GET /v1alpha2/connections/conn-s?response_schema_v=v2&view=basic",
@@ -258,7 +244,7 @@ TEST(ConnectionWriteE2E, PrimaryKeyOverAStoreWithoutSchemaSendsOnlyConstraints) 
   m.platform.Connections().Insert({{"id", "conn-bare"}, {"name", "bare"}, {"connector", "kafka"}, {"type", "sink"}});
   const Outcome outcome =
       m.Run({"connection", "update", "conn-bare", "--primary-key", "id", "--skip-connectivity-check"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   const auto requests = m.Requests();
   ASSERT_EQ(Lines(requests),
             (std::vector<std::string>{"GET /v1alpha2/connections/conn-bare?response_schema_v=v2&view=basic",

@@ -48,8 +48,7 @@ TEST(HostileE2E, ResourceFilesThatWouldExhaustMemoryEndWithAnError) {
     const auto start = std::chrono::steady_clock::now();
     const Outcome outcome = m.Run({"connection", "get", "-f", c.name + ".yaml"});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
-    EXPECT_EQ(outcome.status, 1) << c.name;
-    EXPECT_EQ(outcome.out, "Error: invalid argument \"" + c.name + ".yaml\" for \"-f, --file\" flag: " + c.error + "\n")
+    EXPECT_TRUE(RefusedWith(outcome, "invalid argument \"" + c.name + ".yaml\" for \"-f, --file\" flag: " + c.error))
         << c.name;
   }
   EXPECT_TRUE(m.Requests().empty());
@@ -66,10 +65,10 @@ TEST(HostileE2E, TheProgramReadsItsOwnYamlBack) {
                                    {"create_time", "2024-03-01T09:00:00Z"},
                                    {"update_time", "2024-03-01T09:00:00Z"}});
   const Outcome yaml = m.Run({"connection", "get", "c1", "-o", "yaml"});
-  ASSERT_EQ(yaml.status, 0) << yaml.err;
+  ASSERT_TRUE(Succeeded(yaml));
   testing::ScratchDir::Write(m.scratch.work + "/c1.yaml", yaml.out);
   const Outcome again = m.Run({"connection", "get", "-f", "c1.yaml", "-o", "yaml"});
-  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  ASSERT_TRUE(Succeeded(again));
   EXPECT_EQ(again.out, yaml.out);
 }
 
@@ -153,7 +152,7 @@ TEST(HostileE2E, EscapeSequencesFromTheServerAreShownNotObeyed) {
                                    {"update_time", "2024-03-01T09:00:00Z"}});
 
   const Outcome get = m.Run({"connection", "get", "c1"});
-  ASSERT_EQ(get.status, 0) << get.err;
+  ASSERT_TRUE(Succeeded(get));
   EXPECT_TRUE(
       get.out.starts_with("evil\\x1b]0;owned\\x07\n"
                           "  id                       c1\n"
@@ -163,12 +162,12 @@ TEST(HostileE2E, EscapeSequencesFromTheServerAreShownNotObeyed) {
   EXPECT_EQ(get.out.find('\x1b'), std::string::npos);
 
   const Outcome list = m.Run({"connection", "list"});
-  ASSERT_EQ(list.status, 0) << list.err;
+  ASSERT_TRUE(Succeeded(list));
   EXPECT_NE(list.out.find("\nc1         evil\\x1b]0;owned\\x07     kafka"), std::string::npos) << list.out;
 
   // JSON and YAML carry the text as it is, in their own escapes.
   const Outcome json = m.Run({"connection", "get", "c1", "-o", "json"});
-  ASSERT_EQ(json.status, 0);
+  ASSERT_TRUE(Succeeded(json));
   EXPECT_EQ(JsonDocuments(json.out).at(0)["name"], std::string("evil") + kTitle);
 
   m.platform.Faults().FailNext("GET", "/v1alpha2/connections/{id}",

@@ -18,7 +18,7 @@
 #include "run_program.hpp"
 #include "support/platform/stateful_platform.hpp"
 #include "support/platform_tls.hpp"
-#include "util/fs/scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace velquarin::e2e {
 namespace {
@@ -85,7 +85,7 @@ TEST(HttpE2E, ExpiredTokenIsRefreshedThroughTheProxyAndWrittenBack) {
   ExpiredSession session;
   ASSERT_TRUE(session.tls);
   const Outcome outcome = session.Run({"connection", "list", "-o", "json"}, session.tls->Environment());
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
 
   EXPECT_EQ(session.tls->ProxyRequestLines(), std::vector<std::string>{"CONNECT auth.velquarin.example:443 HTTP/1.1"});
   const auto refreshes = session.TokenRequests();
@@ -144,7 +144,7 @@ TEST(HttpE2E, ConcurrentRefreshesOfOneAuthFileKeepEveryProfilesNewTokens) {
   }
   for (auto& run : runs) {
     const Outcome outcome = run->Wait();
-    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_TRUE(Succeeded(outcome));
   }
 
   EXPECT_EQ(session.TokenRequests().size(), static_cast<std::size_t>(kRuns));
@@ -323,7 +323,7 @@ TEST(HttpE2E, AnOptionLibcurlRefusesIsNamedInTheError) {
                                        {"VELQUARIN_API_VERSION", std::nullopt}}});
   };
   const Outcome served = list(std::nullopt);
-  EXPECT_EQ(served.status, 0) << served.out << served.err;
+  EXPECT_TRUE(Succeeded(served));
   EXPECT_EQ(m.Requests().size(), 1u);
 
   m.platform.Server().ClearRequests();

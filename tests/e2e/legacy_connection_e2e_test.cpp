@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "legacy_machine.hpp"
-#include "support/test_certificate.hpp"
+#include "support/certificates.hpp"
 
 namespace velquarin::e2e {
 namespace {
@@ -36,7 +36,7 @@ const Json kStored = {
 TEST(LegacyTreeE2E, OffersTheOlderGroupsOnly) {
   LegacyMachine m;
   const Outcome outcome = m.Run({"--help"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_TRUE(Succeeded(outcome));
   const auto listed = outcome.out.find("Available Commands:\n");
   ASSERT_NE(listed, std::string::npos) << outcome.out;
   std::vector<std::string> names;
@@ -47,7 +47,7 @@ TEST(LegacyTreeE2E, OffersTheOlderGroupsOnly) {
   // No secret group and no completion command here.
   EXPECT_EQ(names, (std::vector<std::string>{"config", "connection", "login", "pipeline", "stream"})) << outcome.out;
   const Outcome group = m.Run({"conn"});
-  EXPECT_EQ(group.status, 0);
+  EXPECT_TRUE(Succeeded(group));
   EXPECT_NE(group.out.find("  create      Create a new connection\n  delete      Delete a connection\n"
                            "  get         Get a connection\n  list        List connections\n"
                            "  update      Update an existing connection\n"),
@@ -80,29 +80,23 @@ TEST(LegacyConnectionE2E, RequiredFlagsAreCheckedBeforeAnyConfiguration) {
 
 TEST(LegacyConnectionE2E, CreateChecksItsValuesAfterBuildingTheClient) {
   LegacyMachine m;
-  struct Case {
-    std::vector<std::string> args;
-    std::string out;
-  };
-  const Case cases[] = {
-      {{"--name", "", "--type", "kafka", "--prop", "a=1"}, "Error: --name is required\n"},
-      {{"--name", "k", "--type", "", "--prop", "a=1"}, "Error: --type is required\n"},
-      {{"--name", "k", "--type", "kafka", "--prop", "security.protocol=ssl"},
-       "Error: invalid protocol: expected one of (PLAINTEXT,TLS)\n"},
-      {{"--name", "k", "--type", "kafka", "--prop", "security.protocol=tls"},
-       "Error: property tls.broker.certificate is required when using TLS\n"},
-      {{"--name", "k", "--type", "kafka", "--prop", "tls.broker.certificate=@missing.pem"},
-       "Error: could not read file missing.pem: open missing.pem: no such file or directory\n"},
-      {{"--name", "k", "--type", "kafka", "--prop", "tls.broker.certificate=not a certificate"},
-       "Error: invalid certificate: expected X.509 cert in PEM format\n"},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> args = {"connection", "create"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome outcome = m.Run(args);
-    EXPECT_EQ(outcome.status, 1) << c.out;
-    EXPECT_EQ(outcome.out, c.out);
-  }
+  ExpectRefused(m, {"connection", "create"},
+                {
+                    {"", {"--name", "", "--type", "kafka", "--prop", "a=1"}, "--name is required"},
+                    {"", {"--name", "k", "--type", "", "--prop", "a=1"}, "--type is required"},
+                    {"",
+                     {"--name", "k", "--type", "kafka", "--prop", "security.protocol=ssl"},
+                     "invalid protocol: expected one of (PLAINTEXT,TLS)"},
+                    {"",
+                     {"--name", "k", "--type", "kafka", "--prop", "security.protocol=tls"},
+                     "property tls.broker.certificate is required when using TLS"},
+                    {"",
+                     {"--name", "k", "--type", "kafka", "--prop", "tls.broker.certificate=@missing.pem"},
+                     "could not read file missing.pem: open missing.pem: no such file or directory"},
+                    {"",
+                     {"--name", "k", "--type", "kafka", "--prop", "tls.broker.certificate=not a certificate"},
+                     "invalid certificate: expected X.509 cert in PEM format"},
+                });
   EXPECT_TRUE(m.Requests().empty());
 }
 
@@ -129,7 +123,7 @@ TEST(LegacyConnectionE2E, CreateSendsWhatTheHandlerMakesOfTheProperties) {
     std::vector<std::string> args = {"connection", "create", "--name", "k", "--type", c.type};
     for (const auto& prop : c.props) args.insert(args.end(), {"--prop", prop});
     const Outcome outcome = m.Run(args);
-    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    ASSERT_TRUE(Succeeded(outcome));
     const auto requests = m.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method + " " + requests[0].path, "POST /v1alpha1/connections");
@@ -143,7 +137,7 @@ TEST(LegacyConnectionE2E, GetPrintsTheDetailView) {
   LegacyMachine m;
   m.Insert(kConnection, kStored);
   const Outcome outcome = m.Run({"connection", "get", "lc-1"});
-  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.out,
             "orders\n"
             "  id                       lc-1\n"
@@ -159,7 +153,7 @@ TEST(LegacyConnectionE2E, GetPrintsTheDetailView) {
   EXPECT_EQ(Lines(m.Requests()), std::vector<std::string>{"GET /v1alpha1/connections/lc-1"});
 
   const Outcome json = m.Run({"connection", "get", "lc-1", "-o", "json"});
-  ASSERT_EQ(json.status, 0);
+  ASSERT_TRUE(Succeeded(json));
   EXPECT_EQ(json.out,
             "{\n"
             "    \"id\": \"lc-1\",\n"
@@ -236,7 +230,7 @@ TEST(LegacyConnectionE2E, DeleteConfirmsOrReportsWithoutTheParsersErrorLine) {
   EXPECT_TRUE(m.Requests().empty());
 
   const Outcome deleted = m.Run({"connection", "delete", "lc-1"});
-  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_TRUE(Succeeded(deleted));
   EXPECT_EQ(deleted.out, "Deleted connection lc-1\n");
   EXPECT_EQ(Lines(m.Requests()), std::vector<std::string>{"DELETE /v1alpha1/connections/lc-1"});
 
@@ -263,7 +257,7 @@ TEST(LegacyConnectionE2E, DeleteConfirmsOrReportsWithoutTheParsersErrorLine) {
 TEST(LegacyConnectionE2E, ListPrintsEveryPageUnderOneHeader) {
   LegacyMachine m;
   const Outcome empty = m.Run({"connection", "list"});
-  EXPECT_EQ(empty.status, 0);
+  EXPECT_TRUE(Succeeded(empty));
   EXPECT_EQ(empty.out, "");
 
   for (int i = 1; i <= 101; ++i) {
@@ -274,7 +268,7 @@ TEST(LegacyConnectionE2E, ListPrintsEveryPageUnderOneHeader) {
   }
   m.platform.Server().ClearRequests();
   const Outcome outcome = m.Run({"connection", "ls"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(Lines(m.Requests()), (std::vector<std::string>{
                                      "GET /v1alpha1/connections?page_size=50&page_token=",
                                      "GET /v1alpha1/connections?page_size=50&page_token=after-50",
@@ -290,7 +284,7 @@ TEST(LegacyConnectionE2E, ListPrintsEveryPageUnderOneHeader) {
 
   m.platform.Server().ClearRequests();
   const Outcome zero = m.Run({"connection", "list", "--size", "0", "-o", "yaml"});
-  ASSERT_EQ(zero.status, 0);
+  ASSERT_TRUE(Succeeded(zero));
   EXPECT_EQ(Lines(m.Requests()).front(), "GET /v1alpha1/connections?page_size=0&page_token=");
   EXPECT_TRUE(zero.out.starts_with("id: c-0001\nname: orders\ntype: kafka\ncreate_time: 2024-03-01T09:00:00Z\n---\n"))
       << zero.out.substr(0, 200);
@@ -312,7 +306,7 @@ TEST(LegacyConnectionE2E, HostileAnswersAreDefused) {
   m.Insert(kConnection,
            {{"id", "lc-1"}, {"name", "evil\x1b]0;owned\x07"}, {"type", "t"}, {"properties", {{"k", "\x1b[2J"}}}});
   const Outcome get = m.Run({"connection", "get", "lc-1"});
-  ASSERT_EQ(get.status, 0) << get.err;
+  ASSERT_TRUE(Succeeded(get));
   EXPECT_TRUE(get.out.starts_with("evil\\x1b]0;owned\\x07\n")) << get.out;
   EXPECT_NE(get.out.find("    k                        \\x1b[2J\n"), std::string::npos) << get.out;
 

@@ -74,7 +74,7 @@ TEST(LegacyPipelineE2E, GetShowsTheDefinitionOfTheVersionAsked) {
   LegacyMachine m;
   m.Insert(kPipeline, kStored);
   const Outcome plain = m.Run({"pipeline", "show", "p-1"});
-  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_TRUE(Succeeded(plain));
   EXPECT_EQ(plain.out,
             "clicks\n"
             "  id                       p-1\n"
@@ -88,7 +88,7 @@ TEST(LegacyPipelineE2E, GetShowsTheDefinitionOfTheVersionAsked) {
             "  SELECT *\nFROM clicks\n");
   // --version belongs to get, not to the program's version flag.
   const Outcome active = m.Run({"pipeline", "get", "p-1", "--version", "active", "-o", "yaml"});
-  ASSERT_EQ(active.status, 0) << active.err;
+  ASSERT_TRUE(Succeeded(active));
   EXPECT_EQ(active.out,
             "id: p-1\nversion: 3\nis_latest: true\nname: clicks\nsql: |-\n    SELECT *\n    FROM clicks\n"
             "target_state: RUNNING\nactual_state: FINISHED\ncreate_time: 2024-03-01T09:00:00Z\n");
@@ -154,7 +154,7 @@ TEST(LegacyPipelineE2E, ActivateAndDeactivateSendNoBody) {
   for (const auto& c : cases) {
     m.platform.Server().ClearRequests();
     const Outcome outcome = m.Run(c.args);
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_TRUE(Succeeded(outcome));
     EXPECT_EQ(outcome.out, c.out);
     const auto requests = m.Requests();
     ASSERT_EQ(Lines(requests), std::vector<std::string>{c.request});
@@ -174,7 +174,7 @@ TEST(LegacyPipelineE2E, DeleteConfirmsOrReportsWithoutTheParsersErrorLine) {
   EXPECT_EQ(twoIds.out, "Error: wrong number of args\n");
   EXPECT_TRUE(twoIds.err.starts_with("Usage:\n  velquarin pipeline delete <id> [flags]\n")) << twoIds.err;
   const Outcome deleted = m.Run({"pipeline", "delete", "p-1"});
-  EXPECT_EQ(deleted.status, 0);
+  EXPECT_TRUE(Succeeded(deleted));
   EXPECT_EQ(deleted.out, "Deleted pipeline p-1\n");
   EXPECT_FALSE(m.platform.Legacy().Get(kPipeline, "p-1"));
 }
@@ -189,7 +189,7 @@ TEST(LegacyPipelineE2E, ListWritesOneHeaderAndStopsAtAFailedWrite) {
   }
   m.platform.Server().ClearRequests();
   const Outcome outcome = m.Run({"pipeline", "ls", "--size", "10"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(m.Requests().size(), 3u);
   EXPECT_TRUE(
       outcome.out.starts_with("id         name                     create time                  \n"

@@ -72,7 +72,7 @@ TEST(LegacyStreamE2E, GetShowsPositionsPropertiesAndTimes) {
                      {"properties", {{"z", "last"}, {"a", "first"}}},
                      {"create_time", "2024-03-01T09:00:00-05:00"}});
   const Outcome outcome = m.Run({"stream", "get", "s-1"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_TRUE(Succeeded(outcome));
   std::string fields;
   for (int i = 0; i < 11; ++i) {
     fields += "    " + std::to_string(i) + (i < 10 ? "  " : " ") + "f" + std::to_string(i) +
@@ -91,6 +91,32 @@ TEST(LegacyStreamE2E, GetShowsPositionsPropertiesAndTimes) {
                 "    z                        last\n"
                 "  create time              2024-03-01T09:00:00-05:00\n"
                 "  update time              0001-01-01T00:00:00Z\n");
+}
+
+// A null schema field passes through: JSON keeps it, the plain view shows no
+// line for it but counts its position.
+TEST(LegacyStreamE2E, ANullSchemaFieldKeepsItsPlace) {
+  LegacyMachine m;
+  m.Insert(kStream,
+           {{"id", "s-1"},
+            {"name", "orders"},
+            {"connection_id", "c1"},
+            {"type", "external"},
+            {"schema", Json::parse(R"([{"name": "id", "type": "int"}, null, {"name": "ts", "type": "time"}])")},
+            {"create_time", "2024-03-01T09:00:00Z"}});
+  const Outcome plain = m.Run({"stream", "get", "s-1"});
+  ASSERT_TRUE(Succeeded(plain));
+  EXPECT_NE(plain.out.find("  schema\n"
+                           "    0  id                    int\n"
+                           "    2  ts                    time\n"
+                           "  properties\n"),
+            std::string::npos)
+      << plain.out;
+
+  const Outcome json = m.Run({"stream", "get", "s-1", "-o", "json"});
+  ASSERT_TRUE(Succeeded(json));
+  EXPECT_EQ(JsonDocuments(json.out).at(0)["schema"],
+            Json::parse(R"([{"name": "id", "type": "int"}, null, {"name": "ts", "type": "time"}])"));
 }
 
 TEST(LegacyStreamE2E, UpdateSendsOnlyWhatChanges) {
@@ -132,7 +158,7 @@ TEST(LegacyStreamE2E, UpdateSendsOnlyWhatChanges) {
   }
 }
 
-TEST(LegacyStreamE2E, DeleteAndList) {
+TEST(LegacyStreamE2E, DeleteConfirmsAndListFollowsEveryPageUntilAWriteFails) {
   LegacyMachine m;
   EXPECT_EQ(m.Run({"stream", "list"}).out, "");
   for (int i = 1; i <= 60; ++i) {
@@ -148,7 +174,7 @@ TEST(LegacyStreamE2E, DeleteAndList) {
 
   m.platform.Server().ClearRequests();
   const Outcome list = m.Run({"stream", "ls"});
-  ASSERT_EQ(list.status, 0) << list.err;
+  ASSERT_TRUE(Succeeded(list));
   EXPECT_EQ(Lines(m.Requests()), (std::vector<std::string>{
                                      "GET /v1alpha1/streams?page_size=50&page_token=",
                                      "GET /v1alpha1/streams?page_size=50&page_token=after-50",

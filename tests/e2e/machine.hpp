@@ -12,7 +12,7 @@
 
 #include "run_program.hpp"
 #include "support/platform/stateful_platform.hpp"
-#include "util/fs/scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace velquarin::e2e {
 
@@ -59,13 +59,15 @@ class Machine {
          .environment = {{"VELQUARIN_FEATURES", std::move(features)}, {"VELQUARIN_API_VERSION", apiVersion_}}});
   }
 
-  // The program reading `input` on its standard input.
-  Outcome RunWithInput(std::vector<std::string> args, const std::string& input) {
+  // The program reading `input` on its standard input; features as in Run.
+  Outcome RunWithInput(std::vector<std::string> args, const std::string& input,
+                       std::optional<std::string> features = std::nullopt) {
     const std::string path = scratch.root + "/stdin";
     testing::ScratchDir::Write(path, input, 0600);
-    return RunProgram({.args = std::move(args),
-                       .environment = {{"VELQUARIN_FEATURES", std::nullopt}, {"VELQUARIN_API_VERSION", apiVersion_}},
-                       .stdinPath = path});
+    return RunProgram(
+        {.args = std::move(args),
+         .environment = {{"VELQUARIN_FEATURES", std::move(features)}, {"VELQUARIN_API_VERSION", apiVersion_}},
+         .stdinPath = path});
   }
 
   // The program writing its standard output to stdoutPath (/dev/full ...).
@@ -84,11 +86,38 @@ class Machine {
   std::optional<std::string> apiVersion_;
 };
 
+// A command line the program must refuse, and the error it names.
+struct Refusal {
+  std::string name;               // shown when the case fails
+  std::vector<std::string> args;  // after the command's words
+  std::string error;              // the text after "Error: "
+};
+
 // "METHOD path?query" of each request.
 inline std::vector<std::string> Lines(const std::vector<RecordedRequest>& requests) {
   std::vector<std::string> lines;
   for (const auto& r : requests) lines.push_back(r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query));
   return lines;
+}
+
+// Runs `command` followed by each case's arguments, with the features and the
+// standard input given, and expects every run refused with the case's error
+// and nothing sent. Returns the outcomes, in case order, for further checks.
+inline std::vector<Outcome> ExpectRefused(Machine& m, const std::vector<std::string>& command,
+                                          const std::vector<Refusal>& cases,
+                                          const std::optional<std::string>& features = std::nullopt,
+                                          const std::optional<std::string>& input = std::nullopt) {
+  std::vector<Outcome> outcomes;
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name.empty() ? c.error : c.name);
+    std::vector<std::string> args = command;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto before = Lines(m.Requests());
+    outcomes.push_back(input ? m.RunWithInput(args, *input, features) : m.Run(args, features));
+    EXPECT_TRUE(RefusedWith(outcomes.back(), c.error));
+    EXPECT_EQ(Lines(m.Requests()), before) << "sent by this run";
+  }
+  return outcomes;
 }
 
 inline std::vector<Json> JsonDocuments(const std::string& text) {

@@ -49,15 +49,11 @@ std::string WriteJobFile(const Machine& m, const std::string& relative, std::siz
   return bytes;
 }
 
-Outcome Succeeds(const Outcome& outcome) {
-  EXPECT_EQ(outcome.status, 0) << outcome.err << outcome.out;
-  return outcome;
-}
-
 TEST(PipelineE2E, GetShowsAnSqlPipelineInPlain) {
   Machine m;
   m.platform.Pipelines().Insert(kSqlPipeline);
-  const Outcome outcome = Succeeds(m.Run({"pipeline", "get", "pl-sql"}));
+  const Outcome outcome = m.Run({"pipeline", "get", "pl-sql"});
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out,
             "orders by hour\n"
@@ -91,7 +87,8 @@ TEST(PipelineE2E, GetShowsACustomPipelineAtAVersion) {
   Machine m;
   m.platform.Pipelines().Insert(kCustomPipeline);
   // The command's own --version is a pipeline version, not the program's.
-  const Outcome outcome = Succeeds(m.Run({"pl", "show", "pl-jar", "--version", "1"}));
+  const Outcome outcome = m.Run({"pl", "show", "pl-jar", "--version", "1"});
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_NE(outcome.out.find("  create time              2024-03-01T10:00:00+01:00\n"), std::string::npos)
       << outcome.out;
   EXPECT_TRUE(
@@ -109,7 +106,8 @@ TEST(PipelineE2E, LiveMetricsFailureIsAWarning) {
   Machine m;
   const std::string id = m.platform.Pipelines().Insert({{"name", "busy"}, {"actual_state", "RUNNING"}});
   m.platform.Faults().FailNext("POST", "/v1alpha2/pipelines/{id}/metrics", ErrorReply(503, "metrics are down", {}));
-  const Outcome outcome = Succeeds(m.Run({"pipeline", "get", id, "-o", "json"}, "dp-metrics"));
+  const Outcome outcome = m.Run({"pipeline", "get", id, "-o", "json"}, "dp-metrics");
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err, "WARN: error fetching metrics: 503: metrics are down\n");
   const auto doc = JsonDocuments(outcome.out);
   ASSERT_EQ(doc.size(), 1u);
@@ -122,7 +120,8 @@ TEST(PipelineE2E, LiveMetricsFailureIsAWarning) {
                                  }));
 
   m.platform.Server().ClearRequests();
-  const Outcome live = Succeeds(m.Run({"pipeline", "get", id, "-o", "json"}, "dp-metrics"));
+  const Outcome live = m.Run({"pipeline", "get", id, "-o", "json"}, "dp-metrics");
+  ASSERT_TRUE(Succeeded(live));
   EXPECT_EQ(live.err, "");
   EXPECT_GT(JsonDocuments(live.out)[0]["metrics"]["sinks"]["_total"]["records_out_total"].get<double>(), 0);
 }
@@ -133,7 +132,8 @@ TEST(PipelineE2E, ListFollowsEveryPageWithOneHeader) {
     m.platform.Pipelines().Insert(
         {{"id", fmt::format("p{:03}", i)}, {"name", fmt::format("n{}", i)}, {"create_time", "2024-03-01T09:00:00Z"}});
   }
-  const Outcome outcome = Succeeds(m.Run({"pipeline", "list"}));
+  const Outcome outcome = m.Run({"pipeline", "list"});
+  ASSERT_TRUE(Succeeded(outcome));
   std::istringstream lines(outcome.out);
   std::vector<std::string> rows;
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
@@ -146,7 +146,8 @@ TEST(PipelineE2E, ListFollowsEveryPageWithOneHeader) {
   EXPECT_EQ(requests[0], "GET /v1alpha2/pipelines?page_size=50&page_token=");
 
   m.platform.Server().ClearRequests();
-  const Outcome small = Succeeds(m.Run({"pipeline", "ls", "--size", "5", "-o", "yaml"}));
+  const Outcome small = m.Run({"pipeline", "ls", "--size", "5", "-o", "yaml"});
+  ASSERT_TRUE(Succeeded(small));
   EXPECT_EQ(m.Requests().size(), 24u);
   EXPECT_EQ(Lines(m.Requests())[0], "GET /v1alpha2/pipelines?page_size=5&page_token=");
   EXPECT_TRUE(small.out.starts_with("id: p001\n")) << small.out.substr(0, 200);
@@ -180,7 +181,8 @@ TEST_P(ActivateBodies, SendTheStartPositionsAndTasksGiven) {
   m.platform.Pipelines().Insert(kSqlPipeline);
   std::vector<std::string> args = {"pipeline", "activate", "pl-sql"};
   args.insert(args.end(), c.flags.begin(), c.flags.end());
-  const Outcome outcome = Succeeds(m.Run(args));
+  const Outcome outcome = m.Run(args);
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.out, "id         version    target state\npl-sql     1          RUNNING   \n");
   const auto requests = m.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -215,16 +217,19 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"start_positions":{},"task_size":"large"})"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(PipelineE2E, DeactivateAndDelete) {
+TEST(PipelineE2E, DeactivateShowsTheStoppedStateAndDeleteConfirms) {
   Machine m;
   m.platform.Pipelines().Insert(kSqlPipeline);
-  const Outcome stop = Succeeds(m.Run({"pipeline", "stop", "pl-sql", "--force"}));
+  const Outcome stop = m.Run({"pipeline", "stop", "pl-sql", "--force"});
+  ASSERT_TRUE(Succeeded(stop));
   EXPECT_EQ(stop.out, "id         version    target state\npl-sql     1          STOPPED   \n");
-  const Outcome json = Succeeds(m.Run({"pipeline", "deactivate", "pl-sql", "-o", "json"}));
+  const Outcome json = m.Run({"pipeline", "deactivate", "pl-sql", "-o", "json"});
+  ASSERT_TRUE(Succeeded(json));
   EXPECT_EQ(json.out,
             "{\n    \"id\": \"pl-sql\",\n    \"version\": 1,\n    \"target_state\": \"STOPPED\",\n"
             "    \"requested_tasks\": 1\n}\n");
-  const Outcome removed = Succeeds(m.Run({"pipeline", "rm", "pl-sql"}));
+  const Outcome removed = m.Run({"pipeline", "rm", "pl-sql"});
+  ASSERT_TRUE(Succeeded(removed));
   EXPECT_EQ(removed.out, "Deleted pipeline pl-sql\n");
   EXPECT_EQ(Lines(m.Requests()), (std::vector<std::string>{
                                      "POST /v1alpha2/pipelines/pl-sql/deactivate?force=true",
@@ -236,7 +241,8 @@ TEST(PipelineE2E, DeactivateAndDelete) {
 
 TEST(PipelineE2E, CreateReadsTheSqlFromStandardInput) {
   Machine m;
-  const Outcome outcome = Succeeds(m.RunWithInput({"pipeline", "create", "--name", "p", "-"}, "select 1\n"));
+  const Outcome outcome = m.RunWithInput({"pipeline", "create", "--name", "p", "-"}, "select 1\n");
+  ASSERT_TRUE(Succeeded(outcome));
   const auto requests = m.Requests();
   ASSERT_EQ(Lines(requests), std::vector<std::string>{"POST /v1alpha2/pipelines"});
   EXPECT_EQ(requests[0].body, R"({"name":"p","sql":"select 1\n"})");
@@ -274,8 +280,9 @@ TEST(PipelineE2E, AClosedStandardDescriptorIsNotReused) {
 TEST(PipelineE2E, CreateSqlFromAFileOrArgumentLeavesJobArgumentsOut) {
   Machine m;
   testing::ScratchDir::Write(m.scratch.work + "/p.yaml", "name: from-file\nsql: select 2\n", 0600);
-  Succeeds(m.Run({"pipeline", "new", "-f", "p.yaml"}, "resource-files"));
-  Succeeds(m.Run({"pipeline", "create", "-f", "p.yaml", "select 3", "--job-arguments", "x"}, "resource-files"));
+  EXPECT_TRUE(Succeeded(m.Run({"pipeline", "new", "-f", "p.yaml"}, "resource-files")));
+  EXPECT_TRUE(
+      Succeeded(m.Run({"pipeline", "create", "-f", "p.yaml", "select 3", "--job-arguments", "x"}, "resource-files")));
   const auto requests = m.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].body, R"({"name":"from-file","sql":"select 2"})");
@@ -285,27 +292,18 @@ TEST(PipelineE2E, CreateSqlFromAFileOrArgumentLeavesJobArgumentsOut) {
 TEST(PipelineE2E, CreateValidatesBeforeAnyRequest) {
   Machine m;
   WriteJobFile(m, "job.jar", 10);
-  struct Case {
-    std::vector<std::string> args;
-    std::string error;
-  };
   const std::string kNeedOne =
       "must provide a SQL query using the sql argument or -f/--file flag, or provide a custom jar using the "
       "--job-file flag";
-  const Case cases[] = {
-      {{}, "name is required\n" + kNeedOne},
-      {{"--name", "p"}, kNeedOne},
-      {{"select 1", "--job-arguments", "x"}, "name is required"},
-      {{"--name", "p", "select 1", "--job-file", "job.jar"},
-       "must provide either a SQL query or a custom jar, not both"},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> args = {"pipeline", "create"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome outcome = m.Run(args);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, "Error: " + c.error + "\n");
-  }
+  ExpectRefused(m, {"pipeline", "create"},
+                {
+                    {"nothing", {}, "name is required\n" + kNeedOne},
+                    {"only a name", {"--name", "p"}, kNeedOne},
+                    {"no name", {"select 1", "--job-arguments", "x"}, "name is required"},
+                    {"SQL and a job file",
+                     {"--name", "p", "select 1", "--job-file", "job.jar"},
+                     "must provide either a SQL query or a custom jar, not both"},
+                });
   EXPECT_TRUE(m.Requests().empty());
 }
 
@@ -314,20 +312,17 @@ TEST(PipelineE2E, CreateValidatesBeforeAnyRequest) {
 // first word.
 TEST(PipelineE2E, MoreArgumentsThanTheCommandTakesAreRefusedFirst) {
   Machine m;
-  const std::vector<std::vector<std::string>> cases = {
-      {"pipeline", "create", "--name", "n", "SELECT", "1", "FROM", "t"},
-      {"pipeline", "create", "--name", "n", "-", "extra"},
-      {"pipeline", "update", "pl-sql", "SELECT", "1", "FROM", "t"},
-      {"pipeline", "update", "pl-sql", "--name", "n", "-", "extra"},
-      {"pipeline", "preview", "SELECT", "1", "FROM", "t"},
-  };
+  const std::string kWrong = "wrong number of args";
   std::filesystem::remove(m.scratch.home + "/.velquarin/config");
-  for (const auto& args : cases) {
-    SCOPED_TRACE(args[1] + " " + args.back());
-    const Outcome outcome = m.RunWithInput(args, "select 1\n");
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, "Error: wrong number of args\n");
-  }
+  ExpectRefused(m, {"pipeline"},
+                {
+                    {"create, unquoted SQL", {"create", "--name", "n", "SELECT", "1", "FROM", "t"}, kWrong},
+                    {"create, - and more", {"create", "--name", "n", "-", "extra"}, kWrong},
+                    {"update, unquoted SQL", {"update", "pl-sql", "SELECT", "1", "FROM", "t"}, kWrong},
+                    {"update, - and more", {"update", "pl-sql", "--name", "n", "-", "extra"}, kWrong},
+                    {"preview, unquoted SQL", {"preview", "SELECT", "1", "FROM", "t"}, kWrong},
+                },
+                std::nullopt, "select 1\n");
   EXPECT_TRUE(m.Requests().empty());
 }
 
@@ -336,7 +331,8 @@ TEST(PipelineE2E, CreateCustomUploadsTheJobFile) {
   // Larger than any piece the program reads or sends at once.
   const std::string bytes = WriteJobFile(m, "build/job.jar", 3 * 1024 * 1024 + 5);
   const Outcome outcome =
-      Succeeds(m.Run({"pipeline", "create", "--name", "jar", "--job-file", "build/job.jar", "--job-arguments", "-v"}));
+      m.Run({"pipeline", "create", "--name", "jar", "--job-file", "build/job.jar", "--job-arguments", "-v"});
+  ASSERT_TRUE(Succeeded(outcome));
   const std::string id = "pl-0001";
   EXPECT_EQ(outcome.out, "Created pipeline jar (" + id + ")\n");
   const auto requests = m.Requests();
@@ -370,23 +366,18 @@ TEST(PipelineE2E, UnsendableJobFilesSendNothing) {
   Machine m;
   m.platform.Pipelines().Insert(kCustomPipeline);
   testing::ScratchDir::Write(m.scratch.work + "/line\nbreak.jar", "x", 0644);
-  struct Case {
-    std::vector<std::string> args;
-    std::string error;
-  };
-  const Case cases[] = {
-      {{"create", "--name", "p", "--job-file", "missing.jar"}, "open missing.jar: no such file or directory"},
-      {{"update", "pl-jar", "--job-file", "missing.jar"}, "open missing.jar: no such file or directory"},
-      {{"create", "--name", "p", "--job-file", "line\nbreak.jar"},
-       "job file name \"line\\nbreak.jar\" holds a line break"},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> args = {"pipeline"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome outcome = m.Run(args);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, "Error: " + c.error + "\n");
-  }
+  ExpectRefused(m, {"pipeline"},
+                {
+                    {"create, missing",
+                     {"create", "--name", "p", "--job-file", "missing.jar"},
+                     "open missing.jar: no such file or directory"},
+                    {"update, missing",
+                     {"update", "pl-jar", "--job-file", "missing.jar"},
+                     "open missing.jar: no such file or directory"},
+                    {"create, a line break in the name",
+                     {"create", "--name", "p", "--job-file", "line\nbreak.jar"},
+                     "job file name \"line\\nbreak.jar\" holds a line break"},
+                });
   EXPECT_TRUE(m.Requests().empty());
 }
 
@@ -429,7 +420,8 @@ TEST(PipelineE2E, UpdateChoosesTheKindOfUpdate) {
     m.platform.Server().ClearRequests();
     std::vector<std::string> args = {"pipeline", "update"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome outcome = Succeeds(m.Run(args));
+    const Outcome outcome = m.Run(args);
+    ASSERT_TRUE(Succeeded(outcome));
     EXPECT_EQ(outcome.out, "Updated pipeline \"" + c.args[0] + "\"\n");
     const auto requests = m.Requests();
     ASSERT_EQ(Lines(requests), c.requests);
@@ -445,7 +437,7 @@ TEST(PipelineE2E, UpdateChoosesTheKindOfUpdate) {
   EXPECT_EQ(uploads[0].version, 4);
 }
 
-TEST(PipelineE2E, UpdateErrors) {
+TEST(PipelineE2E, UpdateRefusesWhatItCannotSendAndWhatTheServerRejects) {
   Machine m;
   m.platform.Pipelines().Insert({{"id", "pl-odd"}, {"name", "odd"}, {"type", "FLINK"}});
   testing::ScratchDir::Write(m.scratch.work + "/p.yaml", "id: pl-odd\n", 0600);
@@ -469,9 +461,7 @@ TEST(PipelineE2E, UpdateErrors) {
     m.platform.Server().ClearRequests();
     std::vector<std::string> args = {"pipeline", "update"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome outcome = m.RunWithInput(args, "select 1\n");
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, "Error: " + c.error + "\n");
+    EXPECT_TRUE(RefusedWith(m.RunWithInput(args, "select 1\n"), c.error));
     EXPECT_EQ(m.Requests().size(), c.requests);
   }
 }
@@ -479,7 +469,7 @@ TEST(PipelineE2E, UpdateErrors) {
 TEST(PipelineE2E, GroupWithoutSubcommandPrintsItsHelp) {
   Machine m;
   const Outcome outcome = m.Run({"pl"});
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(Succeeded(outcome));
   EXPECT_TRUE(outcome.out.starts_with("Manage pipelines\n\nUsage:\n  velquarin pipeline [command]\n")) << outcome.out;
   for (const char* name : {"create", "get", "delete", "list", "update", "activate", "deactivate"}) {
     EXPECT_NE(outcome.out.find(std::string("\n  ") + name + " "), std::string::npos) << name;

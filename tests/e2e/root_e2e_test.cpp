@@ -15,7 +15,7 @@ TEST(ProgramE2E, VersionFlagPrintsOneLine) {
          {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("v1alpha2"),
           std::optional<std::string>("v1alpha1")}) {
       const Outcome outcome = RunProgram({.args = {flag}, .environment = {{"VELQUARIN_API_VERSION", api}}});
-      EXPECT_EQ(outcome.status, 0) << flag;
+      EXPECT_TRUE(Succeeded(outcome)) << flag;
       EXPECT_EQ(outcome.out, kVersionLine) << flag;
       EXPECT_EQ(outcome.err, "") << flag;
     }
@@ -34,10 +34,10 @@ TEST(ProgramE2E, UnsupportedApiVersionStopsBeforeParsing) {
 TEST(ProgramE2E, NoArgumentsPrintsTheRootHelp) {
   const Outcome help = RunProgram({.args = {"--help"}});
   const Outcome bare = RunProgram({.args = {}});
-  EXPECT_EQ(bare.status, 0);
+  EXPECT_TRUE(Succeeded(bare));
   EXPECT_EQ(bare.err, "");
   EXPECT_EQ(bare.out, help.out);
-  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(Succeeded(help));
 }
 
 TEST(ProgramE2E, ParserErrorOnStderrWithUsageAndErrorLineOnStdout) {
@@ -81,7 +81,7 @@ TEST(ProgramE2E, RunsThatSendNothingOpenNoFileAndNoHttpLibrary) {
         RunProgram({.args = args,
                     .environment = {{"ASAN_OPTIONS", "detect_leaks=0"}},
                     .wrapper = {"strace", "-f", "-qq", "-e", "trace=open,openat,openat2", "-o", trace}});
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_TRUE(Succeeded(outcome));
     ASSERT_NE(outcome.out, "");
     if (args.front() == "--version") {
       EXPECT_EQ(outcome.out, kVersionLine);

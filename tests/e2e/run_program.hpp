@@ -39,6 +39,24 @@ struct Invocation {
   std::vector<int> closed = {};                                        // standard descriptors it starts without
 };
 
+// The run ended with status 0; the failure shows what it printed.
+inline ::testing::AssertionResult Succeeded(const Outcome& outcome) {
+  if (outcome.status == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "ended with status " << outcome.status << " (signal " << outcome.signal
+                                       << ")\nstandard error: " << ::testing::PrintToString(outcome.err)
+                                       << "\nstandard output: " << ::testing::PrintToString(outcome.out);
+}
+
+// The run ended with status 1, "Error: <error>" all it wrote on standard output.
+inline ::testing::AssertionResult RefusedWith(const Outcome& outcome, const std::string& error) {
+  const std::string line = "Error: " + error + "\n";
+  if (outcome.status == 1 && outcome.out == line) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "wanted status 1 and " << ::testing::PrintToString(line) << ", got status "
+                                       << outcome.status
+                                       << "\nstandard output: " << ::testing::PrintToString(outcome.out)
+                                       << "\nstandard error: " << ::testing::PrintToString(outcome.err);
+}
+
 inline std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

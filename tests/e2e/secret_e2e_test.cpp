@@ -29,7 +29,7 @@ const Json kOrdersDb = {
 TEST(SecretE2E, CreateSendsNameAndDescriptionAndConfirms) {
   Machine m;
   const Outcome plain = m.Run({"secret", "create", "--name", "orders-db", "ignored-argument"});
-  ASSERT_EQ(plain.status, 0) << plain.err << plain.out;
+  ASSERT_TRUE(Succeeded(plain));
   EXPECT_EQ(plain.err, "");
   EXPECT_EQ(plain.out, "Created secret orders-db (sec-0001)\n");
 
@@ -44,7 +44,7 @@ TEST(SecretE2E, CreateSendsNameAndDescriptionAndConfirms) {
   // Flags and the resource file act in command-line order.
   testing::ScratchDir::Write(m.scratch.work + "/secret.yaml", "name: from-file\ndescription: kept\n");
   const Outcome json = m.Run({"sec", "new", "--name", "overridden", "-f", "secret.yaml", "-o", "json"});
-  ASSERT_EQ(json.status, 0) << json.err << json.out;
+  ASSERT_TRUE(Succeeded(json));
   const auto docs = JsonDocuments(json.out);
   ASSERT_EQ(docs.size(), 1u) << json.out;
   EXPECT_EQ(docs[0]["name"], "from-file");
@@ -56,7 +56,7 @@ TEST(SecretE2E, GetShowsTheDetailView) {
   Machine m;
   m.platform.Secrets().Insert(kOrdersDb);
   const Outcome plain = m.Run({"secret", "get", "sec-road"});
-  ASSERT_EQ(plain.status, 0) << plain.err << plain.out;
+  ASSERT_TRUE(Succeeded(plain));
   EXPECT_EQ(plain.out,
             "orders-db\n"
             "  id                       sec-road\n"
@@ -67,7 +67,7 @@ TEST(SecretE2E, GetShowsTheDetailView) {
   EXPECT_EQ(m.Requests()[0].header.Get("Content-Type"), "");
 
   const Outcome yaml = m.Run({"secret", "get", "sec-road", "-o", "yaml"});
-  ASSERT_EQ(yaml.status, 0) << yaml.err;
+  ASSERT_TRUE(Succeeded(yaml));
   EXPECT_EQ(yaml.out,
             "id: sec-road\n"
             "name: orders-db\n"
@@ -80,7 +80,7 @@ TEST(SecretE2E, UpdateSendsTheWholeRequest) {
   Machine m;
   m.platform.Secrets().Insert(kOrdersDb);
   const Outcome outcome = m.Run({"secret", "update", "sec-road", "--description", "primary database"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.out, "Updated secret orders-db (sec-road)\n");
   const auto requests = m.Requests();
   ASSERT_EQ(Lines(requests), std::vector<std::string>{"PATCH /v1alpha2/secrets/sec-road"});
@@ -90,25 +90,18 @@ TEST(SecretE2E, UpdateSendsTheWholeRequest) {
 
 // Checks of the command line come before the configuration: nothing is sent.
 TEST(SecretE2E, RefusedBeforeAnyRequest) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"CreateWithoutName", {"secret", "create", "--description", "d"}, "name is required"},
-      {"UpdateWithNothing", {"secret", "update", "sec-road"}, "update request cannot be empty"},
-      {"GetWithoutId", {"secret", "get"}, "no resource id given"},
-      {"DeleteWithOutputFlag", {"secret", "delete", "sec-road", "-o", "json"}, "unknown shorthand flag: 'o' in -o"},
-      {"WriteWithOutputFlag", {"secret", "write", "sec-road", "--output", "json"}, "unknown flag: --output"},
+  const std::vector<Refusal> cases = {
+      {"CreateWithoutName", {"create", "--description", "d"}, "name is required"},
+      {"UpdateWithNothing", {"update", "sec-road"}, "update request cannot be empty"},
+      {"GetWithoutId", {"get"}, "no resource id given"},
+      {"DeleteWithOutputFlag", {"delete", "sec-road", "-o", "json"}, "unknown shorthand flag: 'o' in -o"},
+      {"WriteWithOutputFlag", {"write", "sec-road", "--output", "json"}, "unknown flag: --output"},
   };
   Machine m;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Outcome outcome = m.Run(c.args);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, "Error: " + c.error + "\n");
-    EXPECT_TRUE(outcome.err.starts_with("Error: " + c.error + "\nUsage:\n")) << outcome.err;
+  const auto outcomes = ExpectRefused(m, {"secret"}, cases);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    EXPECT_TRUE(outcomes[i].err.starts_with("Error: " + cases[i].error + "\nUsage:\n"))
+        << cases[i].name << ": " << outcomes[i].err;
   }
   EXPECT_TRUE(m.Requests().empty()) << ::testing::PrintToString(Lines(m.Requests()));
 }
@@ -118,7 +111,7 @@ TEST(SecretE2E, ListFollowsEveryPageOfFifty) {
   options.seed_secrets = 120;
   Machine m(options);
   const Outcome plain = m.Run({"secret", "ls", "ignored-argument"});
-  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_TRUE(Succeeded(plain));
   EXPECT_EQ(plain.err, "");
   const std::string header =
       "id         name                     create time                   update time\n"
@@ -138,7 +131,7 @@ TEST(SecretE2E, ListFollowsEveryPageOfFifty) {
   // An empty listing prints nothing at all, not even the header.
   Machine empty;
   const Outcome none = empty.Run({"secret", "list"});
-  EXPECT_EQ(none.status, 0);
+  EXPECT_TRUE(Succeeded(none));
   EXPECT_EQ(none.out, "");
 }
 
@@ -176,7 +169,7 @@ TEST(SecretE2E, ListAsksForTheNextPageOnlyAfterWritingThisOne) {
 
   const std::string out = pipe.Drain();
   const Outcome outcome = listing.Wait();
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(Succeeded(outcome));
   EXPECT_EQ(JsonDocuments(out).size(), 120u);
   EXPECT_EQ(m.Requests().size(), 3u);
 }
@@ -185,7 +178,7 @@ TEST(SecretE2E, DeleteConfirmsWithTheIdAsGiven) {
   Machine m;
   m.platform.Secrets().Insert({{"id", "a b"}, {"name", "spaced"}});
   const Outcome outcome = m.Run({"secret", "rm", "a b"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.out, "Deleted secret a b\n");
   EXPECT_EQ(Lines(m.Requests()), std::vector<std::string>{"DELETE /v1alpha2/secrets/a%20b"});
   EXPECT_EQ(m.platform.Secrets().Size(), 0u);
@@ -213,7 +206,7 @@ TEST_P(SecretWrite, SendsTheStandardBase64OfTheValue) {
   std::vector<std::string> args = {"secret", "write", "sec-road"};
   if (c.value) args.insert(args.end(), {"--value", *c.value});
   const Outcome outcome = m.Run(args);
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.out, "Wrote value to secret sec-road\n");
   EXPECT_EQ(outcome.err, "");
 
@@ -270,7 +263,7 @@ TEST(SecretE2E, WriteUsesTheDataPlaneFlag) {
                                FaultSwitches::kAlways);
   const Outcome outcome =
       m.Run({"secret", "write", "sec-road", "--value", "v", "--data-plane-base-url", m.platform.Url()});
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(Lines(m.Requests()), (std::vector<std::string>{"POST /v1alpha2/secrets/sec-road/plaintext/token",
                                                            "POST /v1alpha2/secrets/plaintext"}));
 }

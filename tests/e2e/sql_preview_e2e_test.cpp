@@ -46,7 +46,7 @@ TEST(SqlPreviewE2E, PrintsRecordsAndProgressAndSendsTheRequestsInOrder) {
   Machine m;
   m.platform.Previews().Script("SELECT * FROM orders", TwoPages());
   const Outcome outcome = m.Run({"pipeline", "preview", "SELECT * FROM orders", "--start-position", "orders=earliest"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.out,
             "{\"id\":9007199254740993,\"item\":\"a<b&c\"}\n"
             "{\"id\":2,\"price\":1.5}\n"
@@ -71,7 +71,7 @@ TEST(SqlPreviewE2E, PrintsRecordsAndProgressAndSendsTheRequestsInOrder) {
   }
 }
 
-TEST(SqlPreviewE2E, CountQuietAndStandardInput) {
+TEST(SqlPreviewE2E, ReadsTheQueryFromInputAndStopsQuietlyAtTheCount) {
   Machine m;
   const std::string sql = "SELECT *\nFROM orders\n";
   m.platform.Previews().Script(sql, TwoPages());
@@ -79,12 +79,23 @@ TEST(SqlPreviewE2E, CountQuietAndStandardInput) {
   const Outcome outcome = RunProgram({.args = {"pipeline", "preview", "-", "-c", "2", "-q"},
                                       .environment = {{"VELQUARIN_API_VERSION", std::nullopt}},
                                       .stdinPath = m.scratch.work + "/query.sql"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out, "{\"id\":9007199254740993,\"item\":\"a<b&c\"}\n{\"id\":2,\"price\":1.5}\n");
   // The count is reached on the first page: no page is asked for.
   EXPECT_EQ(Lines(m.Requests()), (std::vector<std::string>{"POST " + kTokens, "POST " + kPage}));
   EXPECT_EQ(m.platform.Previews().TokenRequests().at(0)["sql"], sql);
+}
+
+// An empty record prints as an empty object; an integer of any length with
+// every digit.
+TEST(SqlPreviewE2E, EmptyRecordsAndLongIntegersPrintAsReceived) {
+  Machine m;
+  const std::string wide = "1" + std::string(350, '7');
+  m.platform.Previews().Script("q", {.pages = {{R"([{},{"n":)" + wide + R"(,"e":{}}])", 0ms}}});
+  const Outcome outcome = m.Run({"pipeline", "preview", "q", "-q"});
+  ASSERT_TRUE(Succeeded(outcome));
+  EXPECT_EQ(outcome.out, "{}\n{\"e\":{},\"n\":" + wide + "}\n");
 }
 
 TEST(SqlPreviewE2E, FailuresPrintTheStatisticsFirst) {
@@ -153,7 +164,7 @@ TEST(SqlPreviewE2E, SignalsStopAStalledPreviewAtOnce) {
     }
     const Outcome outcome = preview.Wait();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(Succeeded(outcome));
     EXPECT_EQ(outcome.out, "{\"id\":9007199254740993,\"item\":\"a<b&c\"}\n{\"id\":2,\"price\":1.5}\n");
     EXPECT_EQ(Masked(outcome.err), kDone + Statistics(2));
   }
@@ -224,7 +235,7 @@ TEST(SqlPreviewE2E, EveryStalledPhaseEndsWithinASecondOfASignal) {
     const Outcome outcome = preview.Wait();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     if (c.cancelled) {
-      EXPECT_EQ(outcome.status, 0) << outcome.err;
+      EXPECT_TRUE(Succeeded(outcome));
       EXPECT_EQ(outcome.out, c.progress.starts_with(kDone) ? "{\"n\":1}\n" : "");
       EXPECT_EQ(Masked(outcome.err), c.progress);
     } else {
@@ -252,7 +263,7 @@ TEST(SqlPreviewE2E, ASignalEndsAWriteThatWaitsForAReader) {
   preview.Signal(SIGINT);
   const Outcome outcome = preview.Wait();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(Succeeded(outcome));
   // Some records, and not all of the page, were written.
   const std::string progress =
       std::regex_replace(Masked(outcome.err), std::regex("received: +[1-9][0-9]*\n"), "received: N\n");

@@ -61,7 +61,7 @@ TEST(StreamE2E, CreateSendsTheSchemaFlagsInOneRequest) {
   const Outcome plain = m.Run({"stream", "create", "ignored-argument", "--name", "orders", "--description", "d",
                                "--field", "id=BIGINT", "--field-computed", "total=price * qty", "--primary-key", "id",
                                "--watermark", "ts=ts", "--partition-key", "id,region", "--prop", "retention=7d"});
-  ASSERT_EQ(plain.status, 0) << plain.err << plain.out;
+  ASSERT_TRUE(Succeeded(plain));
   EXPECT_EQ(plain.err, "");
   EXPECT_EQ(plain.out, "Created stream orders (stream-0001)\n");
 
@@ -80,7 +80,7 @@ TEST(StreamE2E, CreateSendsTheSchemaFlagsInOneRequest) {
 
   // The alias, and the created stream through the JSON format.
   const Outcome json = m.Run({"stream", "new", "--name", "clicks", "--field", "url=STRING", "-o", "json"});
-  ASSERT_EQ(json.status, 0) << json.err << json.out;
+  ASSERT_TRUE(Succeeded(json));
   const auto docs = JsonDocuments(json.out);
   ASSERT_EQ(docs.size(), 1u) << json.out;
   EXPECT_EQ(docs[0]["id"], "stream-0002");
@@ -89,22 +89,15 @@ TEST(StreamE2E, CreateSendsTheSchemaFlagsInOneRequest) {
 
 TEST(StreamE2E, CreateChecksComeBeforeTheConfiguration) {
   Machine m;
-  const struct {
-    std::vector<std::string> args;
-    std::string error;
-  } cases[] = {
-      {{"--name", "orders"}, "at least one field must be defined"},
-      {{"--name", "orders", "--watermark", "ts=ts", "--primary-key", "id"}, "at least one field must be defined"},
-      {{"--field", "id=INT"}, "stream name is required"},
-  };
-  for (const auto& c : cases) {
-    // A configuration file that cannot be read would be the error if it were read.
-    std::vector<std::string> args = {"stream", "create", "--conf-file", "/no/such/config"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome outcome = m.Run(args);
-    EXPECT_EQ(outcome.status, 1) << c.error;
-    EXPECT_EQ(outcome.out, "Error: " + c.error + "\n");
-  }
+  // A configuration file that cannot be read would be the error if it were read.
+  ExpectRefused(m, {"stream", "create", "--conf-file", "/no/such/config"},
+                {
+                    {"no field", {"--name", "orders"}, "at least one field must be defined"},
+                    {"no field, other schema flags",
+                     {"--name", "orders", "--watermark", "ts=ts", "--primary-key", "id"},
+                     "at least one field must be defined"},
+                    {"no name", {"--field", "id=INT"}, "stream name is required"},
+                });
   EXPECT_TRUE(m.Requests().empty());
 }
 
@@ -120,7 +113,7 @@ TEST_P(StreamGet, ShowsThePlainView) {
   Machine m;
   const std::string id = m.platform.Streams().Insert(GetParam().stream);
   const Outcome outcome = m.Run({"stream", "get", id});
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out, GetParam().view);
   const auto requests = m.Requests();
@@ -205,7 +198,7 @@ TEST_P(StreamUpdate, SendsTheMergedRequest) {
   std::vector<std::string> args = {"stream", "update", id};
   args.insert(args.end(), c.flags.begin(), c.flags.end());
   const Outcome outcome = m.Run(args);
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.out, "Updated stream \"" + id + "\"\n");
 
   std::vector<std::string> want;
@@ -272,8 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StreamE2E, UpdateKeepsWhatTheRequestLeavesOut) {
   Machine m;
   const std::string id = m.platform.Streams().Insert(kOrders);
-  ASSERT_EQ(m.Run({"stream", "update", id, "--watermark", ""}).status, 0);
-  ASSERT_EQ(m.Run({"stream", "update", id, "--delete-prop", "cleanup"}).status, 0);
+  ASSERT_TRUE(Succeeded(m.Run({"stream", "update", id, "--watermark", ""})));
+  ASSERT_TRUE(Succeeded(m.Run({"stream", "update", id, "--delete-prop", "cleanup"})));
   const Json stored = *m.platform.Streams().Get(id);
   EXPECT_EQ(stored["schema_v2"]["fields"].size(), 3u);
   EXPECT_EQ(stored["schema_v2"]["constraints"]["primary_key"], Json::array({"id", "region"}));
@@ -302,7 +295,7 @@ TEST(StreamE2E, ListFollowsEveryPage) {
   }
   m.platform.Streams().Insert(kLegacy);
   const Outcome plain = m.Run({"stream", "list", "--size", "3", "ignored-argument"});
-  ASSERT_EQ(plain.status, 0) << plain.err << plain.out;
+  ASSERT_TRUE(Succeeded(plain));
   EXPECT_EQ(plain.err, "");
   EXPECT_EQ(plain.out,
             "id         name                     create time                   update time\n"
@@ -324,7 +317,7 @@ TEST(StreamE2E, ListFollowsEveryPage) {
 
   // One document per stream, never an array.
   const Outcome json = m.Run({"stream", "ls", "-o", "json"});
-  ASSERT_EQ(json.status, 0) << json.err;
+  ASSERT_TRUE(Succeeded(json));
   const auto docs = JsonDocuments(json.out);
   ASSERT_EQ(docs.size(), 4u) << json.out;
   EXPECT_EQ(docs[3]["id"], "str-legacy");
@@ -341,7 +334,7 @@ TEST(StreamE2E, EmptyListingPrintsNothing) {
   Machine m;
   for (const char* format : {"plain", "json", "yaml"}) {
     const Outcome outcome = m.Run({"stream", "list", "-o", format});
-    EXPECT_EQ(outcome.status, 0) << format;
+    EXPECT_TRUE(Succeeded(outcome)) << format;
     EXPECT_EQ(outcome.out, "") << format;
     EXPECT_EQ(outcome.err, "") << format;
   }
@@ -365,7 +358,7 @@ TEST(StreamE2E, ListStopsAtTheFirstFailedWrite) {
 TEST(StreamE2E, DeleteConfirmsWithTheId) {
   Machine m(Seeded(2));
   const Outcome deleted = m.Run({"stream", "rm", "stream-0001"});
-  ASSERT_EQ(deleted.status, 0) << deleted.err;
+  ASSERT_TRUE(Succeeded(deleted));
   EXPECT_EQ(deleted.out, "Deleted stream stream-0001\n");
   EXPECT_EQ(Lines(m.Requests()), std::vector<std::string>{"DELETE /v1alpha2/streams/stream-0001"});
   EXPECT_FALSE(m.platform.Streams().Get("stream-0001"));
@@ -380,7 +373,7 @@ TEST(StreamE2E, DeleteConfirmsWithTheId) {
 TEST(StreamE2E, ClearIsATokenCallThenADataPlaneCall) {
   Machine m(Seeded(1));
   const Outcome outcome = m.Run({"stream", "clear", "stream-0001"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.out, "Cleared stream stream-0001\n");
   const auto requests = m.Requests();
   ASSERT_EQ(Lines(requests), (std::vector<std::string>{"POST /v1alpha2/streams/stream-0001/clear/token",
@@ -394,7 +387,7 @@ TEST(StreamE2E, ClearIsATokenCallThenADataPlaneCall) {
   EXPECT_EQ(m.platform.Streams().Clears("stream-0001"), 1);
 
   const Outcome after = m.Run({"stream", "preview", "stream-0001"});
-  ASSERT_EQ(after.status, 0) << after.err;
+  ASSERT_TRUE(Succeeded(after));
   EXPECT_EQ(after.out, "");
   EXPECT_EQ(after.err, "Records received:      0\n");
 }
@@ -423,7 +416,7 @@ TEST(StreamE2E, PreviewWritesTheValuesAndCountsThem) {
     std::vector<std::string> args = {"stream", "preview", "stream-0001"};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
     const Outcome outcome = m.Run(args);
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_TRUE(Succeeded(outcome));
     EXPECT_EQ(outcome.out, ValueLines(c.lines)) << ::testing::PrintToString(c.flags);
     EXPECT_EQ(outcome.err, "Records received:      " + std::to_string(c.lines) + "\n");
   }
@@ -444,7 +437,7 @@ TEST(StreamE2E, PreviewWritesTheValuesAndCountsThem) {
 TEST(StreamE2E, PreviewVerboseWritesWholeRecords) {
   Machine m(Seeded(1));
   const Outcome outcome = m.Run({"stream", "preview", "stream-0001", "-v"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_TRUE(Succeeded(outcome));
   EXPECT_EQ(outcome.out, R"({"_timestamp":1709283600000,"key":{"id":1},"value":)" + kDefaultValues[0] + "}\n" +
                              R"({"_timestamp":1709283601000,"key":{"id":2},"value":)" + kDefaultValues[1] + "}\n" +
                              R"({"_timestamp":1709283602000,"value":)" + kDefaultValues[2] + "}\n" +
@@ -455,34 +448,28 @@ TEST(StreamE2E, PreviewVerboseWritesWholeRecords) {
 
 TEST(StreamE2E, PreviewNumbersKeepTheirDigits) {
   Machine m(Seeded(1));
+  const std::string wide = "-1" + std::string(310, '0');  // beyond the range of a double
   m.platform.Streams().SetPreviewRecords(
       "stream-0001",
-      R"([{"_timestamp":1,"value":[9007199254740993,12345678901234567890,1.0,1e21,1e-7,-0,-0.0,0.1,1E+2]}])");
+      R"([{"_timestamp":1,"value":[9007199254740993,12345678901234567890,1.0,1e21,1e-7,-0,-0.0,0.1,1E+2,)" + wide +
+          "]}]");
   const Outcome outcome = m.Run({"stream", "preview", "stream-0001"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.out, "[9007199254740993,12345678901234567890,1,1e+21,1e-7,-0,-0,0.1,100]\n");
+  ASSERT_TRUE(Succeeded(outcome));
+  EXPECT_EQ(outcome.out, "[9007199254740993,12345678901234567890,1,1e+21,1e-7,-0,-0,0.1,100," + wide + "]\n");
 }
 
 TEST(StreamE2E, PreviewArgumentErrorsComeFirst) {
   Machine m(Seeded(1));
   testing::ScratchDir::Write(m.scratch.work + "/xyz.yaml", "id: xyz\n");
-  const struct {
-    std::vector<std::string> args;
-    std::string error;
-  } cases[] = {
-      {{"a", "b"}, "wrong number of args"},
-      {{"-f", "xyz.yaml"}, "wrong number of args"},
-      {{"abc", "-f", "xyz.yaml"}, "only one resource id may be provided"},
-      {{"stream-0001", "-c", "-1"}, "count cannot be negative"},
-      {{}, "no resource id given"},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> args = {"stream", "preview", "--conf-file", "/no/such/config"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome outcome = m.Run(args, "resource-files");
-    EXPECT_EQ(outcome.status, 1) << c.error;
-    EXPECT_EQ(outcome.out, "Error: " + c.error + "\n");
-  }
+  ExpectRefused(m, {"stream", "preview", "--conf-file", "/no/such/config"},
+                {
+                    {"two ids", {"a", "b"}, "wrong number of args"},
+                    {"a file and no id", {"-f", "xyz.yaml"}, "wrong number of args"},
+                    {"an id and a file", {"abc", "-f", "xyz.yaml"}, "only one resource id may be provided"},
+                    {"a negative count", {"stream-0001", "-c", "-1"}, "count cannot be negative"},
+                    {"nothing", {}, "no resource id given"},
+                },
+                "resource-files");
   EXPECT_TRUE(m.Requests().empty());
 }
 

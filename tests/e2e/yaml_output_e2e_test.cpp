@@ -25,7 +25,7 @@ TEST(YamlOutputE2E, PropertiesThatReadersTakeForOtherValuesAreQuoted) {
                                      {"until", "2001-12-14t21:59:43.10-05:00"},
                                      {"window", "1:30"}}}});
   const Outcome yaml = m.Run({"connection", "get", "conn-q", "-o", "yaml"});
-  ASSERT_EQ(yaml.status, 0) << yaml.err;
+  ASSERT_TRUE(Succeeded(yaml));
   EXPECT_NE(yaml.out.find("properties:\n"
                           "    host: db\n"
                           "    key.type: \"=\"\n"
@@ -48,7 +48,7 @@ TEST(YamlOutputE2E, ProfileActivateWritesLongDigitRunsInNaturalOrder) {
                              "    e2e: {account: acme}\n",
                              0600);
   const Outcome activated = m.Run({"config", "profile", "activate", "p2"});
-  ASSERT_EQ(activated.status, 0) << activated.out << activated.err;
+  ASSERT_TRUE(Succeeded(activated));
   EXPECT_EQ(testing::ScratchDir::Read(path),
             "version: 1.0.0\nactive-profile: p2\nprofiles:\n"
             "    e2e:\n        account: acme\n"
@@ -56,7 +56,7 @@ TEST(YamlOutputE2E, ProfileActivateWritesLongDigitRunsInNaturalOrder) {
             "    p10:\n        account: b\n"
             "    p18446744073709551617:\n        account: c\n");
   const Outcome again = m.Run({"config", "profile", "activate", "p18446744073709551617"});
-  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_TRUE(Succeeded(again));
 }
 
 }  // namespace

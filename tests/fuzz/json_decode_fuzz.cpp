@@ -27,11 +27,14 @@ namespace v1 = service::v1alpha1;
 
 // `exact`: the record keeps values as their text (codec::ExactJson), which
 // the parsed value rounds (integers beyond 64 bits, -0); only the outcomes
-// are compared then.
+// are compared then. An integer beyond the range of a double the parsed value
+// cannot hold at all: for a text holding one, the paths that read the text
+// are compared with each other.
 template <class T>
 void AllPathsAgree(std::string_view text, bool exact = false) {
-  const testing::PathResult first = testing::DecodeThrough<T>(0, text);
-  for (std::size_t path = 1; path < testing::kDecodePathCount; ++path) {
+  const std::size_t reference = exact && testing::ParsedValueRefusesAWideInteger(text) ? 1 : 0;
+  const testing::PathResult first = testing::DecodeThrough<T>(reference, text);
+  for (std::size_t path = reference + 1; path < testing::kDecodePathCount; ++path) {
     const testing::PathResult other = testing::DecodeThrough<T>(path, text);
     Require(other.outcome == first.outcome, "every decoding path gives the same outcome");
     Require(exact || other.record == first.record, "every decoding path leaves the same record");

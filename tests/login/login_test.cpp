@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "appconfig/auth.hpp"
-#include "sdk/service/auth/auth_fixtures.hpp"
+#include "support/auth_fixtures.hpp"
 #include "support/platform/sign_in.hpp"
 #include "support/platform/stateful_platform.hpp"
 #include "support/recording_transport.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::login {
 namespace {
@@ -149,7 +149,7 @@ class LoginTest : public ::testing::Test {
   }
 };
 
-TEST(LoginCommand, FlagsAndUsage) {
+TEST(LoginCommand, OffersItsFlagsWithTheirUsage) {
   auto command = NewPrintUrlLoginCommand(util::fs::NewOsFs(), {});
   EXPECT_EQ(command->Use, "login");
   EXPECT_EQ(command->Short, "");
@@ -233,7 +233,7 @@ TEST_F(LoginTest, BrowserDialogueExchangesTheCodeAndWritesTheDefaultFile) {
 TEST_F(LoginTest, WithoutABrowserTheUrlIsPrintedAndBlankAnswersAreAskedAgain) {
   RecordingTransport endpoint;
   endpoint.Push(RecordingTransport::Json(200, R"({"access_token":"pasted-access","expires_in":60})"));
-  httpClient = std::make_shared<http::HttpClient>(endpoint.AsTransport());
+  httpClient = endpoint.HttpClient();
   input << "  \n\t the-code  \n" << kFirstState;  // the last line has no line feed
   ASSERT_TRUE(Run({}, /*withBrowser=*/false));
 

@@ -9,6 +9,7 @@ namespace velquarin {
 namespace {
 
 using testing::FakePlatform;
+using testing::RecordedClient;
 using testing::RecordingTransport;
 using testing::Reply;
 
@@ -27,7 +28,7 @@ http::Request Get(std::string url) {
 TEST(Client, DefaultsToTheAccountsControlPlaneWithTheLibraryUserAgent) {
   RecordingTransport rec;
   rec.Push(RecordingTransport::Json(200, "{}"));
-  auto client = MustClient("acme", {WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+  auto client = RecordedClient(rec);
   http::Request request = Get("/v1alpha2/streams");
   request.header.Set("User-Agent", "caller");
   ASSERT_TRUE(client->Do(request));
@@ -53,8 +54,7 @@ TEST(Client, JoinsBasePathAndKeepsEscapedSegments) {
   for (const auto& c : cases) {
     RecordingTransport rec;
     rec.Push(RecordingTransport::Json(200, "{}"));
-    auto client = MustClient(
-        "acme", {WithServerOverride(c.base), WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+    auto client = RecordedClient(rec, {WithServerOverride(c.base)});
     ASSERT_TRUE(client->Do(Get(c.path)));
     EXPECT_EQ(rec.Requests().at(0).url, c.want) << c.base << " + " << c.path;
   }
@@ -63,7 +63,7 @@ TEST(Client, JoinsBasePathAndKeepsEscapedSegments) {
 TEST(Client, AbsoluteUrlIsSentUnchanged) {
   RecordingTransport rec;
   rec.Push(RecordingTransport::Json(200, "{}"));
-  auto client = MustClient("acme", {WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+  auto client = RecordedClient(rec);
   ASSERT_TRUE(client->Do(Get("https://elsewhere.example/x?y=1")));
   EXPECT_EQ(rec.Requests().at(0).url, "https://elsewhere.example/x?y=1");
 }
@@ -83,7 +83,7 @@ TEST(Client, InterceptorsRunInOrderAndFailuresStopTheCall) {
     trace.push_back("fail");
     return core::Fail("interceptor refused");
   });
-  auto http_client = std::make_shared<http::HttpClient>(rec.AsTransport());
+  auto http_client = rec.HttpClient();
 
   auto ok = MustClient("a", {WithHttpClient(http_client), set("first"), set("second")});
   ASSERT_TRUE(ok->Do(Get("/x")));
@@ -125,7 +125,7 @@ TEST(Client, TransportErrorsNameMethodAndUrl) {
 
   RecordingTransport rec;
   rec.Push(core::Fail("connection refused"));
-  auto client = MustClient("a", {WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+  auto client = RecordedClient(rec, {}, "a");
   http::Request patch = Get("/v1alpha2/streams/s1?x=1");
   patch.method = "PATCH";
   auto failed = client->Do(patch);
@@ -156,8 +156,7 @@ TEST(HttpClient, RefusesHeadersThatWouldSplitTheRequest) {
 TEST(Client, GetAndPostResolveAgainstTheBase) {
   RecordingTransport rec;
   rec.Push(RecordingTransport::Json(200, "{}"));
-  auto client = MustClient("a", {WithServerOverride("https://h/api/v1"),
-                                 WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+  auto client = RecordedClient(rec, {WithServerOverride("https://h/api/v1")}, "a");
   ASSERT_TRUE(client->Get("streams"));
   ASSERT_TRUE(client->Post("/root", "text/plain", "hi"));
   ASSERT_EQ(rec.Requests().size(), 2u);

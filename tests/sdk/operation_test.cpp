@@ -7,6 +7,7 @@
 namespace velquarin {
 namespace {
 
+using testing::RecordedClient;
 using testing::RecordingTransport;
 
 // Decodes a body as plain text, enough to see what reached the result variable.
@@ -18,10 +19,7 @@ core::Status TextUnmarshaller(std::string_view body, const std::any& target) {
 struct Fixture {
   RecordingTransport rec;
   std::shared_ptr<Client> client;
-  Fixture() {
-    client = *NewClient("acme", {WithServerOverride("https://cp.example/base"),
-                                 WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
-  }
+  Fixture() { client = RecordedClient(rec, {WithServerOverride("https://cp.example/base")}); }
   http::Request Sent() { return rec.Requests().at(0); }
 };
 
@@ -55,7 +53,7 @@ TEST(OperationExecutor, BuildsPathQueryAndHeaders) {
   }
 }
 
-TEST(OperationExecutor, QueryParamsAndHeaders) {
+TEST(OperationExecutor, SendsQueryParamsAndHeadersInTheirWireForms) {
   Fixture f;
   f.rec.Push(RecordingTransport::Json(204, "", ""));
   const Operation op{"/%s/%s", "POST", "/v1alpha2/x", "application/json", "application/json", true, nullptr};
@@ -203,7 +201,7 @@ TEST(ResponseRouter, LongServerTextsAreShortenedInErrors) {
   RecordingTransport rec;
   rec.Push(RecordingTransport::Json(500, body));
   rec.Push(RecordingTransport::Json(200, "{}", longText));
-  auto client = *NewClient("acme", {WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+  auto client = RecordedClient(rec);
   const auto call = [&] {
     std::string out;
     auto executor = kGet.NewExecutor(*client);
@@ -224,7 +222,7 @@ TEST(ResponseRouter, LongServerTextsAreShortenedInErrors) {
   EXPECT_EQ(unsupported.error().message(), "unsupported api response: 200 (OK), content-type: " + shortened);
 }
 
-TEST(OperationResponse, ExpectedResponseErrors) {
+TEST(OperationResponse, ChecksTheAnswerAgainstTheExpectedOne) {
   struct Case {
     const char* name;
     OperationResponse expected;

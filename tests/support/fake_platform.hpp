@@ -14,7 +14,7 @@
 
 #include "core/error.hpp"
 #include "sdk/http/message.hpp"
-#include "support/test_ca.hpp"
+#include "support/certificates.hpp"
 
 namespace httplib {
 class Server;

@@ -1,4 +1,4 @@
-// The fake platform as a program, for the demo and the benchmark: serves until
+// The fake platform as a program, for `make demo`, `make fake` and the benchmark: serves until
 // SIGINT or SIGTERM.
 
 #include <csignal>
@@ -13,16 +13,21 @@ int main(int argc, char** argv) {
   using velquarin::testing::PlatformOptions;
   using velquarin::testing::StatefulPlatform;
 
-  CLI::App app{"Serves the platform's API from memory on 127.0.0.1."};
+  CLI::App app{
+      "Serves the platform's API from memory on 127.0.0.1 until SIGINT or SIGTERM, and prints its\n"
+      "address. Every request must carry one of the --token values as its bearer token\n"
+      "(fake-access-token when none is given); others are answered 401. Point a profile's base-url\n"
+      "and data-plane-base-url at the address and put the token in the auth file: see README.md."};
   int port = 0;
   PlatformOptions options;
   std::vector<std::string> tokens;
   std::vector<std::string> refresh_tokens;
-  app.add_option("--port", port, "port to listen on (0 picks a free one)");
+  app.add_option("--port", port, "port to listen on (0 picks a free one)")->check(CLI::Range(0, 65535));
   app.add_option("--seed", options.seed, "number of connections, and of streams, to create at start");
   app.add_option("--seed-secrets", options.seed_secrets, "number of secrets to create at start");
-  app.add_option("--token", tokens, "accepted access token (repeatable)");
-  app.add_option("--refresh-token", refresh_tokens, "accepted refresh token (repeatable)");
+  app.add_option("--token", tokens, "access token the requests must carry (repeatable; default fake-access-token)");
+  app.add_option("--refresh-token", refresh_tokens,
+                 "refresh token the token endpoint accepts (repeatable; default fake-refresh-token)");
   app.add_option("--data-plane-host", options.account.data_plane_hostname,
                  "data_plane_hostname of the account (default localhost:PORT)");
   app.add_option("--account", options.account.name, "the one account name served (default any)");

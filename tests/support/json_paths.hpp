@@ -45,6 +45,19 @@ inline constexpr std::array kDecodePaths = {
 };
 inline constexpr std::size_t kDecodePathCount = 3;
 
+// Whether the parsed value refuses the text for an integer literal beyond the
+// range of a double: it holds numbers as doubles, where a value kept as text
+// (codec::ExactJson) keeps such an integer read from the text.
+inline bool ParsedValueRefusesAWideInteger(std::string_view text) {
+  const auto parsed = codec::ParseJson(text);
+  if (parsed) return false;
+  constexpr std::string_view kPrefix = "json: cannot unmarshal number ";
+  const std::string& message = parsed.error().message();
+  if (!message.starts_with(kPrefix)) return false;
+  const std::string literal = message.substr(kPrefix.size(), message.find(' ', kPrefix.size()) - kPrefix.size());
+  return literal.find_first_of(".eE") == std::string::npos;
+}
+
 // What one path made of a text.
 struct PathResult {
   std::string outcome;  // "ok" or "error: " and the error text

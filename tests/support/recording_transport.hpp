@@ -6,8 +6,12 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "sdk/client.hpp"
 #include "sdk/http/transport.hpp"
 
 namespace velquarin::testing {
@@ -45,6 +49,9 @@ class RecordingTransport {
     };
   }
 
+  // An HTTP client over AsTransport.
+  std::shared_ptr<http::HttpClient> HttpClient() { return std::make_shared<http::HttpClient>(AsTransport()); }
+
   // The bytes of a streamed body, read in pieces of `piece` bytes as a
   // transport would; a body shorter than it announced is an error.
   static core::Result<std::string> ReadAll(const http::BodyStream& stream, std::size_t piece = 4096) {
@@ -74,5 +81,18 @@ class RecordingTransport {
   std::deque<core::Result<http::Response>> answers_;
   std::vector<http::Request> requests_;
 };
+
+// An API client of `account` whose requests `rec` answers; `options` come
+// after the recorder's HTTP client, so that one wrapping it sees it.
+inline std::shared_ptr<Client> RecordedClient(RecordingTransport& rec, std::vector<ConfigOption> options = {},
+                                              const std::string& account = "acme") {
+  options.insert(options.begin(), WithHttpClient(rec.HttpClient()));
+  auto client = NewClient(account, options);
+  if (!client) {
+    ADD_FAILURE() << client.error().message();
+    return nullptr;
+  }
+  return *client;
+}
 
 }  // namespace velquarin::testing

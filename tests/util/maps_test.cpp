@@ -8,7 +8,7 @@
 namespace velquarin::util {
 namespace {
 
-TEST(ExtractKeys, OneKeyPerEntry) {
+TEST(ExtractKeys, GivesOneKeyPerEntry) {
   const std::unordered_map<std::string, int> map{{"b", 2}, {"a", 1}, {"c", 3}};
   auto keys = ExtractKeys(map);
   std::sort(keys.begin(), keys.end());

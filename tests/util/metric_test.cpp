@@ -8,7 +8,7 @@
 namespace velquarin::util {
 namespace {
 
-TEST(MetricPrefix, StepsOf1024) {
+TEST(MetricPrefix, TakesTheNextPrefixOnlyPast1024) {
   struct Case {
     double value;
     std::string text;

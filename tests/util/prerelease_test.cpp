@@ -7,7 +7,7 @@
 namespace velquarin::util {
 namespace {
 
-TEST(IsPrerelease, VersionsWithAPrereleasePartAndDev) {
+TEST(IsPrerelease, HoldsForAPrereleasePartAndForDevOnly) {
   for (const char* yes : {"1.9.0-pre.2", "v1.9.0-pre.2", "dev", "2.0.0-rc.1+build.7"}) {
     EXPECT_TRUE(IsPrerelease(yes)) << yes;
   }

@@ -63,7 +63,7 @@ TEST(ParseUint, RejectsSignsAndOverflow) {
   EXPECT_EQ(ParseUint("256", 10, 8).error().message(), "strconv.ParseUint: parsing \"256\": value out of range");
 }
 
-TEST(ParseBool, KnownSpellingsOnly) {
+TEST(ParseBool, AcceptsOnlyTheKnownSpellings) {
   for (const char* yes : {"1", "t", "T", "TRUE", "true", "True"}) EXPECT_TRUE(*ParseBool(yes)) << yes;
   for (const char* no : {"0", "f", "F", "FALSE", "false", "False"}) EXPECT_FALSE(*ParseBool(no)) << no;
   for (const char* bad : {"", "yes", "tRUE", " true"}) {

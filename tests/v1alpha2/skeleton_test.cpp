@@ -9,8 +9,8 @@
 
 #include "appconfig/flags.hpp"
 #include "sdk/client.hpp"
+#include "support/memory_fs.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::v1alpha2 {
 namespace {
@@ -30,36 +30,36 @@ struct Steps {
     return core::Ok();
   }
 
-  Skeleton Make(bool dataPlane) {
-    Skeleton s{
-        .Fs = util::fs::NewOsFs(),
-        .NewConfig = [this](util::fs::FileSystemPtr, const cli::FlagSet&,
-                            const std::vector<appconfig::ConfigOption>&) -> core::Result<appconfig::ConfigPtr> {
-          if (auto ok = Step("config"); !ok) return core::Fail(ok.error());
-          return std::make_shared<appconfig::Config>();
-        },
-        .NewControlPlaneClient = [this](appconfig::Config&,
-                                        appconfig::HttpClientPtr http) -> core::Result<appconfig::ClientPtr> {
-          EXPECT_EQ(http, nullptr);
-          if (auto ok = Step("control plane"); !ok) return core::Fail(ok.error());
-          return NewTestClient("cp");
-        },
-        .Check =
-            [this](const Command&, const std::vector<std::string>& args) {
-              EXPECT_EQ(args, std::vector<std::string>{"x"});
-              return Step("check");
-            },
+  // The factories of a run; with dataPlane, also the data plane's.
+  Factories Make(bool dataPlane) {
+    appconfig::ConfigFactory config =
+        [this](util::fs::FileSystemPtr, const cli::FlagSet&,
+               const std::vector<appconfig::ConfigOption>&) -> core::Result<appconfig::ConfigPtr> {
+      if (auto ok = Step("config"); !ok) return core::Fail(ok.error());
+      return std::make_shared<appconfig::Config>();
     };
-    if (dataPlane) {
-      s.NewDataPlaneClient = [this](appconfig::Config&, appconfig::HttpClientPtr http,
-                                    const appconfig::ClientPtr& controlPlane) -> core::Result<appconfig::ClientPtr> {
-        EXPECT_EQ(http, nullptr);
-        EXPECT_EQ(controlPlane->account, "cp");
-        if (auto ok = Step("data plane"); !ok) return core::Fail(ok.error());
-        return NewTestClient("dp");
-      };
-    }
-    return s;
+    appconfig::ControlPlaneClientFactory controlPlane =
+        [this](appconfig::Config&, appconfig::HttpClientPtr http) -> core::Result<appconfig::ClientPtr> {
+      EXPECT_EQ(http, nullptr);
+      if (auto ok = Step("control plane"); !ok) return core::Fail(ok.error());
+      return NewTestClient("cp");
+    };
+    if (!dataPlane) return {util::fs::NewOsFs(), config, controlPlane};
+    return {util::fs::NewOsFs(), config, controlPlane,
+            [this](appconfig::Config&, appconfig::HttpClientPtr http,
+                   const appconfig::ClientPtr& controlPlaneClient) -> core::Result<appconfig::ClientPtr> {
+              EXPECT_EQ(http, nullptr);
+              EXPECT_EQ(controlPlaneClient->account, "cp");
+              if (auto ok = Step("data plane"); !ok) return core::Fail(ok.error());
+              return NewTestClient("dp");
+            }};
+  }
+
+  CheckFunc Check() {
+    return [this](const Command&, const std::vector<std::string>& args) {
+      EXPECT_EQ(args, std::vector<std::string>{"x"});
+      return Step("check");
+    };
   }
 };
 
@@ -80,7 +80,8 @@ TEST_P(RunOrder, StopsAtTheFirstFailure) {
   root.SetOut(out);
   root.SetErr(err);
   auto sub = NewSubcommand("thing <id>", "A thing");
-  sub->RunE = NewRunFunc(steps.Make(c.dataPlane), [&](Command& command, const RunContext& run) {
+  const Clients clients = c.dataPlane ? Clients::BothPlanes : Clients::ControlPlane;
+  sub->RunE = NewRunFunc(steps.Make(c.dataPlane), clients, steps.Check(), [&](Command& command, const RunContext& run) {
     EXPECT_EQ(&command.OutOrStdout(), &out);
     EXPECT_NE(run.Config, nullptr);
     EXPECT_EQ(run.ControlPlane->account, "cp");
@@ -116,13 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // With the standard factory, --data-plane-base-url reaches the session
-// profile only for a command that passes its configuration option.
-TEST(Skeleton, DataPlaneBaseUrlOptionOnlyWhereMarked) {
-  testing::ScratchDir scratch;
-  testing::ScratchDir::Write(scratch.work + "/config",
-                             "version: 1.0.0\nactive-profile: dev\nprofiles:\n    dev:\n        account: acme\n"
-                             "        data-plane-base-url: http://from-file\n");
-  for (const bool marked : {true, false}) {
+// profile of a command that has the flag; without it the profile's own stays.
+TEST(Skeleton, DataPlaneBaseUrlReachesTheProfileOnlyWhereTheCommandHasTheFlag) {
+  auto fs = std::make_shared<testing::MemoryFs>();
+  fs->Write("config",
+            "version: 1.0.0\nactive-profile: dev\nprofiles:\n    dev:\n        account: acme\n"
+            "        data-plane-base-url: http://from-file\n");
+  for (const bool withFlag : {true, false}) {
     std::string seenDataPlaneUrl, seenAccount;
     Command root("velquarin");
     std::ostringstream out, err;
@@ -130,29 +131,46 @@ TEST(Skeleton, DataPlaneBaseUrlOptionOnlyWhereMarked) {
     root.SetErr(err);
     auto sub = NewSubcommand("thing", "A thing");
     AddOverrideFlags(*sub);
-    appconfig::AddDataPlaneBaseUrlFlag(*sub);
-    sub->RunE =
-        NewRunFunc({.Fs = util::fs::NewOsFs(),
-                    .NewConfig = appconfig::StandardConfigFactory({.Home = scratch.home}),
-                    .NewControlPlaneClient = [&](appconfig::Config& config,
-                                                 appconfig::HttpClientPtr) -> core::Result<appconfig::ClientPtr> {
-                      auto profile = config.GetSessionProfile();
-                      if (!profile) return core::Fail(profile.error());
-                      seenDataPlaneUrl = (*profile)->DataPlaneBaseUrl;
-                      seenAccount = (*profile)->Account;
-                      return NewTestClient("cp");
-                    },
-                    .DataPlaneBaseUrl = marked},
-                   [](Command&, const RunContext&) { return core::Ok(); });
+    if (withFlag) appconfig::AddDataPlaneBaseUrlFlag(*sub);
+    const Factories factories(
+        fs, appconfig::StandardConfigFactory({.Home = "/home/ada"}),
+        [&](appconfig::Config& config, appconfig::HttpClientPtr) -> core::Result<appconfig::ClientPtr> {
+          auto profile = config.GetSessionProfile();
+          if (!profile) return core::Fail(profile.error());
+          seenDataPlaneUrl = (*profile)->DataPlaneBaseUrl;
+          seenAccount = (*profile)->Account;
+          return NewTestClient("cp");
+        });
+    sub->RunE = NewRunFunc(factories, Clients::ControlPlane, [](Command&, const RunContext&) { return core::Ok(); });
     root.AddCommand(std::move(sub));
-    const auto done = root.Execute({"thing", "--data-plane-base-url", "http://from-flag", "--account", "other"});
+    std::vector<std::string> args = {"thing", "--account", "other"};
+    if (withFlag) args.insert(args.end(), {"--data-plane-base-url", "http://from-flag"});
+    const auto done = root.Execute(args);
     ASSERT_TRUE(done) << done.error().message() << err.str();
     EXPECT_EQ(seenAccount, "other");
-    EXPECT_EQ(seenDataPlaneUrl, marked ? "http://from-flag" : "http://from-file") << marked;
+    EXPECT_EQ(seenDataPlaneUrl, withFlag ? "http://from-flag" : "http://from-file") << withFlag;
   }
 }
 
-TEST(Skeleton, SubcommandAndSharedFlags) {
+// A command that needs the data plane, built from factories without one,
+// ends its run with an error after the control-plane client, before its action.
+TEST(Skeleton, DataPlaneWithoutItsFactoryFailsBeforeTheAction) {
+  Steps steps;
+  Command root("velquarin");
+  std::ostringstream out, err;
+  root.SetOut(out);
+  root.SetErr(err);
+  auto sub = NewSubcommand("thing <id>", "A thing");
+  sub->RunE = NewRunFunc(steps.Make(false), Clients::BothPlanes, steps.Check(),
+                         [&](Command&, const RunContext&) { return steps.Step("action"); });
+  root.AddCommand(std::move(sub));
+  const auto done = root.Execute({"thing", "x"});
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().message(), "no data-plane client factory for velquarin thing");
+  EXPECT_EQ(steps.ran, (std::vector<std::string>{"check", "config", "control plane"}));
+}
+
+TEST(Skeleton, MakesSubcommandsAndAddsTheSharedFlags) {
   auto command = NewSubcommand("get <id>", "Get a thing", {"g"});
   EXPECT_EQ(command->Name(), "get");
   EXPECT_EQ(command->Short, "Get a thing");

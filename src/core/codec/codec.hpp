@@ -14,7 +14,8 @@
 // - Lists and maps of records are codec::List / codec::Map: an absent (or
 //   null) one is written as null in JSON, a present empty one as [] / {}; YAML
 //   writes both as [] / {}. An absent optional is null in both. A null entry
-//   of a list of optional records stays an absent entry.
+//   of a list of optional records stays an absent entry; in a list of records
+//   (or maps) held by value it ends the JSON read with a NullListItem error.
 // - Floats in the shortest form that reads back (core/numbers.hpp); JSON has no
 //   form for NaN or infinities ("json: unsupported value: NaN").
 // - Times as RFC 3339 with up to nine fractional digits, in their own zone.
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "core/codec/json_codec.hpp"
+#include "core/codec/json_document.hpp"
 #include "core/codec/json_reader.hpp"
 #include "core/codec/json_text.hpp"
 #include "core/codec/types.hpp"
@@ -163,10 +165,11 @@ core::Status DecodeYamlNode(const YAML::Node& node, T& out) {
 }
 
 // Reads the first document of `text` into `out`; a text without a document
-// changes nothing and is no error.
+// changes nothing and is no error. A JSON object reads as YAML reads it, with
+// keys of any length (core/codec/json_document.hpp).
 template <class T>
 core::Status DecodeYamlInto(std::string_view text, T& out) {
-  auto document = LoadFirstYamlDocument(text);
+  auto document = LoadFirstDocument(text);
   if (!document) return core::Fail(document.error());
   if (!*document) return core::Ok();
   return DecodeYamlNode(**document, out);
@@ -183,7 +186,7 @@ core::Result<T> DecodeYaml(std::string_view text) {
 // document is the error "EOF".
 template <class T>
 core::Status DecodeYamlDocument(std::string_view text, T& out) {
-  auto document = LoadFirstYamlDocument(text);
+  auto document = LoadFirstDocument(text);
   if (!document) return core::Fail(document.error());
   if (!*document) return core::Fail(std::string(messages::kYamlEOF));
   return DecodeYamlNode(**document, out);

@@ -20,6 +20,9 @@ namespace velquarin::codec {
 struct ExactJson {
   std::string text;  // one valid JSON value; "" writes null
 
+  // Integers of any length, kept as they are.
+  static constexpr bool kExactNumbers = true;
+
   bool operator==(const ExactJson&) const = default;
 };
 

@@ -21,6 +21,16 @@
 #include "core/codec/types.hpp"
 #include "core/error.hpp"
 
+namespace velquarin::codec {
+
+// The cause of the error that a null item of a list of records (or of maps)
+// gives: the list has no record to put there, and inventing an empty one
+// would hand on values nobody sent. A list whose null items are to be kept
+// holds optional records, which take a null as an absent entry.
+struct NullListItem {};
+
+}  // namespace velquarin::codec
+
 namespace velquarin::codec::detail {
 
 // Output of one encoding run, appended to a caller's text. While the run
@@ -430,8 +440,11 @@ core::Status DecodeJsonInto(std::string_view text, T& out);
 // the codec only.
 class JsonValue {
  public:
-  JsonValue(detail::JsonIn& in, detail::NodeValue& node) : in_(in), node_(&node) {}
-  JsonValue(detail::JsonIn& in, detail::TextValue& text) : in_(in), text_(&text), start_(text.start()) {}
+  // `exact_numbers`: integer literals beyond the range of a double are valid
+  // in the value's text (a type that keeps its numbers as text).
+  JsonValue(detail::JsonIn& in, detail::NodeValue& node, bool /*exact_numbers*/) : in_(in), node_(&node) {}
+  JsonValue(detail::JsonIn& in, detail::TextValue& text, bool exact_numbers)
+      : in_(in), text_(&text), start_(text.start()), exact_numbers_(exact_numbers) {}
   JsonValue(const JsonValue&) = delete;
   JsonValue& operator=(const JsonValue&) = delete;
 
@@ -447,6 +460,7 @@ class JsonValue {
   detail::NodeValue* node_ = nullptr;
   detail::TextValue* text_ = nullptr;
   const char* start_ = nullptr;  // of the value in the document's text
+  bool exact_numbers_ = false;
   bool read_ = false;
   std::string dumped_;  // the text of a parsed value
 };
@@ -549,7 +563,7 @@ core::Status ReadJsonTime(Source& node, core::Time& out) {
 template <class T, class Source>
 core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_name) {
   if constexpr (HasUnmarshalJSON<T>) {
-    JsonValue value(in, node);
+    JsonValue value(in, node, KeepsExactNumbers<T>);
     return UnmarshalJSON(out, value);
   } else if constexpr (std::same_as<T, RawJson>) {
     out = RawJson(std::string(node.text()));
@@ -607,7 +621,13 @@ core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_na
       return core::Ok();
     }
     T fresh;
-    if (auto status = node.for_each_element([&](Source& element) {
+    if (auto status = node.for_each_element([&](Source& element) -> core::Status {
+          using Item = typename T::value_type;
+          if constexpr (!HasUnmarshalJSON<Item> && (IsRecord<Item> || IsStringMap<Item>)) {
+            if (element.is_null()) {
+              return core::Fail(core::Error::Of(NullListItem{}, messages::JsonNullListItem(NameFor<T>(type_name))));
+            }
+          }
           // Lists of one to four records are common; growing from one would move them twice.
           if (fresh.empty()) fresh.reserve(4);
           fresh.emplace_back();
@@ -686,7 +706,7 @@ inline std::string_view JsonValue::Text() {
   }
   if (!read_) {
     read_ = true;
-    return text_->text();
+    return text_->text(exact_numbers_);
   }
   return text_->text_since(start_);
 }

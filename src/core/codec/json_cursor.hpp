@@ -87,8 +87,9 @@ class JsonCursor {
   }
   // The value's text as the document has it.
   std::string_view ReadRaw();
-  // The same, as checked text: a value of a checked text is checked.
-  std::optional<CheckedJson> ReadChecked() { return CheckedJson(ReadRaw()); }
+  // The same, as checked text: a value of a checked text is checked (integer
+  // literals of any length included).
+  std::optional<CheckedJson> ReadChecked(bool /*any_integer*/ = false) { return CheckedJson(ReadRaw()); }
   // The cursor reads checked text only, so it never fails.
   [[nodiscard]] static bool ok() { return true; }
 

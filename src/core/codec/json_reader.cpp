@@ -149,9 +149,19 @@ bool TakeKey(od::field& field, od::value& value, std::string_view& key) {
   return key.data() != nullptr || field.unescaped_key().get(key) == simdjson::SUCCESS;
 }
 
+// Whether a number's token (blanks after it included) is an integer literal.
+bool IsIntegerLiteral(std::string_view token) {
+  while (!token.empty() && IsSpace(token.back())) token.remove_suffix(1);
+  if (!token.empty() && token.front() == '-') token.remove_prefix(1);
+  if (token.empty() || (token.front() == '0' && token.size() > 1)) return false;
+  return token.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // Reads the value and all it holds, checking every part, as deep as `depth`
-// levels allow; false at the first fault.
-bool SkipValue(od::value& value, std::size_t depth) {
+// levels allow; false at the first fault. `any_integer`: an integer literal
+// beyond the range of a double, which simdjson does not read, is valid (and
+// left where it stands, for its container to pass).
+bool SkipValue(od::value& value, std::size_t depth, bool any_integer) {
   od::json_type type{};
   if (value.type().get(type) != simdjson::SUCCESS) return false;
   switch (type) {
@@ -161,7 +171,7 @@ bool SkipValue(od::value& value, std::size_t depth) {
       if (depth == 0 || value.get_array().get(array) != simdjson::SUCCESS || array.begin().get(it)) return false;
       for (; IsOpen(it); ++it) {
         od::value element;
-        if ((*it).get(element) != simdjson::SUCCESS || !SkipValue(element, depth - 1)) return false;
+        if ((*it).get(element) != simdjson::SUCCESS || !SkipValue(element, depth - 1, any_integer)) return false;
       }
       return true;
     }
@@ -174,7 +184,7 @@ bool SkipValue(od::value& value, std::size_t depth) {
         if ((*it).get(field) != simdjson::SUCCESS) return false;
         od::value member = field.value();
         std::string_view key;
-        if (!TakeKey(field, member, key) || !SkipValue(member, depth - 1)) return false;
+        if (!TakeKey(field, member, key) || !SkipValue(member, depth - 1, any_integer)) return false;
       }
       return true;
     }
@@ -184,7 +194,8 @@ bool SkipValue(od::value& value, std::size_t depth) {
     }
     case od::json_type::number: {
       double number = 0;
-      return value.get_double().get(number) == simdjson::SUCCESS;
+      if (value.get_double().get(number) == simdjson::SUCCESS) return true;
+      return any_integer && IsIntegerLiteral(value.raw_json_token());
     }
     case od::json_type::boolean: {
       bool b = false;
@@ -257,9 +268,11 @@ JsonKind JsonReader::Peek() {
   return kind;
 }
 
-void JsonReader::Skip() {
+void JsonReader::Skip() { Skip(false); }
+
+void JsonReader::Skip(bool any_integer) {
   Slot& s = *slot_;
-  if (s.ok && !SkipValue(s.current, kMaxDepth - s.frames.size())) s.Fail();
+  if (s.ok && !SkipValue(s.current, kMaxDepth - s.frames.size(), any_integer)) s.Fail();
 }
 
 bool JsonReader::ReadBool() {
@@ -305,10 +318,15 @@ std::string_view JsonReader::ReadStringView() {
 
 void JsonReader::ReadString(std::string& out) { out.assign(ReadStringView()); }
 
-std::string_view JsonReader::ReadRaw() {
-  const char* start = ValueStart();
-  Skip();
-  return TextSince(start);
+std::string_view JsonReader::ReadRaw(bool any_integer) {
+  Slot& s = *slot_;
+  if (!s.ok) return {};
+  const std::string_view token = s.current.raw_json_token();
+  Skip(any_integer);
+  const std::string_view text = TextSince(token.data());
+  // A number left where it stands (one beyond a double's range) is its token.
+  if (s.ok && text.empty()) return {token.data(), token.size()};
+  return text;
 }
 
 const char* JsonReader::ValueStart() {
@@ -323,6 +341,7 @@ std::string_view JsonReader::TextSince(const char* start) {
   // The values end where the next token starts (or the document ends).
   const char* end = s.end;
   if (const char* next = nullptr; s.doc.current_location().get(next) == simdjson::SUCCESS) end = next;
+  if (end <= start) return {};
   while (end > start && IsSpace(end[-1])) --end;
   return {start, static_cast<std::size_t>(end - start)};
 }

@@ -61,6 +61,7 @@ class JsonReader {
 
   // Each Read or Skip takes the value at the reader and moves past it.
   void Skip();
+  void Skip(bool any_integer);
   bool ReadBool();
   JsonNumber ReadNumber();
   // Replaces `out` with the string's text.
@@ -68,8 +69,10 @@ class JsonReader {
   // The string's text, valid while the reader lives.
   std::string_view ReadStringView();
   // The value's text as the document has it (read in full, so valid when
-  // the reader is still ok).
-  std::string_view ReadRaw();
+  // the reader is still ok). `any_integer`: integer literals beyond the range
+  // of a double are valid in it (for a value kept as text, which keeps them
+  // as they are).
+  std::string_view ReadRaw(bool any_integer = false);
   // Where the value at the reader starts, for TextSince.
   const char* ValueStart();
   // The text from `start` (a ValueStart) to where the reader stands, blanks

@@ -43,7 +43,7 @@ class NodeValue {
   core::Status with_json(Fn&& fn) {
     return fn(node_);
   }
-  // The whole value as JSON text.
+  // The whole value as JSON text (a parsed value holds no number that a double cannot).
   [[nodiscard]] std::string text() const { return node_.dump(-1, ' ', false, Json::error_handler_t::replace); }
   // Calls fn(NodeValue&) for every element, in order, until one fails.
   template <class Fn>
@@ -124,10 +124,12 @@ class TextValue {
     if (!parsed) return core::Fail(parsed.error());
     return fn(*parsed);
   }
-  // The whole value as the document has it, valid JSON unless the reader failed.
-  std::string_view text() {
+  // The whole value as the document has it, valid JSON unless the reader
+  // failed. `any_integer`: integer literals beyond the range of a double are
+  // valid in it.
+  std::string_view text(bool any_integer = false) {
     taken_ = true;
-    return reader_.ReadRaw();
+    return reader_.ReadRaw(any_integer);
   }
   // Where the value starts, and after it was taken, its text from there
   // (JsonReader::TextSince).

@@ -56,6 +56,9 @@ core::Result<CheckedJson> CheckJsonText(std::string_view text) {
   if (auto* error = std::get_if<std::string>(&checked)) return core::Fail(std::move(*error));
   for (const auto& [begin, end] : std::get<0>(checked)) {
     const std::string literal(text.substr(begin, end - begin));
+    // An integer literal is valid at any length; only a number with a
+    // fraction or an exponent is read as a double, and must fit one.
+    if (literal.find_first_of(".eE") == std::string::npos) continue;
     if (!std::isfinite(std::strtod(literal.c_str(), nullptr))) {
       return core::Fail(messages::JsonTypeError("number " + literal, "", "", "float64"));
     }

@@ -15,7 +15,10 @@ std::optional<std::string> CheckJsonSyntax(std::string_view text);
 class CheckedJson;
 
 // The checks ParseJson makes, without building a value: the syntax error, or
-// a number beyond the range of a double, as ParseJson reports them.
+// a number with a fraction or an exponent beyond the range of a double, as
+// ParseJson reports them. An integer literal passes at any length (a parsed
+// value, which holds numbers as doubles, still refuses one beyond a double's
+// range; a value kept as text, codec::ExactJson, keeps it).
 core::Result<CheckedJson> CheckJsonText(std::string_view text);
 core::Status CheckJson(std::string_view text);
 

@@ -31,6 +31,10 @@ std::string JsonTypeError(std::string_view value, std::string_view struct_name, 
                      type);
 }
 
+std::string JsonNullListItem(std::string_view type) {
+  return fmt::format("json: cannot unmarshal null into an item of Go value of type {}", type);
+}
+
 std::string JsonUnsupportedValue(double x) { return fmt::format("json: unsupported value: {}", core::FormatFloatG(x)); }
 
 std::string JsonUnsupportedType(std::string_view type) { return fmt::format("json: unsupported type: {}", type); }

@@ -19,6 +19,8 @@ inline constexpr std::string_view kMaxDepth = "exceeded max depth";
 // "object"; with no struct or field the value-level form is used.
 std::string JsonTypeError(std::string_view value, std::string_view struct_name, std::string_view field_path,
                           std::string_view type);
+// A null where a list of records needs a record; `type` is the list's ("[]pipeline.Pipeline").
+std::string JsonNullListItem(std::string_view type);
 std::string JsonUnsupportedValue(double x);
 std::string JsonUnsupportedType(std::string_view type);
 std::string JsonMarshalerError(std::string_view type, std::string_view cause);

@@ -20,6 +20,10 @@
 //   static constexpr bool kJsonEscapesHtml = true (a record's member)
 //       its texts are HTML-escaped in JSON even where the enclosing encoder
 //       does not escape
+//   static constexpr bool kExactNumbers = true (a member of a type with
+//   UnmarshalJSON)
+//       the JSON text it reads keeps its numbers as they are: an integer
+//       literal beyond the range of a double is valid in it
 //   static constexpr bool kSecret = true (a record's member)
 //       its values may be credentials: YAML type errors about it or anything
 //       inside it never show the value read
@@ -103,6 +107,10 @@ concept IsText = std::same_as<T, std::string>;
 template <class T>
 concept AlwaysEscapesHtml = requires {
   requires T::kJsonEscapesHtml;
+};
+template <class T>
+concept KeepsExactNumbers = requires {
+  requires T::kExactNumbers;
 };
 template <class T>
 concept IsSecret = requires {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <memory>
 #include <span>
 #include <string>
@@ -47,8 +48,25 @@ class File {
 
 using FilePtr = std::unique_ptr<File>;
 
-// The rest of the file, read whole.
-core::Result<std::string> ReadAll(File& file);
+// The most that one file or input is read whole: what the program reads whole
+// (documents, certificates, its own files, SQL) is far smaller, and a device
+// that never ends or a file of gigabytes must end the run with an error, not
+// take the machine's memory.
+inline constexpr std::size_t kMaxReadSize = std::size_t{64} << 20;
+
+// The name under which errors show the process's standard input.
+inline constexpr std::string_view kStdinName = "/dev/stdin";
+
+// The rest of the file, read whole. More than `limit` bytes is an error
+// naming the file: "read /dev/zero: file too large (more than 64 MiB)".
+core::Result<std::string> ReadAll(File& file, std::size_t limit = kMaxReadSize);
+
+// The rest of an input stream, read whole as ReadAll reads a file, with errors
+// naming it /dev/stdin. The process's standard input is read through its C
+// stream, which the standard streams share and which keeps the system's reason
+// for a failed read ("read /dev/stdin: is a directory"), where an iostream only
+// says that the input ended.
+core::Result<std::string> ReadAll(std::istream& in, std::size_t limit = kMaxReadSize);
 
 class FileSystem {
  public:
@@ -69,6 +87,7 @@ class FileSystem {
   // The text of the symbolic link at path; EINVAL when path is no link.
   virtual core::Result<std::string> ReadLink(const std::string& path) = 0;
 
+  // The whole file, within ReadAll's limit.
   core::Result<std::string> ReadFile(const std::string& path);
   // Creates the file with perm or truncates it, then writes data.
   core::Status WriteFile(const std::string& path, std::string_view data, mode_t perm);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/value.hpp"
+#include "command/object_command.hpp"
 #include "formats/flag.hpp"
 #include "v1alpha1/connection/format.hpp"
 #include "v1alpha1/object_command.hpp"
@@ -14,8 +15,6 @@ Create::Create(util::fs::FileSystemPtr fs, std::ostream& out)
 Get::Get(std::ostream& out) : out(out), format(std::make_shared<PlainConnectionFormat>()) {}
 Update::Update(util::fs::FileSystemPtr fs, std::ostream& out)
     : fs(std::move(fs)), out(out), format(std::make_shared<PlainUpdateFormat>()) {}
-Delete::Delete(std::ostream& out) : out(out) {}
-List::List(std::ostream& out) : out(out), format(std::make_shared<PlainConnectionListFormat>()) {}
 
 std::shared_ptr<Create> NewCreate(util::fs::FileSystemPtr fs, std::ostream& out) {
   return std::make_shared<Create>(std::move(fs), out);
@@ -24,8 +23,12 @@ std::shared_ptr<Get> NewGet(std::ostream& out) { return std::make_shared<Get>(ou
 std::shared_ptr<Update> NewUpdate(util::fs::FileSystemPtr fs, std::ostream& out) {
   return std::make_shared<Update>(std::move(fs), out);
 }
-std::shared_ptr<Delete> NewDelete(std::ostream& out) { return std::make_shared<Delete>(out); }
-std::shared_ptr<List> NewList(std::ostream& out) { return std::make_shared<List>(out); }
+std::shared_ptr<v1alpha1::Delete> NewDelete(std::ostream& out) {
+  return std::make_shared<v1alpha1::Delete>(out, "connection", DeleteConnection);
+}
+std::shared_ptr<command::List> NewList(std::ostream& out) {
+  return std::make_shared<command::List>(out, std::make_shared<PlainConnectionListFormat>(), ListConnections);
+}
 
 namespace {
 
@@ -42,7 +45,7 @@ void AddProp(cli::Command& command, std::map<std::string, std::string>& properti
 
 core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs,
                                                              const appconfig::Environment& env) {
-  auto command = NewObjectCommand("create", {"new"}, "Create a new connection", create, std::move(fs), env);
+  auto command = command::NewObjectCommand("create", {"new"}, "Create a new connection", create, std::move(fs), env);
   formats::AddOutputFlag(*command, create->format, std::make_shared<PlainConnectionCreatedFormat>());
   AddNameAndDescription(*command);
   command->Flags().String("type", "", "", "connection type (e.g. kafka)");
@@ -53,33 +56,19 @@ core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Cre
 
 std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs,
                                             const appconfig::Environment& env) {
-  auto command = NewObjectCommand("get <id>", {}, "Get a connection", get, std::move(fs), env);
+  auto command = command::NewObjectCommand("get <id>", {}, "Get a connection", get, std::move(fs), env);
   formats::AddOutputFlag(*command, get->format, std::make_shared<PlainConnectionFormat>());
   return command;
 }
 
 std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs,
                                                const appconfig::Environment& env) {
-  auto command = NewObjectCommand("update <id>", {}, "Update an existing connection", update, std::move(fs), env);
+  auto command =
+      command::NewObjectCommand("update <id>", {}, "Update an existing connection", update, std::move(fs), env);
   formats::AddOutputFlag(*command, update->format, std::make_shared<PlainUpdateFormat>());
   AddNameAndDescription(*command);
   AddProp(*command, update->Properties);
   command->Flags().Var(cli::NewStringArrayValue(update->DeleteProperties), "delete-prop", "", "delete a property");
-  return command;
-}
-
-std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs,
-                                               const appconfig::Environment& env) {
-  auto command = NewObjectCommand("delete <id>", {"rm"}, "Delete a connection", std::move(del), std::move(fs), env);
-  command->SilenceErrors = true;
-  return command;
-}
-
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
-                                             const appconfig::Environment& env) {
-  auto command = NewObjectCommand("list", {"ls"}, "List connections", list, std::move(fs), env);
-  formats::AddOutputFlag(*command, list->format, std::make_shared<PlainConnectionListFormat>());
-  command->Flags().Int("size", "", kDefaultListSize, "number of items to fetch at once");
   return command;
 }
 
@@ -94,7 +83,7 @@ core::Result<std::unique_ptr<cli::Command>> NewConnectionCommand(const util::fs:
   group->AddCommand(NewGetCommand(NewGet(std::cout), fs, env));
   group->AddCommand(NewUpdateCommand(NewUpdate(fs, std::cout), fs, env));
   group->AddCommand(NewDeleteCommand(NewDelete(std::cout), fs, env));
-  group->AddCommand(NewListCommand(NewList(std::cout), fs, env));
+  group->AddCommand(command::NewListCommand("List connections", NewList(std::cout), fs, env));
   return group;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The legacy connection group: create, get, update, delete and list, each a
-// command object behind its subcommand.
+// command object behind its subcommand; delete and list are the tree's
+// shared ones (v1alpha1::Delete, command::List).
 
 #include <cstdint>
 #include <map>
@@ -13,8 +14,10 @@
 #include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "command/command.hpp"
+#include "command/list.hpp"
 #include "formats/output_format.hpp"
 #include "util/fs/fs.hpp"
+#include "v1alpha1/object_command.hpp"
 
 namespace velquarin::v1alpha1::connection {
 
@@ -63,34 +66,17 @@ class Update final : public command::Command, public command::ConfigAware {
   formats::OutputFormatPtr format;
 };
 
-class Delete final : public command::Command, public command::ConfigAware {
- public:
-  explicit Delete(std::ostream& out);
-  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
-  core::Status Run() override;
-
-  appconfig::ClientPtr Client;
-  std::string Id;
-  std::ostream& out;
-};
-
-class List final : public command::Command, public command::ConfigAware {
- public:
-  explicit List(std::ostream& out);
-  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
-  core::Status Run() override;
-
-  appconfig::ClientPtr Client;
-  std::int64_t Size = 0;
-  std::ostream& out;
-  formats::OutputFormatPtr format;
-};
+// The deletion of one connection, for NewDelete.
+core::Status DeleteConnection(const appconfig::ClientPtr& client, const std::string& id);
+// Every connection, page after page, for NewList (command::ListPagesFunc).
+core::Status ListConnections(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& client,
+                             std::int64_t pageSize);
 
 std::shared_ptr<Create> NewCreate(util::fs::FileSystemPtr fs, std::ostream& out);
 std::shared_ptr<Get> NewGet(std::ostream& out);
 std::shared_ptr<Update> NewUpdate(util::fs::FileSystemPtr fs, std::ostream& out);
-std::shared_ptr<Delete> NewDelete(std::ostream& out);
-std::shared_ptr<List> NewList(std::ostream& out);
+std::shared_ptr<v1alpha1::Delete> NewDelete(std::ostream& out);
+std::shared_ptr<command::List> NewList(std::ostream& out);
 
 core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs,
                                                              const appconfig::Environment& env);
@@ -98,10 +84,6 @@ std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::
                                             const appconfig::Environment& env);
 std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs,
                                                const appconfig::Environment& env);
-std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs,
-                                               const appconfig::Environment& env);
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
-                                             const appconfig::Environment& env);
 
 // "connection", alias "conn": create, get, update, delete, list.
 core::Result<std::unique_ptr<cli::Command>> NewConnectionCommand(const util::fs::FileSystemPtr& fs,

@@ -1,7 +1,6 @@
 // What each connection command does with its configuration and when it runs.
 
 #include "appconfig/clients.hpp"
-#include "cli/must_write.hpp"
 #include "command/pages.hpp"
 #include "sdk/service/v1alpha1/connection/client.hpp"
 #include "v1alpha1/connection/connection.hpp"
@@ -79,26 +78,15 @@ core::Status Update::Run() {
   return format->Format(out, *updated);
 }
 
-core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) { return ClientAndId(*config, Client, Id); }
-
-core::Status Delete::Run() {
-  if (auto deleted = Service{Client}.Delete(Id); !deleted) return deleted;
-  out << "Deleted connection " << Id << "\n";
-  return cli::MustWrite(out);
+core::Status DeleteConnection(const appconfig::ClientPtr& client, const std::string& id) {
+  return Service{client}.Delete(id);
 }
 
-core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(*config, Client); !built) return built;
-  auto size = ListSize(*config);
-  if (!size) return core::Fail(size.error());
-  Size = *size;
-  return core::Ok();
-}
-
-core::Status List::Run() {
-  const Service connections{Client};
+core::Status ListConnections(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& client,
+                             std::int64_t pageSize) {
+  const Service connections{client};
   return command::FormatEachPage(
-      out, *format, [&](const std::string& pageToken) { return connections.List(Size, pageToken); },
+      out, format, [&](const std::string& pageToken) { return connections.List(pageSize, pageToken); },
       &ListConnectionsResponse::Connections);
 }
 

@@ -18,35 +18,22 @@ void TableLine(const PlainPrinter& p, std::string_view id, std::string_view name
 
 }  // namespace
 
-core::Status PlainPipelineCreatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Pipeline* pl = record.As<Pipeline>();
-  if (pl == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-  p.Printf("Created pipeline {} ({})\n", EscapeControls(pl->Name), EscapeControls(pl->Id));
-  return p.Status();
+void PlainPipelineCreatedFormat::Print(const PlainPrinter& p, const Pipeline& pl) {
+  p.Printf("Created pipeline {} ({})\n", EscapeControls(pl.Name), EscapeControls(pl.Id));
 }
 
-core::Status PlainPipelineFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Pipeline* pl = record.As<Pipeline>();
-  if (pl == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
+void PlainPipelineFormat::Print(const PlainPrinter& p, const Pipeline& pl) {
   const auto pad = [](std::string_view label) { return PlainPrinter::Pad(label, 24); };
-  p.Printf("{}\n  {} {}\n  {} {}\n  {} {}\n  {} {}\n  {} {}\n  {} {}\n  {} {}\n\n  {}\n", EscapeControls(pl->Name),
-           pad("id"), EscapeControls(pl->Id), pad("version"), pl->Version, pad("is latest"), pl->IsLatest,
-           pad("target state"), String(pl->TargetState), pad("actual state"), String(pl->ActualState),
-           pad("description"), EscapeControls(pl->Description), pad("create time"), pl->CreateTime.FormatRFC3339(),
-           EscapeControls(pl->Sql));
-  return p.Status();
+  p.Printf("{}\n  {} {}\n  {} {}\n  {} {}\n  {} {}\n  {} {}\n  {} {}\n  {} {}\n\n  {}\n", EscapeControls(pl.Name),
+           pad("id"), EscapeControls(pl.Id), pad("version"), pl.Version, pad("is latest"), pl.IsLatest,
+           pad("target state"), String(pl.TargetState), pad("actual state"), String(pl.ActualState), pad("description"),
+           EscapeControls(pl.Description), pad("create time"), pl.CreateTime.FormatRFC3339(), EscapeControls(pl.Sql));
 }
 
-core::Status PlainPipelineListFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Pipeline* pl = record.As<Pipeline>();
-  if (pl == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
+void PlainPipelineListFormat::Print(const PlainPrinter& p, const Pipeline& pl) {
   if (count == 0) TableLine(p, "id", "name", "create time");
   ++count;
-  TableLine(p, pl->Id, pl->Name, pl->CreateTime.FormatRFC3339());
-  return p.Status();
+  TableLine(p, pl.Id, pl.Name, pl.CreateTime.FormatRFC3339());
 }
 
 }  // namespace velquarin::v1alpha1::pipeline

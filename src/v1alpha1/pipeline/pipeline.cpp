@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "command/object_command.hpp"
 #include "formats/flag.hpp"
 #include "v1alpha1/object_command.hpp"
 #include "v1alpha1/pipeline/format.hpp"
@@ -11,14 +12,16 @@ namespace velquarin::v1alpha1::pipeline {
 Create::Create(std::istream& in, std::ostream& out)
     : in(in), out(out), format(std::make_shared<PlainPipelineCreatedFormat>()) {}
 Get::Get(std::ostream& out) : out(out), format(std::make_shared<PlainPipelineFormat>()) {}
-Delete::Delete(std::ostream& out) : out(out) {}
-List::List(std::ostream& out) : out(out), format(std::make_shared<PlainPipelineListFormat>()) {}
 Update::Update(std::istream& in, std::ostream& out) : in(in), out(out) {}
 
 std::shared_ptr<Create> NewCreate(std::istream& in, std::ostream& out) { return std::make_shared<Create>(in, out); }
 std::shared_ptr<Get> NewGet(std::ostream& out) { return std::make_shared<Get>(out); }
-std::shared_ptr<Delete> NewDelete(std::ostream& out) { return std::make_shared<Delete>(out); }
-std::shared_ptr<List> NewList(std::ostream& out) { return std::make_shared<List>(out); }
+std::shared_ptr<v1alpha1::Delete> NewDelete(std::ostream& out) {
+  return std::make_shared<v1alpha1::Delete>(out, "pipeline", DeletePipeline);
+}
+std::shared_ptr<command::List> NewList(std::ostream& out) {
+  return std::make_shared<command::List>(out, std::make_shared<PlainPipelineListFormat>(), ListPipelines);
+}
 std::shared_ptr<Update> NewUpdate(std::istream& in, std::ostream& out) { return std::make_shared<Update>(in, out); }
 std::shared_ptr<Activate> NewActivate(std::ostream& out) { return std::make_shared<Activate>(out); }
 std::shared_ptr<Deactivate> NewDeactivate(std::ostream& out) { return std::make_shared<Deactivate>(out); }
@@ -38,7 +41,8 @@ void AddVersion(cli::Command& command) {
 
 std::unique_ptr<cli::Command> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs,
                                                const appconfig::Environment& env) {
-  auto command = NewObjectCommand("create <sql>", {"new"}, "Create a new pipeline", create, std::move(fs), env);
+  auto command =
+      command::NewObjectCommand("create <sql>", {"new"}, "Create a new pipeline", create, std::move(fs), env);
   formats::AddOutputFlag(*command, create->format, std::make_shared<PlainPipelineCreatedFormat>());
   AddNameAndDescription(*command);
   return command;
@@ -46,39 +50,25 @@ std::unique_ptr<cli::Command> NewCreateCommand(std::shared_ptr<Create> create, u
 
 std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs,
                                             const appconfig::Environment& env) {
-  auto command = NewObjectCommand("get <id>", {"show"}, "Get the definition for a pipeline", get, std::move(fs), env);
+  auto command =
+      command::NewObjectCommand("get <id>", {"show"}, "Get the definition for a pipeline", get, std::move(fs), env);
   formats::AddOutputFlag(*command, get->format, std::make_shared<PlainPipelineFormat>());
   AddVersion(*command);
   return command;
 }
 
-std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs,
-                                               const appconfig::Environment& env) {
-  auto command = NewObjectCommand("delete <id>", {"rm"}, "Delete a pipeline", std::move(del), std::move(fs), env);
-  command->SilenceErrors = true;
-  return command;
-}
-
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
-                                             const appconfig::Environment& env) {
-  auto command = NewObjectCommand("list", {"ls"}, "List pipelines", list, std::move(fs), env);
-  formats::AddOutputFlag(*command, list->format, std::make_shared<PlainPipelineListFormat>());
-  command->Flags().Int("size", "", kDefaultListSize, "number of items to fetch at once");
-  return command;
-}
-
 std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs,
                                                const appconfig::Environment& env) {
-  auto command =
-      NewObjectCommand("update <id> <sql>", {}, "Update an existing pipeline", std::move(update), std::move(fs), env);
+  auto command = command::NewObjectCommand("update <id> <sql>", {}, "Update an existing pipeline", std::move(update),
+                                           std::move(fs), env);
   AddNameAndDescription(*command);
   return command;
 }
 
 std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activate, util::fs::FileSystemPtr fs,
                                                  const appconfig::Environment& env) {
-  auto command =
-      NewObjectCommand("activate <id>", {"run"}, "Activate a pipeline", std::move(activate), std::move(fs), env);
+  auto command = command::NewObjectCommand("activate <id>", {"run"}, "Activate a pipeline", std::move(activate),
+                                           std::move(fs), env);
   AddVersion(*command);
   command->Flags().Bool("force", "", false, "if force is set, activate a pipeline without restoring states");
   return command;
@@ -86,8 +76,8 @@ std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activ
 
 std::unique_ptr<cli::Command> NewDeactivateCommand(std::shared_ptr<Deactivate> deactivate, util::fs::FileSystemPtr fs,
                                                    const appconfig::Environment& env) {
-  auto command =
-      NewObjectCommand("deactivate <id>", {"stop"}, "Deactivate a pipeline", std::move(deactivate), std::move(fs), env);
+  auto command = command::NewObjectCommand("deactivate <id>", {"stop"}, "Deactivate a pipeline", std::move(deactivate),
+                                           std::move(fs), env);
   AddVersion(*command);
   command->Flags().Bool("force", "", false, "if force is set, deactivate the pipeline without creating a savepoint");
   return command;
@@ -100,7 +90,7 @@ std::unique_ptr<cli::Command> NewPipelineCommand(const util::fs::FileSystemPtr& 
   group->AddCommand(NewCreateCommand(NewCreate(std::cin, std::cout), fs, env));
   group->AddCommand(NewGetCommand(NewGet(std::cout), fs, env));
   group->AddCommand(NewDeleteCommand(NewDelete(std::cout), fs, env));
-  group->AddCommand(NewListCommand(NewList(std::cout), fs, env));
+  group->AddCommand(command::NewListCommand("List pipelines", NewList(std::cout), fs, env));
   group->AddCommand(NewUpdateCommand(NewUpdate(std::cin, std::cout), fs, env));
   group->AddCommand(NewActivateCommand(NewActivate(std::cout), fs, env));
   group->AddCommand(NewDeactivateCommand(NewDeactivate(std::cout), fs, env));

@@ -12,8 +12,10 @@
 #include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "command/command.hpp"
+#include "command/list.hpp"
 #include "formats/output_format.hpp"
 #include "util/fs/fs.hpp"
+#include "v1alpha1/object_command.hpp"
 
 namespace velquarin::v1alpha1::pipeline {
 
@@ -43,29 +45,6 @@ class Get final : public command::Command, public command::ConfigAware {
   appconfig::ClientPtr Client;
   std::string Id;
   std::string Version;
-  std::ostream& out;
-  formats::OutputFormatPtr format;
-};
-
-class Delete final : public command::Command, public command::ConfigAware {
- public:
-  explicit Delete(std::ostream& out);
-  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
-  core::Status Run() override;
-
-  appconfig::ClientPtr Client;
-  std::string Id;
-  std::ostream& out;
-};
-
-class List final : public command::Command, public command::ConfigAware {
- public:
-  explicit List(std::ostream& out);
-  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
-  core::Status Run() override;
-
-  appconfig::ClientPtr Client;
-  std::int64_t Size = 0;
   std::ostream& out;
   formats::OutputFormatPtr format;
 };
@@ -118,10 +97,16 @@ class Deactivate final : public Switch {
   bool Activates() const override { return false; }
 };
 
+// The deletion of one pipeline, for NewDelete.
+core::Status DeletePipeline(const appconfig::ClientPtr& client, const std::string& id);
+// Every pipeline, page after page, for NewList (command::ListPagesFunc).
+core::Status ListPipelines(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& client,
+                           std::int64_t pageSize);
+
 std::shared_ptr<Create> NewCreate(std::istream& in, std::ostream& out);
 std::shared_ptr<Get> NewGet(std::ostream& out);
-std::shared_ptr<Delete> NewDelete(std::ostream& out);
-std::shared_ptr<List> NewList(std::ostream& out);
+std::shared_ptr<v1alpha1::Delete> NewDelete(std::ostream& out);
+std::shared_ptr<command::List> NewList(std::ostream& out);
 std::shared_ptr<Update> NewUpdate(std::istream& in, std::ostream& out);
 std::shared_ptr<Activate> NewActivate(std::ostream& out);
 std::shared_ptr<Deactivate> NewDeactivate(std::ostream& out);
@@ -130,10 +115,6 @@ std::unique_ptr<cli::Command> NewCreateCommand(std::shared_ptr<Create> create, u
                                                const appconfig::Environment& env);
 std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs,
                                             const appconfig::Environment& env);
-std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs,
-                                               const appconfig::Environment& env);
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
-                                             const appconfig::Environment& env);
 std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs,
                                                const appconfig::Environment& env);
 std::unique_ptr<cli::Command> NewActivateCommand(std::shared_ptr<Activate> activate, util::fs::FileSystemPtr fs,

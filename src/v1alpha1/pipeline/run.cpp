@@ -7,6 +7,7 @@
 #include "command/pages.hpp"
 #include "formats/plain/printer.hpp"
 #include "sdk/service/v1alpha1/pipeline/client.hpp"
+#include "util/fs/fs.hpp"
 #include "util/terminal.hpp"
 #include "v1alpha1/object_command.hpp"
 #include "v1alpha1/pipeline/pipeline.hpp"
@@ -19,7 +20,7 @@ using service::v1alpha1::pipeline::ListPipelinesResponse;
 // The SQL argument; "-" reads the whole of standard input, unchanged.
 core::Result<std::string> SqlArgument(const std::string& arg, std::istream& in) {
   if (arg != "-") return arg;
-  return appconfig::ReadToEnd(in);
+  return util::fs::ReadAll(in);
 }
 
 }  // namespace
@@ -59,26 +60,15 @@ core::Status Get::Run() {
   return format->Format(out, *pipeline);
 }
 
-core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) { return ClientAndId(*config, Client, Id); }
-
-core::Status Delete::Run() {
-  if (auto deleted = service::v1alpha1::pipeline::NewClient(Client)->Delete(Id); !deleted) return deleted;
-  out << "Deleted pipeline " << Id << "\n";
-  return cli::MustWrite(out);
+core::Status DeletePipeline(const appconfig::ClientPtr& client, const std::string& id) {
+  return service::v1alpha1::pipeline::NewClient(client)->Delete(id);
 }
 
-core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(*config, Client); !built) return built;
-  auto size = ListSize(*config);
-  if (!size) return core::Fail(size.error());
-  Size = *size;
-  return core::Ok();
-}
-
-core::Status List::Run() {
-  const auto pipelines = service::v1alpha1::pipeline::NewClient(Client);
+core::Status ListPipelines(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& client,
+                           std::int64_t pageSize) {
+  const auto pipelines = service::v1alpha1::pipeline::NewClient(client);
   return command::FormatEachPage(
-      out, *format, [&](const std::string& pageToken) { return pipelines->List(Size, pageToken); },
+      out, format, [&](const std::string& pageToken) { return pipelines->List(pageSize, pageToken); },
       &ListPipelinesResponse::Pipelines);
 }
 

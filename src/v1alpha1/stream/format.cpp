@@ -16,58 +16,46 @@ using util::EscapeControls;
 
 }  // namespace
 
-core::Status PlainStreamCreatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Stream* s = record.As<Stream>();
-  if (s == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-  p.Printf("Created stream {} ({})\n", EscapeControls(s->Name), EscapeControls(s->Id));
-  return p.Status();
+void PlainStreamCreatedFormat::Print(const PlainPrinter& p, const Stream& s) {
+  p.Printf("Created stream {} ({})\n", EscapeControls(s.Name), EscapeControls(s.Id));
 }
 
-core::Status PlainStreamUpdatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Stream* s = record.As<Stream>();
-  if (s == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-  p.Printf("Updated stream \"{}\"\n", EscapeControls(s->Id));
-  return p.Status();
+void PlainStreamUpdatedFormat::Print(const PlainPrinter& p, const Stream& s) {
+  p.Printf("Updated stream \"{}\"\n", EscapeControls(s.Id));
 }
 
-core::Status PlainStreamFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Stream* s = record.As<Stream>();
-  if (s == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-  p.Printf("{}\n", EscapeControls(s->Name));
-  LabelLine(p, "id", s->Id);
-  LabelLine(p, "description", s->Description);
-  LabelLine(p, "type", s->Type);
-  LabelLine(p, "connection id", s->ConnectionId);
+void PlainStreamFormat::Print(const PlainPrinter& p, const Stream& s) {
+  p.Printf("{}\n", EscapeControls(s.Name));
+  LabelLine(p, "id", s.Id);
+  LabelLine(p, "description", s.Description);
+  LabelLine(p, "type", s.Type);
+  LabelLine(p, "connection id", s.ConnectionId);
   p.Printf("  schema\n");
-  if (s->Schema.present()) {
+  if (s.Schema.present()) {
     std::size_t position = 0;
-    // "    %-02d %-21s %s\n": the position is filled with blanks, never zeros.
-    for (const auto& field : s->Schema) {
-      p.Printf("    {} {} {}\n", PlainPrinter::Pad(std::to_string(position++), 2), PlainPrinter::Pad(field.Name, 21),
-               EscapeControls(field.Type));
+    // "    %-02d %-21s %s\n": the position is filled with blanks, never zeros;
+    // an absent field has no line but its position.
+    for (const auto& field : s.Schema) {
+      if (field) {
+        p.Printf("    {} {} {}\n", PlainPrinter::Pad(std::to_string(position), 2), PlainPrinter::Pad(field->Name, 21),
+                 EscapeControls(field->Type));
+      }
+      ++position;
     }
   }
   p.Printf("  properties\n");
-  for (const auto& [key, value] : s->Properties) LabelLine(p, key, value, "    ");
-  LabelLine(p, "create time", s->CreateTime.FormatRFC3339());
-  LabelLine(p, "update time", s->UpdateTime.FormatRFC3339());
-  return p.Status();
+  for (const auto& [key, value] : s.Properties) LabelLine(p, key, value, "    ");
+  LabelLine(p, "create time", s.CreateTime.FormatRFC3339());
+  LabelLine(p, "update time", s.UpdateTime.FormatRFC3339());
 }
 
-core::Status PlainStreamListFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Stream* s = record.As<Stream>();
-  if (s == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
+void PlainStreamListFormat::Print(const PlainPrinter& p, const Stream& s) {
   if (count == 0) {
     p.Printf("\n");
     ResourceRow(p, "id", "name", "type", "create time", "update time");
   }
   ++count;
-  ResourceRow(p, s->Id, s->Name, s->Type, s->CreateTime.FormatRFC3339(), s->UpdateTime.FormatRFC3339());
-  return p.Status();
+  ResourceRow(p, s.Id, s.Name, s.Type, s.CreateTime.FormatRFC3339(), s.UpdateTime.FormatRFC3339());
 }
 
 }  // namespace velquarin::v1alpha1::stream

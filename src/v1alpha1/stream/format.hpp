@@ -3,41 +3,38 @@
 // text as nothing, a missing time as the zero instant).
 
 #include <cstdint>
-#include <ostream>
 
 #include "core/error.hpp"
-#include "formats/output_format.hpp"
+#include "formats/plain/typed_format.hpp"
+#include "sdk/service/v1alpha1/stream/stream.hpp"
 
 namespace velquarin::v1alpha1::stream {
 
 inline const core::Error ErrWrongType = core::Error::Sentinel("wrong type for stream formatter");
 
+using StreamFormat = formats::plain::TypedFormat<service::v1alpha1::stream::Stream, ErrWrongType>;
+
 // "Created stream <name> (<id>)"
-class PlainStreamCreatedFormat final : public formats::OutputFormat {
- public:
-  core::Status Format(std::ostream& w, const formats::AnyRecord& record) override;
+class PlainStreamCreatedFormat final : public StreamFormat {
+  void Print(const formats::plain::PlainPrinter& p, const service::v1alpha1::stream::Stream& s) override;
 };
 
 // "Updated stream "<id>""
-class PlainStreamUpdatedFormat final : public formats::OutputFormat {
- public:
-  core::Status Format(std::ostream& w, const formats::AnyRecord& record) override;
+class PlainStreamUpdatedFormat final : public StreamFormat {
+  void Print(const formats::plain::PlainPrinter& p, const service::v1alpha1::stream::Stream& s) override;
 };
 
 // The attributes, the schema fields by position, the properties in ascending
 // order and the times.
-class PlainStreamFormat final : public formats::OutputFormat {
- public:
-  core::Status Format(std::ostream& w, const formats::AnyRecord& record) override;
+class PlainStreamFormat final : public StreamFormat {
+  void Print(const formats::plain::PlainPrinter& p, const service::v1alpha1::stream::Stream& s) override;
 };
 
 // An empty line and the header before the first row only, so that an empty
 // listing writes nothing.
-class PlainStreamListFormat final : public formats::OutputFormat {
- public:
-  core::Status Format(std::ostream& w, const formats::AnyRecord& record) override;
+class PlainStreamListFormat final : public StreamFormat {
+  void Print(const formats::plain::PlainPrinter& p, const service::v1alpha1::stream::Stream& s) override;
 
- private:
   std::int64_t count = 0;
 };
 

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "cli/must_write.hpp"
 #include "command/pages.hpp"
 #include "sdk/service/v1alpha1/stream/client.hpp"
 #include "v1alpha1/object_command.hpp"
@@ -56,18 +55,11 @@ core::Status Create::Run() {
   return format->Format(out, *created);
 }
 
-core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
-  if (auto built = BuildClient(*config, Client); !built) return built;
-  auto size = ListSize(*config);
-  if (!size) return core::Fail(size.error());
-  Size = *size;
-  return core::Ok();
-}
-
-core::Status List::Run() {
-  const Service streams{Client};
+core::Status ListStreams(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& client,
+                         std::int64_t pageSize) {
+  const Service streams{client};
   return command::FormatEachPage(
-      out, *format, [&](const std::string& pageToken) { return streams.List(Size, pageToken); },
+      out, format, [&](const std::string& pageToken) { return streams.List(pageSize, pageToken); },
       &ListStreamsResponse::Streams);
 }
 
@@ -79,12 +71,8 @@ core::Status Get::Run() {
   return format->Format(out, *stream);
 }
 
-core::Status Delete::AcceptConfig(const appconfig::ConfigPtr& config) { return ClientAndId(*config, Client, Id); }
-
-core::Status Delete::Run() {
-  if (auto deleted = Service{Client}.Delete(Id); !deleted) return deleted;
-  out << "Deleted stream " << Id << "\n";
-  return cli::MustWrite(out);
+core::Status DeleteStream(const appconfig::ClientPtr& client, const std::string& id) {
+  return Service{client}.Delete(id);
 }
 
 core::Status Update::AcceptConfig(const appconfig::ConfigPtr& config) {

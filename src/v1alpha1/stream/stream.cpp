@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/value.hpp"
+#include "command/object_command.hpp"
 #include "formats/flag.hpp"
 #include "v1alpha1/object_command.hpp"
 #include "v1alpha1/stream/format.hpp"
@@ -10,15 +11,17 @@
 namespace velquarin::v1alpha1::stream {
 
 Create::Create(std::ostream& out) : out(out), format(std::make_shared<PlainStreamCreatedFormat>()) {}
-List::List(std::ostream& out) : out(out), format(std::make_shared<PlainStreamListFormat>()) {}
 Get::Get(std::ostream& out) : out(out), format(std::make_shared<PlainStreamFormat>()) {}
-Delete::Delete(std::ostream& out) : out(out) {}
 Update::Update(std::ostream& out) : out(out), format(std::make_shared<PlainStreamUpdatedFormat>()) {}
 
 std::shared_ptr<Create> NewCreate(std::ostream& out) { return std::make_shared<Create>(out); }
-std::shared_ptr<List> NewList(std::ostream& out) { return std::make_shared<List>(out); }
+std::shared_ptr<command::List> NewList(std::ostream& out) {
+  return std::make_shared<command::List>(out, std::make_shared<PlainStreamListFormat>(), ListStreams);
+}
 std::shared_ptr<Get> NewGet(std::ostream& out) { return std::make_shared<Get>(out); }
-std::shared_ptr<Delete> NewDelete(std::ostream& out) { return std::make_shared<Delete>(out); }
+std::shared_ptr<v1alpha1::Delete> NewDelete(std::ostream& out) {
+  return std::make_shared<v1alpha1::Delete>(out, "stream", DeleteStream);
+}
 std::shared_ptr<Update> NewUpdate(std::ostream& out) { return std::make_shared<Update>(out); }
 
 namespace {
@@ -38,7 +41,7 @@ void AddDefinitionFlags(cli::Command& command, std::vector<std::string>& schema,
 
 core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs,
                                                              const appconfig::Environment& env) {
-  auto command = NewObjectCommand("create", {"new"}, "Create a new stream", create, std::move(fs), env);
+  auto command = command::NewObjectCommand("create", {"new"}, "Create a new stream", create, std::move(fs), env);
   formats::AddOutputFlag(*command, create->format, std::make_shared<PlainStreamCreatedFormat>());
   AddDefinitionFlags(*command, create->Schema, create->Properties, "stream properties");
   if (auto marked = MarkFlagsRequired(*command, {"name", "connection-id", "field"}); !marked)
@@ -46,31 +49,16 @@ core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Cre
   return command;
 }
 
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
-                                             const appconfig::Environment& env) {
-  auto command = NewObjectCommand("list", {"ls"}, "List streams", list, std::move(fs), env);
-  formats::AddOutputFlag(*command, list->format, std::make_shared<PlainStreamListFormat>());
-  command->Flags().Int("size", "", kDefaultListSize, "number of items to fetch at once");
-  return command;
-}
-
 std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs,
                                             const appconfig::Environment& env) {
-  auto command = NewObjectCommand("get <id>", {}, "Get a stream", get, std::move(fs), env);
+  auto command = command::NewObjectCommand("get <id>", {}, "Get a stream", get, std::move(fs), env);
   formats::AddOutputFlag(*command, get->format, std::make_shared<PlainStreamFormat>());
-  return command;
-}
-
-std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs,
-                                               const appconfig::Environment& env) {
-  auto command = NewObjectCommand("delete <id>", {"rm"}, "Delete a stream", std::move(del), std::move(fs), env);
-  command->SilenceErrors = true;
   return command;
 }
 
 std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs,
                                                const appconfig::Environment& env) {
-  auto command = NewObjectCommand("update <id>", {}, "Update an existing stream", update, std::move(fs), env);
+  auto command = command::NewObjectCommand("update <id>", {}, "Update an existing stream", update, std::move(fs), env);
   formats::AddOutputFlag(*command, update->format, std::make_shared<PlainStreamUpdatedFormat>());
   AddDefinitionFlags(*command, update->Schema, update->Properties, "property name and value");
   command->Flags().Var(cli::NewStringArrayValue(update->DeleteProperties), "delete-prop", "", "delete a property");
@@ -84,7 +72,7 @@ core::Result<std::unique_ptr<cli::Command>> NewStreamCommand(const util::fs::Fil
   auto create = NewCreateCommand(NewCreate(std::cout), fs, env);
   if (!create) return core::Fail(create.error());
   group->AddCommand(std::move(*create));
-  group->AddCommand(NewListCommand(NewList(std::cout), fs, env));
+  group->AddCommand(command::NewListCommand("List streams", NewList(std::cout), fs, env));
   group->AddCommand(NewGetCommand(NewGet(std::cout), fs, env));
   group->AddCommand(NewDeleteCommand(NewDelete(std::cout), fs, env));
   group->AddCommand(NewUpdateCommand(NewUpdate(std::cout), fs, env));

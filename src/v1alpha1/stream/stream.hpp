@@ -14,9 +14,11 @@
 #include "appconfig/environment.hpp"
 #include "cli/command.hpp"
 #include "command/command.hpp"
+#include "command/list.hpp"
 #include "formats/output_format.hpp"
 #include "sdk/service/v1alpha1/schema/schema.hpp"
 #include "util/fs/fs.hpp"
+#include "v1alpha1/object_command.hpp"
 
 namespace velquarin::v1alpha1::stream {
 
@@ -37,18 +39,6 @@ class Create final : public command::Command, public command::ConfigAware {
   formats::OutputFormatPtr format;
 };
 
-class List final : public command::Command, public command::ConfigAware {
- public:
-  explicit List(std::ostream& out);
-  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
-  core::Status Run() override;
-
-  appconfig::ClientPtr Client;
-  std::int64_t Size = 0;
-  std::ostream& out;
-  formats::OutputFormatPtr format;
-};
-
 class Get final : public command::Command, public command::ConfigAware {
  public:
   explicit Get(std::ostream& out);
@@ -59,17 +49,6 @@ class Get final : public command::Command, public command::ConfigAware {
   std::string Id;
   std::ostream& out;
   formats::OutputFormatPtr format;
-};
-
-class Delete final : public command::Command, public command::ConfigAware {
- public:
-  explicit Delete(std::ostream& out);
-  core::Status AcceptConfig(const appconfig::ConfigPtr& config) override;
-  core::Status Run() override;
-
-  appconfig::ClientPtr Client;
-  std::string Id;
-  std::ostream& out;
 };
 
 class Update final : public command::Command, public command::ConfigAware {
@@ -95,20 +74,22 @@ class Update final : public command::Command, public command::ConfigAware {
 // exactly one "=" is refused whole.
 core::Result<std::vector<service::v1alpha1::schema::Field>> ParseFields(const std::vector<std::string>& specs);
 
+// The deletion of one stream, for NewDelete.
+core::Status DeleteStream(const appconfig::ClientPtr& client, const std::string& id);
+// Every stream, page after page, for NewList (command::ListPagesFunc).
+core::Status ListStreams(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& client,
+                         std::int64_t pageSize);
+
 std::shared_ptr<Create> NewCreate(std::ostream& out);
-std::shared_ptr<List> NewList(std::ostream& out);
+std::shared_ptr<command::List> NewList(std::ostream& out);
 std::shared_ptr<Get> NewGet(std::ostream& out);
-std::shared_ptr<Delete> NewDelete(std::ostream& out);
+std::shared_ptr<v1alpha1::Delete> NewDelete(std::ostream& out);
 std::shared_ptr<Update> NewUpdate(std::ostream& out);
 
 core::Result<std::unique_ptr<cli::Command>> NewCreateCommand(std::shared_ptr<Create> create, util::fs::FileSystemPtr fs,
                                                              const appconfig::Environment& env);
-std::unique_ptr<cli::Command> NewListCommand(std::shared_ptr<List> list, util::fs::FileSystemPtr fs,
-                                             const appconfig::Environment& env);
 std::unique_ptr<cli::Command> NewGetCommand(std::shared_ptr<Get> get, util::fs::FileSystemPtr fs,
                                             const appconfig::Environment& env);
-std::unique_ptr<cli::Command> NewDeleteCommand(std::shared_ptr<Delete> del, util::fs::FileSystemPtr fs,
-                                               const appconfig::Environment& env);
 std::unique_ptr<cli::Command> NewUpdateCommand(std::shared_ptr<Update> update, util::fs::FileSystemPtr fs,
                                                const appconfig::Environment& env);
 

@@ -27,11 +27,9 @@ core::Status DeactivateConnection(std::ostream& out, formats::OutputFormat& form
   return format.Format(out, *connection);
 }
 
-std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, util::fs::FileSystemPtr fs,
-                                                 appconfig::ConfigFactory configFactory,
-                                                 appconfig::ControlPlaneClientFactory controlPlaneFactory) {
+std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, const Factories& factories) {
   auto command = NewSubcommand("activate <id>", "Activate a connection");
-  auto state = AcceptExistingConnection(*command, fs);
+  auto state = AcceptExistingConnection(*command, factories.Fs());
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainConnectionGetFormat>());
   auto& flags = command->Flags();
@@ -43,9 +41,7 @@ std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, util::fs::
   std::string& startPosition =
       flags.String("start-position", "", "", "the start position value (valid: earliest, latest)");
   command->RunE = NewRunFunc(
-      {.Fs = std::move(fs),
-       .NewConfig = std::move(configFactory),
-       .NewControlPlaneClient = std::move(controlPlaneFactory)},
+      factories, Clients::ControlPlane,
       [action = std::move(action), state, &force, &tasks, &taskSize, &startPositionType, &startPosition](
           cli::Command& cmd, const RunContext& run) {
         // Zero and empty values stand for "not given".
@@ -60,18 +56,14 @@ std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, util::fs::
   return command;
 }
 
-std::unique_ptr<cli::Command> NewDeactivateCommand(DeactivateImpl action, util::fs::FileSystemPtr fs,
-                                                   appconfig::ConfigFactory configFactory,
-                                                   appconfig::ControlPlaneClientFactory controlPlaneFactory) {
+std::unique_ptr<cli::Command> NewDeactivateCommand(DeactivateImpl action, const Factories& factories) {
   auto command = NewSubcommand("deactivate <id>", "Deactivate a connection");
-  auto state = AcceptExistingConnection(*command, fs);
+  auto state = AcceptExistingConnection(*command, factories.Fs());
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainConnectionGetFormat>());
   bool& force = command->Flags().Bool("force", "", false, "deactivate without making a savepoint");
   command->RunE =
-      NewRunFunc({.Fs = std::move(fs),
-                  .NewConfig = std::move(configFactory),
-                  .NewControlPlaneClient = std::move(controlPlaneFactory)},
+      NewRunFunc(factories, Clients::ControlPlane,
                  [action = std::move(action), state, &force](cli::Command& cmd, const RunContext& run) {
                    return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Record.Id, force);
                  });

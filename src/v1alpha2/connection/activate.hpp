@@ -10,12 +10,11 @@
 #include <string>
 
 #include "appconfig/clients.hpp"
-#include "appconfig/options.hpp"
 #include "cli/command.hpp"
 #include "core/error.hpp"
 #include "formats/output_format.hpp"
 #include "sdk/service/v1alpha2/connection/connection.hpp"
-#include "util/fs/fs.hpp"
+#include "v1alpha2/skeleton.hpp"
 
 namespace velquarin::v1alpha2::connection {
 
@@ -40,12 +39,8 @@ core::Status ActivateConnection(std::ostream& out, formats::OutputFormat& format
 core::Status DeactivateConnection(std::ostream& out, formats::OutputFormat& format,
                                   const appconfig::ClientPtr& controlPlane, const std::string& id, bool force);
 
-std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, util::fs::FileSystemPtr fs,
-                                                 appconfig::ConfigFactory configFactory,
-                                                 appconfig::ControlPlaneClientFactory controlPlaneFactory);
+std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, const Factories& factories);
 
-std::unique_ptr<cli::Command> NewDeactivateCommand(DeactivateImpl action, util::fs::FileSystemPtr fs,
-                                                   appconfig::ConfigFactory configFactory,
-                                                   appconfig::ControlPlaneClientFactory controlPlaneFactory);
+std::unique_ptr<cli::Command> NewDeactivateCommand(DeactivateImpl action, const Factories& factories);
 
 }  // namespace velquarin::v1alpha2::connection

@@ -12,13 +12,12 @@
 #include <string>
 
 #include "appconfig/clients.hpp"
-#include "appconfig/options.hpp"
 #include "cli/command.hpp"
 #include "core/codec/containers.hpp"
 #include "core/error.hpp"
 #include "formats/output_format.hpp"
-#include "util/fs/fs.hpp"
 #include "v1alpha2/connection/msc/msc.hpp"
+#include "v1alpha2/skeleton.hpp"
 
 namespace velquarin::v1alpha2::connection {
 
@@ -37,9 +36,6 @@ core::Status ApplyPseudoConnection(std::ostream& out, std::ostream& err, formats
                                    const appconfig::ClientPtr& controlPlane, const appconfig::ClientPtr& dataPlane,
                                    const msc::PseudoConnection& document, const codec::Map<std::string>& options);
 
-std::unique_ptr<cli::Command> NewApplyCommand(ApplyImpl action, util::fs::FileSystemPtr fs,
-                                              appconfig::ConfigFactory configFactory,
-                                              appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                              appconfig::DataPlaneClientFactory dataPlaneFactory);
+std::unique_ptr<cli::Command> NewApplyCommand(ApplyImpl action, const Factories& factories);
 
 }  // namespace velquarin::v1alpha2::connection

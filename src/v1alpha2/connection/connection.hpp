@@ -8,12 +8,13 @@
 #include "util/fs/fs.hpp"
 #include "v1alpha2/connection/activate.hpp"  // IWYU pragma: export
 #include "v1alpha2/connection/apply.hpp"     // IWYU pragma: export
+#include "v1alpha2/connection/create.hpp"    // IWYU pragma: export
 #include "v1alpha2/connection/delete.hpp"    // IWYU pragma: export
 #include "v1alpha2/connection/format.hpp"    // IWYU pragma: export
 #include "v1alpha2/connection/get.hpp"       // IWYU pragma: export
 #include "v1alpha2/connection/list.hpp"      // IWYU pragma: export
 #include "v1alpha2/connection/scan.hpp"      // IWYU pragma: export
-#include "v1alpha2/connection/write.hpp"     // IWYU pragma: export
+#include "v1alpha2/connection/update.hpp"    // IWYU pragma: export
 
 namespace velquarin::v1alpha2::connection {
 

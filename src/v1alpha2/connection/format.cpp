@@ -24,66 +24,49 @@ void TableLine(const PlainPrinter& p, std::string_view id, std::string_view name
 
 }  // namespace
 
-core::Status PlainConnectionCreatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Connection* c = record.As<Connection>();
-  if (c == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-  p.Printf("Created connection {} ({})\n", c->Name, c->Id);
-  return p.Status();
+void PlainConnectionCreatedFormat::Print(const PlainPrinter& p, const Connection& c) {
+  p.Printf("Created connection {} ({})\n", c.Name, c.Id);
 }
 
-core::Status PlainConnectionUpdatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Connection* c = record.As<Connection>();
-  if (c == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-  p.Printf("Updated connection \"{}\"\n", c->Id);
-  return p.Status();
+void PlainConnectionUpdatedFormat::Print(const PlainPrinter& p, const Connection& c) {
+  p.Printf("Updated connection \"{}\"\n", c.Id);
 }
 
-core::Status PlainConnectionGetFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Connection* c = record.As<Connection>();
-  if (c == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-
-  p.Name(c->Name);
-  p.String("id", c->Id);
-  p.String("description", c->Description);
-  p.String("connector", c->Connector);
-  p.String("type", c->Type);
-  if (!c->StreamID.empty()) {
-    p.String("stream id", c->StreamID);
-  } else if (c->StreamMappings.present()) {
-    p.StreamMappings("stream mappings", c->StreamMappings);
+void PlainConnectionGetFormat::Print(const PlainPrinter& p, const Connection& c) {
+  p.Name(c.Name);
+  p.String("id", c.Id);
+  p.String("description", c.Description);
+  p.String("connector", c.Connector);
+  p.String("type", c.Type);
+  if (!c.StreamID.empty()) {
+    p.String("stream id", c.StreamID);
+  } else if (c.StreamMappings.present()) {
+    p.StreamMappings("stream mappings", c.StreamMappings);
   }
-  if (c->SchemaV2) {
-    p.SchemaV2Fields("fields", c->SchemaV2->Fields);
-    const auto& constraints = c->SchemaV2->Constraints;
+  if (c.SchemaV2) {
+    p.SchemaV2Fields("fields", c.SchemaV2->Fields);
+    const auto& constraints = c.SchemaV2->Constraints;
     p.StringSlice("primary key fields", constraints ? constraints->PrimaryKey : codec::List<std::string>{});
   } else {
-    p.Schema("schema", c->Schema);
+    p.Schema("schema", c.Schema);
   }
-  p.Properties("properties", c->Properties);
-  p.TargetState("target state", c->TargetState);
-  p.ActualState("actual state", c->ActualState);
-  p.Int("requested tasks", c->RequestedTasks);
-  p.Int("actual tasks", c->ActualTasks);
-  p.StringPtr("requested task size", c->RequestedTaskSize);
-  p.StringPtr("actual task size", c->ActualTaskSize);
-  p.Time("create time", c->CreateTime);
-  p.Time("update time", c->UpdateTime);
-  p.RuntimeError("last runtime error", c->LastRuntimeError);
-  p.ConnectionMetrics(c->Metrics);
-  return p.Status();
+  p.Properties("properties", c.Properties);
+  p.TargetState("target state", c.TargetState);
+  p.ActualState("actual state", c.ActualState);
+  p.Int("requested tasks", c.RequestedTasks);
+  p.Int("actual tasks", c.ActualTasks);
+  p.StringPtr("requested task size", c.RequestedTaskSize);
+  p.StringPtr("actual task size", c.ActualTaskSize);
+  p.Time("create time", c.CreateTime);
+  p.Time("update time", c.UpdateTime);
+  p.RuntimeError("last runtime error", c.LastRuntimeError);
+  p.ConnectionMetrics(c.Metrics);
 }
 
-core::Status PlainConnectionListFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Connection* c = record.As<Connection>();
-  if (c == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
+void PlainConnectionListFormat::Print(const PlainPrinter& p, const Connection& c) {
   if (count == 0) TableLine(p, "id", "name", "connector", "type", "create time", "update time");
   ++count;
-  TableLine(p, c->Id, c->Name, c->Connector, c->Type, c->CreateTime.FormatRFC3339(), c->UpdateTime.FormatRFC3339());
-  return p.Status();
+  TableLine(p, c.Id, c.Name, c.Connector, c.Type, c.CreateTime.FormatRFC3339(), c.UpdateTime.FormatRFC3339());
 }
 
 }  // namespace velquarin::v1alpha2::connection

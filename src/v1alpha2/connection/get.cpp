@@ -31,19 +31,13 @@ core::Status GetConnection(std::ostream& out, std::ostream& err, formats::Output
   return format.Format(out, *connection);
 }
 
-std::unique_ptr<cli::Command> NewGetCommand(GetImpl action, util::fs::FileSystemPtr fs,
-                                            appconfig::ConfigFactory configFactory,
-                                            appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                            appconfig::DataPlaneClientFactory dataPlaneFactory,
+std::unique_ptr<cli::Command> NewGetCommand(GetImpl action, const Factories& factories,
                                             std::shared_ptr<const features::Features> featureFlags) {
   auto command = NewSubcommand("get <id>", "Get a connection");
-  auto state = AcceptExistingConnection(*command, fs);
+  auto state = AcceptExistingConnection(*command, factories.Fs());
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainConnectionGetFormat>());
-  command->RunE = NewRunFunc({.Fs = std::move(fs),
-                              .NewConfig = std::move(configFactory),
-                              .NewControlPlaneClient = std::move(controlPlaneFactory),
-                              .NewDataPlaneClient = std::move(dataPlaneFactory)},
+  command->RunE = NewRunFunc(factories, Clients::BothPlanes,
                              [action = std::move(action), state, featureFlags = std::move(featureFlags)](
                                  cli::Command& cmd, const RunContext& run) {
                                return action(cmd.OutOrStdout(), cmd.ErrOrStderr(), *state->Format, run.ControlPlane,

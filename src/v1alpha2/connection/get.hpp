@@ -8,12 +8,11 @@
 #include <string>
 
 #include "appconfig/clients.hpp"
-#include "appconfig/options.hpp"
 #include "cli/command.hpp"
 #include "core/error.hpp"
 #include "features/features.hpp"
 #include "formats/output_format.hpp"
-#include "util/fs/fs.hpp"
+#include "v1alpha2/skeleton.hpp"
 
 namespace velquarin::v1alpha2::connection {
 
@@ -27,10 +26,7 @@ core::Status GetConnection(std::ostream& out, std::ostream& err, formats::Output
                            const appconfig::ClientPtr& controlPlane, const appconfig::ClientPtr& dataPlane,
                            const std::string& id, const features::Features& featureFlags);
 
-std::unique_ptr<cli::Command> NewGetCommand(GetImpl action, util::fs::FileSystemPtr fs,
-                                            appconfig::ConfigFactory configFactory,
-                                            appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                            appconfig::DataPlaneClientFactory dataPlaneFactory,
+std::unique_ptr<cli::Command> NewGetCommand(GetImpl action, const Factories& factories,
                                             std::shared_ptr<const features::Features> featureFlags);
 
 }  // namespace velquarin::v1alpha2::connection

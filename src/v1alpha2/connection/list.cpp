@@ -17,9 +17,7 @@ core::Status ListConnections(std::ostream& out, formats::OutputFormat& format, c
                                  [&](const std::string& pageToken) { return connections->List(pageSize, pageToken); });
 }
 
-std::unique_ptr<cli::Command> NewListCommand(ListImpl action, util::fs::FileSystemPtr fs,
-                                             appconfig::ConfigFactory configFactory,
-                                             appconfig::ControlPlaneClientFactory controlPlaneFactory) {
+std::unique_ptr<cli::Command> NewListCommand(ListImpl action, const Factories& factories) {
   struct State {
     formats::OutputFormatPtr Format;
   };
@@ -28,9 +26,7 @@ std::unique_ptr<cli::Command> NewListCommand(ListImpl action, util::fs::FileSyst
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainConnectionListFormat>());
   std::int64_t& size = command->Flags().Int("size", "", 50, "number of items to fetch at once");
-  command->RunE = NewRunFunc({.Fs = std::move(fs),
-                              .NewConfig = std::move(configFactory),
-                              .NewControlPlaneClient = std::move(controlPlaneFactory)},
+  command->RunE = NewRunFunc(factories, Clients::ControlPlane,
                              [action = std::move(action), state, &size](cli::Command& cmd, const RunContext& run) {
                                return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, size);
                              });

@@ -7,11 +7,10 @@
 #include <ostream>
 
 #include "appconfig/clients.hpp"
-#include "appconfig/options.hpp"
 #include "cli/command.hpp"
 #include "core/error.hpp"
 #include "formats/output_format.hpp"
-#include "util/fs/fs.hpp"
+#include "v1alpha2/skeleton.hpp"
 
 namespace velquarin::v1alpha2::connection {
 
@@ -23,8 +22,6 @@ using ListImpl = std::function<core::Status(std::ostream& out, formats::OutputFo
 core::Status ListConnections(std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& controlPlane,
                              std::int64_t pageSize);
 
-std::unique_ptr<cli::Command> NewListCommand(ListImpl action, util::fs::FileSystemPtr fs,
-                                             appconfig::ConfigFactory configFactory,
-                                             appconfig::ControlPlaneClientFactory controlPlaneFactory);
+std::unique_ptr<cli::Command> NewListCommand(ListImpl action, const Factories& factories);
 
 }  // namespace velquarin::v1alpha2::connection

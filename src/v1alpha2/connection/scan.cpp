@@ -207,10 +207,7 @@ core::Status ScanExternalResources(std::ostream& out, formats::OutputFormat& for
   return format.Format(out, document);
 }
 
-std::unique_ptr<cli::Command> NewScanCommand(ScanImpl action, util::fs::FileSystemPtr fs,
-                                             appconfig::ConfigFactory configFactory,
-                                             appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                             appconfig::DataPlaneClientFactory dataPlaneFactory) {
+std::unique_ptr<cli::Command> NewScanCommand(ScanImpl action, const Factories& factories) {
   auto command = NewSubcommand("scan", "Scan external resources");
   auto state = std::make_shared<ScanState>();
   state->Request.Properties.MarkPresent();
@@ -241,12 +238,7 @@ std::unique_ptr<cli::Command> NewScanCommand(ScanImpl action, util::fs::FileSyst
     *type = std::move(*parsed);
     return core::Ok();
   };
-  command->RunE = NewRunFunc({.Fs = std::move(fs),
-                              .NewConfig = std::move(configFactory),
-                              .NewControlPlaneClient = std::move(controlPlaneFactory),
-                              .NewDataPlaneClient = std::move(dataPlaneFactory),
-                              .DataPlaneBaseUrl = true,
-                              .Check = std::move(check)},
+  command->RunE = NewRunFunc(factories, Clients::BothPlanes, std::move(check),
                              [action = std::move(action), state, type](cli::Command& cmd, const RunContext& run) {
                                return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, run.DataPlane,
                                              state->Request, state->Name, state->Description, *type,

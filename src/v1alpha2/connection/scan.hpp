@@ -12,13 +12,12 @@
 #include <string>
 
 #include "appconfig/clients.hpp"
-#include "appconfig/options.hpp"
 #include "cli/command.hpp"
 #include "core/error.hpp"
 #include "formats/output_format.hpp"
 #include "sdk/service/v1alpha2/connection/external.hpp"
-#include "util/fs/fs.hpp"
 #include "v1alpha2/connection/msc/msc.hpp"
+#include "v1alpha2/skeleton.hpp"
 
 namespace velquarin::v1alpha2::connection {
 
@@ -40,9 +39,6 @@ core::Status ScanExternalResources(std::ostream& out, formats::OutputFormat& for
 core::Result<std::string> evaluateStreamNameTemplate(const std::string& streamNameTemplate,
                                                      const std::map<std::string, std::string>& specifier);
 
-std::unique_ptr<cli::Command> NewScanCommand(ScanImpl action, util::fs::FileSystemPtr fs,
-                                             appconfig::ConfigFactory configFactory,
-                                             appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                             appconfig::DataPlaneClientFactory dataPlaneFactory);
+std::unique_ptr<cli::Command> NewScanCommand(ScanImpl action, const Factories& factories);
 
 }  // namespace velquarin::v1alpha2::connection

@@ -40,15 +40,13 @@ StartPositions BuildStartPositions(const std::map<std::string, std::string>& val
   return positions;
 }
 
-std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, util::fs::FileSystemPtr fs,
-                                                 appconfig::ConfigFactory configFactory,
-                                                 appconfig::ControlPlaneClientFactory controlPlaneFactory) {
+std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, const Factories& factories) {
   struct Flags {
     command::cobra_flags::StringMap startPositionTypes;
     command::cobra_flags::StringMap startPositionValues;
   };
   auto command = NewSubcommand("activate <id>", "Activate a pipeline", {"run"});
-  auto state = AcceptExistingPipeline(*command, fs);
+  auto state = AcceptExistingPipeline(*command, factories.Fs());
   auto flags = std::make_shared<Flags>();
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainPipelineActivatedDeactivatedFormat>());
@@ -59,14 +57,12 @@ std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, util::fs::
   command->Flags().AddFlag(command::cobra_flags::NewStartPositionTypesFlag(flags->startPositionTypes));
   command->Flags().AddFlag(command::cobra_flags::NewStartPositionValuesFlag(flags->startPositionValues));
   command->RunE = NewRunFunc(
-      {.Fs = std::move(fs),
-       .NewConfig = std::move(configFactory),
-       .NewControlPlaneClient = std::move(controlPlaneFactory),
-       .Check = [&tasks](const cli::Command&, const std::vector<std::string>&) -> core::Status {
-         // The platform counts tasks in 32 bits; a larger count would be sent cut short.
-         if (tasks > std::numeric_limits<std::uint32_t>::max()) return core::Failf("tasks {} is out of range", tasks);
-         return core::Ok();
-       }},
+      factories, Clients::ControlPlane,
+      [&tasks](const cli::Command&, const std::vector<std::string>&) -> core::Status {
+        // The platform counts tasks in 32 bits; a larger count would be sent cut short.
+        if (tasks > std::numeric_limits<std::uint32_t>::max()) return core::Failf("tasks {} is out of range", tasks);
+        return core::Ok();
+      },
       [action = std::move(action), state, flags, &version, &force, &tasks, &taskSize](cli::Command& cmd,
                                                                                       const RunContext& run) {
         // Zero and empty values stand for "not given".
@@ -79,19 +75,15 @@ std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, util::fs::
   return command;
 }
 
-std::unique_ptr<cli::Command> NewDeactivateCommand(DeactivateImpl action, util::fs::FileSystemPtr fs,
-                                                   appconfig::ConfigFactory configFactory,
-                                                   appconfig::ControlPlaneClientFactory controlPlaneFactory) {
+std::unique_ptr<cli::Command> NewDeactivateCommand(DeactivateImpl action, const Factories& factories) {
   auto command = NewSubcommand("deactivate <id>", "Deactivate a pipeline", {"stop"});
-  auto state = AcceptExistingPipeline(*command, fs);
+  auto state = AcceptExistingPipeline(*command, factories.Fs());
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainPipelineActivatedDeactivatedFormat>());
   std::string& version = AddVersionFlag(*command);
   bool& force = AddForceFlag(*command);
   command->RunE =
-      NewRunFunc({.Fs = std::move(fs),
-                  .NewConfig = std::move(configFactory),
-                  .NewControlPlaneClient = std::move(controlPlaneFactory)},
+      NewRunFunc(factories, Clients::ControlPlane,
                  [action = std::move(action), state, &version, &force](cli::Command& cmd, const RunContext& run) {
                    return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Record.Id, version, force);
                  });

@@ -11,12 +11,11 @@
 #include <string>
 
 #include "appconfig/clients.hpp"
-#include "appconfig/options.hpp"
 #include "cli/command.hpp"
 #include "core/error.hpp"
 #include "formats/output_format.hpp"
 #include "sdk/service/v1alpha2/pipeline/pipeline.hpp"
-#include "util/fs/fs.hpp"
+#include "v1alpha2/skeleton.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
 
@@ -48,12 +47,8 @@ core::Status DeactivatePipeline(std::ostream& out, formats::OutputFormat& format
 StartPositions BuildStartPositions(const std::map<std::string, std::string>& values,
                                    const std::map<std::string, std::string>& types);
 
-std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, util::fs::FileSystemPtr fs,
-                                                 appconfig::ConfigFactory configFactory,
-                                                 appconfig::ControlPlaneClientFactory controlPlaneFactory);
+std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, const Factories& factories);
 
-std::unique_ptr<cli::Command> NewDeactivateCommand(DeactivateImpl action, util::fs::FileSystemPtr fs,
-                                                   appconfig::ConfigFactory configFactory,
-                                                   appconfig::ControlPlaneClientFactory controlPlaneFactory);
+std::unique_ptr<cli::Command> NewDeactivateCommand(DeactivateImpl action, const Factories& factories);
 
 }  // namespace velquarin::v1alpha2::pipeline

@@ -59,10 +59,7 @@ core::Status CreatePipeline(std::ostream& out, formats::OutputFormat& format, co
   return format.Format(out, *pipeline);
 }
 
-std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, util::fs::FileSystemPtr fs,
-                                               appconfig::ConfigFactory configFactory,
-                                               appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                               appconfig::DataPlaneClientFactory dataPlaneFactory) {
+std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, const Factories& factories) {
   struct State {
     CreatePipelineRequest Request;
     JobFilePtr JobFile;
@@ -70,7 +67,7 @@ std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, util::fs::File
   };
   auto command = NewSubcommand("create <sql>", "Create a new pipeline", {"new"});
   auto state = std::make_shared<State>();
-  command::cobra_flags::AcceptNewResource(*command, fs, state->Request);
+  command::cobra_flags::AcceptNewResource(*command, factories.Fs(), state->Request);
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainPipelineCreatedFormat>());
   auto& flags = command->Flags();
@@ -79,24 +76,20 @@ std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, util::fs::File
   flags.Var(cli::NewStringValue(state->Request.JobFile), "job-file", "", "path to custom job file");
   flags.Var(cli::NewStringValue(state->Request.JobArguments), "job-arguments", "",
             "arguments to pass to main() method of custom job file");
-  command->RunE =
-      NewRunFunc({.Fs = std::move(fs),
-                  .NewConfig = std::move(configFactory),
-                  .NewControlPlaneClient = std::move(controlPlaneFactory),
-                  .NewDataPlaneClient = std::move(dataPlaneFactory),
-                  .Check = [state](const cli::Command& cmd, const std::vector<std::string>& args) -> core::Status {
-                    if (auto taken = TakeSqlArgument(args, 0, cmd.InOrStdin(), state->Request.Sql); !taken)
-                      return taken;
-                    if (auto valid = state->Request.Validate(); !valid) return valid;
-                    auto jobFile = OpenJobFile(state->Request.JobFile);
-                    if (!jobFile) return core::Fail(jobFile.error());
-                    state->JobFile = std::move(*jobFile);
-                    return core::Ok();
-                  }},
-                 [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
-                   return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, run.DataPlane, state->Request,
-                                 state->JobFile);
-                 });
+  command->RunE = NewRunFunc(
+      factories, Clients::BothPlanes,
+      [state](const cli::Command& cmd, const std::vector<std::string>& args) -> core::Status {
+        if (auto taken = TakeSqlArgument(args, 0, cmd.InOrStdin(), state->Request.Sql); !taken) return taken;
+        if (auto valid = state->Request.Validate(); !valid) return valid;
+        auto jobFile = OpenJobFile(state->Request.JobFile);
+        if (!jobFile) return core::Fail(jobFile.error());
+        state->JobFile = std::move(*jobFile);
+        return core::Ok();
+      },
+      [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
+        return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, run.DataPlane, state->Request,
+                      state->JobFile);
+      });
   return command;
 }
 

@@ -8,13 +8,12 @@
 #include <string>
 
 #include "appconfig/clients.hpp"
-#include "appconfig/options.hpp"
 #include "cli/command.hpp"
 #include "core/codec/record.hpp"
 #include "core/error.hpp"
 #include "formats/output_format.hpp"
-#include "util/fs/fs.hpp"
 #include "v1alpha2/pipeline/inputs.hpp"
+#include "v1alpha2/skeleton.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
 
@@ -51,9 +50,6 @@ core::Status CreatePipeline(std::ostream& out, formats::OutputFormat& format, co
                             const appconfig::ClientPtr& dataPlane, const CreatePipelineRequest& request,
                             const JobFilePtr& jobFile);
 
-std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, util::fs::FileSystemPtr fs,
-                                               appconfig::ConfigFactory configFactory,
-                                               appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                               appconfig::DataPlaneClientFactory dataPlaneFactory);
+std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, const Factories& factories);
 
 }  // namespace velquarin::v1alpha2::pipeline

@@ -20,72 +20,52 @@ void TableLine(const PlainPrinter& p, std::string_view id, std::string_view name
 
 }  // namespace
 
-core::Status PlainPipelineGetFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const api::Pipeline* p = record.As<api::Pipeline>();
-  if (p == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter printer{w};
-
-  printer.Name(p->Name);
-  printer.String("id", p->Id);
-  printer.String("type", p->Type);
-  printer.Int("version", p->Version);
-  printer.IntPtr("active version", p->ActiveVersion);
-  printer.Int("latest version", p->LatestVersion);
-  printer.Bool("is latest", p->IsLatest);
-  printer.TargetState("target state", p->TargetState);
-  printer.ActualState("actual state", p->ActualState);
-  printer.Int("requested tasks", p->RequestedTasks);
-  printer.Int("actual tasks", p->ActualTasks);
-  printer.StringPtr("requested task size", p->RequestedTaskSize);
-  printer.StringPtr("actual task size", p->ActualTaskSize);
-  printer.String("description", p->Description);
-  printer.Time("create time", p->CreateTime);
-  printer.Time("last activated time", p->LastActivatedTime);
-  printer.RuntimeError("last runtime error", p->LastRuntimeError);
-  printer.PipelineMetrics(p->Metrics);
-  if (p->Type == api::PipelineTypeSQL.Value()) {
-    printer.Printf("\n  {}\n", p->Sql);
-  } else if (p->Type == api::PipelineTypeCustomJar.Value()) {
-    printer.String("job arguments", p->JobArguments);
-    printer.Int("job file size", p->JobFileSize);
+void PlainPipelineGetFormat::Print(const PlainPrinter& printer, const api::Pipeline& p) {
+  printer.Name(p.Name);
+  printer.String("id", p.Id);
+  printer.String("type", p.Type);
+  printer.Int("version", p.Version);
+  printer.IntPtr("active version", p.ActiveVersion);
+  printer.Int("latest version", p.LatestVersion);
+  printer.Bool("is latest", p.IsLatest);
+  printer.TargetState("target state", p.TargetState);
+  printer.ActualState("actual state", p.ActualState);
+  printer.Int("requested tasks", p.RequestedTasks);
+  printer.Int("actual tasks", p.ActualTasks);
+  printer.StringPtr("requested task size", p.RequestedTaskSize);
+  printer.StringPtr("actual task size", p.ActualTaskSize);
+  printer.String("description", p.Description);
+  printer.Time("create time", p.CreateTime);
+  printer.Time("last activated time", p.LastActivatedTime);
+  printer.RuntimeError("last runtime error", p.LastRuntimeError);
+  printer.PipelineMetrics(p.Metrics);
+  if (p.Type == api::PipelineTypeSQL.Value()) {
+    printer.Printf("\n  {}\n", p.Sql);
+  } else if (p.Type == api::PipelineTypeCustomJar.Value()) {
+    printer.String("job arguments", p.JobArguments);
+    printer.Int("job file size", p.JobFileSize);
   }
-  return printer.Status();
 }
 
-core::Status PlainPipelineListFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const api::Pipeline* p = record.As<api::Pipeline>();
-  if (p == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter printer{w};
+void PlainPipelineListFormat::Print(const PlainPrinter& printer, const api::Pipeline& p) {
   if (count == 0) TableLine(printer, "id", "name", "create time");
   ++count;
-  TableLine(printer, p->Id, p->Name, p->CreateTime.FormatRFC3339());
-  return printer.Status();
+  TableLine(printer, p.Id, p.Name, p.CreateTime.FormatRFC3339());
 }
 
-core::Status PlainPipelineActivatedDeactivatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const auto* r = record.As<api::ActivateDeactivatePipelineResponse>();
-  if (r == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter printer{w};
+void PlainPipelineActivatedDeactivatedFormat::Print(const PlainPrinter& printer,
+                                                    const api::ActivateDeactivatePipelineResponse& r) {
   printer.Printf("{} {} {}\n{} {:<10} {}\n", PlainPrinter::Pad("id", 10), PlainPrinter::Pad("version", 10),
-                 PlainPrinter::Pad("target state", 10), PlainPrinter::Pad(r->Id, 10), r->Version,
-                 PlainPrinter::Pad(service::v1alpha2::String(r->TargetState), 10));
-  return printer.Status();
+                 PlainPrinter::Pad("target state", 10), PlainPrinter::Pad(r.Id, 10), r.Version,
+                 PlainPrinter::Pad(service::v1alpha2::String(r.TargetState), 10));
 }
 
-core::Status PlainPipelineCreatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const api::Pipeline* p = record.As<api::Pipeline>();
-  if (p == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter printer{w};
-  printer.Printf("Created pipeline {} ({})\n", p->Name, p->Id);
-  return printer.Status();
+void PlainPipelineCreatedFormat::Print(const PlainPrinter& printer, const api::Pipeline& p) {
+  printer.Printf("Created pipeline {} ({})\n", p.Name, p.Id);
 }
 
-core::Status PlainPipelineUpdatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const api::Pipeline* p = record.As<api::Pipeline>();
-  if (p == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter printer{w};
-  printer.Printf("Updated pipeline \"{}\"\n", p->Id);
-  return printer.Status();
+void PlainPipelineUpdatedFormat::Print(const PlainPrinter& printer, const api::Pipeline& p) {
+  printer.Printf("Updated pipeline \"{}\"\n", p.Id);
 }
 
 }  // namespace velquarin::v1alpha2::pipeline

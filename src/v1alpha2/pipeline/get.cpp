@@ -34,20 +34,14 @@ core::Status GetPipeline(std::ostream& out, std::ostream& err, formats::OutputFo
   return format.Format(out, *pipeline);
 }
 
-std::unique_ptr<cli::Command> NewGetCommand(GetImpl action, util::fs::FileSystemPtr fs,
-                                            appconfig::ConfigFactory configFactory,
-                                            appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                            appconfig::DataPlaneClientFactory dataPlaneFactory,
+std::unique_ptr<cli::Command> NewGetCommand(GetImpl action, const Factories& factories,
                                             std::shared_ptr<const features::Features> featureFlags) {
   auto command = NewSubcommand("get <id>", "Get the definition for a pipeline", {"show"});
-  auto state = AcceptExistingPipeline(*command, fs);
+  auto state = AcceptExistingPipeline(*command, factories.Fs());
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainPipelineGetFormat>());
   std::string& version = AddVersionFlag(*command);
-  command->RunE = NewRunFunc({.Fs = std::move(fs),
-                              .NewConfig = std::move(configFactory),
-                              .NewControlPlaneClient = std::move(controlPlaneFactory),
-                              .NewDataPlaneClient = std::move(dataPlaneFactory)},
+  command->RunE = NewRunFunc(factories, Clients::BothPlanes,
                              [action = std::move(action), state, &version, featureFlags = std::move(featureFlags)](
                                  cli::Command& cmd, const RunContext& run) {
                                return action(cmd.OutOrStdout(), cmd.ErrOrStderr(), *state->Format, run.ControlPlane,

@@ -3,6 +3,7 @@
 #include "appconfig/yaml_io.hpp"
 #include "command/command.hpp"
 #include "sdk/service/v1alpha2/pipeline/service.hpp"
+#include "util/fs/fs.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
 
@@ -16,7 +17,7 @@ core::Status TakeSqlArgument(const std::vector<std::string>& args, std::size_t i
     sql = args[index];
     return core::Ok();
   }
-  auto text = appconfig::ReadToEnd(in);
+  auto text = util::fs::ReadAll(in);
   if (!text) return core::Fail(text.error());
   sql = std::move(*text);
   return core::Ok();

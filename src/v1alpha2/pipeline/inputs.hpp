@@ -19,7 +19,8 @@ using service::v1alpha2::pipeline::JobFilePtr;
 
 // The argument at index, when given, replaces sql; "-" stands for everything
 // the input holds, unchanged (a final newline included). More arguments than
-// that are command::ErrWrongNumberOfArgs, before the input is read.
+// that are command::ErrWrongNumberOfArgs, before the input is read. A failed
+// read is the read's error.
 core::Status TakeSqlArgument(const std::vector<std::string>& args, std::size_t index, std::istream& in,
                              std::string& sql);
 

@@ -2,10 +2,7 @@
 
 #include <iostream>
 
-#include "appconfig/clients.hpp"
-#include "appconfig/options.hpp"
 #include "features/features.hpp"
-#include "v1alpha2/pipeline/sql_preview.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
 
@@ -14,20 +11,16 @@ std::unique_ptr<cli::Command> NewPipelineCommand(const util::fs::FileSystemPtr& 
   group->Aliases = {"pl"};
   group->Short = "Manage pipelines";
 
-  const appconfig::ConfigFactory config = appconfig::StandardConfigFactory(env);
-  const appconfig::ControlPlaneClientFactory controlPlane = appconfig::NewControlPlaneClient;
-  const appconfig::DataPlaneClientFactory dataPlane = appconfig::NewDataPlaneClient;
-
-  group->AddCommand(NewCreateCommand(CreatePipeline, fs, config, controlPlane, dataPlane));
-  group->AddCommand(NewGetCommand(GetPipeline, fs, config, controlPlane, dataPlane,
-                                  std::make_shared<features::FeaturesFromEnv>(env.Features)));
-  group->AddCommand(NewDeleteCommand(DeletePipeline, fs, config, controlPlane));
+  const auto factories = Factories::Standard(fs, env);
+  group->AddCommand(NewCreateCommand(CreatePipeline, factories));
+  group->AddCommand(NewGetCommand(GetPipeline, factories, std::make_shared<features::FeaturesFromEnv>(env.Features)));
+  group->AddCommand(NewDeleteCommand(DeletePipeline, factories));
   // The listing writes to the process's standard output, not the command's writer.
-  group->AddCommand(NewListCommand(NewList(std::cout), fs, env));
-  group->AddCommand(NewUpdateCommand(UpdatePipeline, fs, config, controlPlane, dataPlane));
-  group->AddCommand(NewActivateCommand(ActivatePipeline, fs, config, controlPlane));
-  group->AddCommand(NewDeactivateCommand(DeactivatePipeline, fs, config, controlPlane));
-  group->AddCommand(NewPreviewCommand(RunPreview, fs, config, controlPlane, dataPlane));
+  group->AddCommand(NewListSubcommand("List pipelines", NewList(std::cout), fs, env));
+  group->AddCommand(NewUpdateCommand(UpdatePipeline, factories));
+  group->AddCommand(NewActivateCommand(ActivatePipeline, factories));
+  group->AddCommand(NewDeactivateCommand(DeactivatePipeline, factories));
+  group->AddCommand(NewPreviewCommand(RunPreview, factories));
   return group;
 }
 

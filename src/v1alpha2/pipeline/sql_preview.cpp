@@ -2,9 +2,6 @@
 
 #include <signal.h>
 
-#include <cerrno>
-#include <iterator>
-
 #include <fmt/format.h>
 
 #include "appconfig/flags.hpp"
@@ -12,10 +9,10 @@
 #include "command/cobra_flags/string_to_string.hpp"
 #include "command/command.hpp"
 #include "core/codec/codec.hpp"
-#include "core/os_error.hpp"
 #include "formats/write.hpp"
 #include "util/count.hpp"
 #include "util/pad.hpp"
+#include "v1alpha2/pipeline/inputs.hpp"
 #include "v1alpha2/skeleton.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
@@ -97,7 +94,7 @@ class PreviewRun {
   }
 
   // The record as one line of compact JSON, in line_.
-  core::Status Encode(const std::map<std::string, codec::ExactJson>& record) {
+  core::Status Encode(const codec::Map<codec::ExactJson>& record) {
     line_.clear();
     if (auto encoded = codec::EncodeJsonTo(line_, record, {.indent = 0, .escape_html = false}); !encoded) {
       return encoded;
@@ -114,14 +111,6 @@ class PreviewRun {
   std::int64_t written_ = 0;
   std::chrono::nanoseconds firstRecord_{0};
 };
-
-// The whole of the command's input; a failed read is the read's error.
-core::Result<std::string> ReadInput(std::istream& in) {
-  errno = 0;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return core::Fail(core::MakePathError("read", "/dev/stdin", errno != 0 ? errno : EIO));
-  return text;
-}
 
 // What the command's flags and arguments hold for one run.
 struct PreviewState {
@@ -147,10 +136,7 @@ core::Status RunPreview(CancelContext& ctx, std::ostream& out, std::ostream& pro
   return status;
 }
 
-std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::FileSystemPtr fs,
-                                                appconfig::ConfigFactory configFactory,
-                                                appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                                appconfig::DataPlaneClientFactory dataPlaneFactory) {
+std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, const Factories& factories) {
   auto command = NewSubcommand("preview <sql>", "Run a preview");
   auto state = std::make_shared<PreviewState>();
   AddOverrideFlags(*command);
@@ -163,12 +149,7 @@ std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::Fi
   auto check = [state](const cli::Command& cmd, const std::vector<std::string>& args) -> core::Status {
     if (args.size() != 1) return core::Fail(command::ErrWrongNumberOfArgs);
     if (*state->count < 0) return core::Fail(util::ErrCountCannotBeNegative);
-    state->sql = args[0];
-    if (state->sql == "-") {
-      auto input = ReadInput(cmd.InOrStdin());
-      if (!input) return core::Fail(input.error());
-      state->sql = std::move(*input);
-    }
+    if (auto taken = TakeSqlArgument(args, 0, cmd.InOrStdin(), state->sql); !taken) return taken;
     state->startPositions.clear();
     for (const auto& [stream, value] : state->values) {
       const auto type = state->types.find(stream);
@@ -177,12 +158,7 @@ std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::Fi
     return core::Ok();
   };
 
-  command->RunE = NewRunFunc({.Fs = std::move(fs),
-                              .NewConfig = std::move(configFactory),
-                              .NewControlPlaneClient = std::move(controlPlaneFactory),
-                              .NewDataPlaneClient = std::move(dataPlaneFactory),
-                              .DataPlaneBaseUrl = true,
-                              .Check = std::move(check)},
+  command->RunE = NewRunFunc(factories, Clients::BothPlanes, std::move(check),
                              [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
                                std::ostream discard(nullptr);
                                std::ostream& progress = state->quiet ? discard : cmd.ErrOrStderr();

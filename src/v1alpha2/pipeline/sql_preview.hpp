@@ -13,13 +13,12 @@
 #include <string>
 
 #include "appconfig/clients.hpp"
-#include "appconfig/options.hpp"
 #include "cli/command.hpp"
 #include "core/error.hpp"
 #include "sdk/service/v1alpha2/preview/preview.hpp"
-#include "util/fs/fs.hpp"
 #include "v1alpha2/pipeline/cancel.hpp"
 #include "v1alpha2/pipeline/stopwatch.hpp"
+#include "v1alpha2/skeleton.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
 
@@ -43,9 +42,6 @@ core::Status RunPreview(CancelContext& ctx, std::ostream& out, std::ostream& pro
                         const appconfig::ClientPtr& controlPlane, const appconfig::ClientPtr& dataPlane,
                         const std::string& sql, std::int64_t count, const PreviewStartPositions& startPositions);
 
-std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, util::fs::FileSystemPtr fs,
-                                                appconfig::ConfigFactory configFactory,
-                                                appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                                appconfig::DataPlaneClientFactory dataPlaneFactory);
+std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, const Factories& factories);
 
 }  // namespace velquarin::v1alpha2::pipeline

@@ -54,12 +54,9 @@ core::Status UpdatePipeline(std::ostream& out, formats::OutputFormat& format, co
   return core::Failf("invalid pipeline type: [{}]. Please contact support", type->Value());
 }
 
-std::unique_ptr<cli::Command> NewUpdateCommand(UpdateImpl action, util::fs::FileSystemPtr fs,
-                                               appconfig::ConfigFactory configFactory,
-                                               appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                               appconfig::DataPlaneClientFactory dataPlaneFactory) {
+std::unique_ptr<cli::Command> NewUpdateCommand(UpdateImpl action, const Factories& factories) {
   auto command = NewSubcommand("update <id> <sql>", "Update an existing pipeline");
-  auto state = AcceptExisting<UpdatePipelineRequest>(*command, fs);
+  auto state = AcceptExisting<UpdatePipelineRequest>(*command, factories.Fs());
   auto jobFile = std::make_shared<JobFilePtr>();
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainPipelineUpdatedFormat>());
@@ -69,18 +66,15 @@ std::unique_ptr<cli::Command> NewUpdateCommand(UpdateImpl action, util::fs::File
   flags.Var(cli::NewStringValue(state->Record.JobFile), "job-file", "", "path to custom jar");
   flags.Var(cli::NewStringValue(state->Record.JobArguments), "job-arguments", "", "job arguments for custom jar");
   command->RunE = NewRunFunc(
-      {.Fs = std::move(fs),
-       .NewConfig = std::move(configFactory),
-       .NewControlPlaneClient = std::move(controlPlaneFactory),
-       .NewDataPlaneClient = std::move(dataPlaneFactory),
-       .Check = [state, jobFile](const cli::Command& cmd, const std::vector<std::string>& args) -> core::Status {
-         if (auto taken = TakeSqlArgument(args, 1, cmd.InOrStdin(), state->Record.Sql); !taken) return taken;
-         if (auto valid = state->Record.Validate(); !valid) return valid;
-         auto opened = OpenJobFile(state->Record.JobFile);
-         if (!opened) return core::Fail(opened.error());
-         *jobFile = std::move(*opened);
-         return core::Ok();
-       }},
+      factories, Clients::BothPlanes,
+      [state, jobFile](const cli::Command& cmd, const std::vector<std::string>& args) -> core::Status {
+        if (auto taken = TakeSqlArgument(args, 1, cmd.InOrStdin(), state->Record.Sql); !taken) return taken;
+        if (auto valid = state->Record.Validate(); !valid) return valid;
+        auto opened = OpenJobFile(state->Record.JobFile);
+        if (!opened) return core::Fail(opened.error());
+        *jobFile = std::move(*opened);
+        return core::Ok();
+      },
       [action = std::move(action), state, jobFile](cli::Command& cmd, const RunContext& run) {
         return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, run.DataPlane, state->Record, *jobFile);
       });

@@ -8,14 +8,13 @@
 #include <ostream>
 
 #include "appconfig/clients.hpp"
-#include "appconfig/options.hpp"
 #include "cli/command.hpp"
 #include "core/error.hpp"
 #include "formats/output_format.hpp"
 #include "sdk/service/v1alpha2/pipeline/pipeline.hpp"
 #include "sdk/service/v1alpha2/pipeline/service.hpp"
-#include "util/fs/fs.hpp"
 #include "v1alpha2/pipeline/inputs.hpp"
+#include "v1alpha2/skeleton.hpp"
 
 namespace velquarin::v1alpha2::pipeline {
 
@@ -36,9 +35,6 @@ core::Status UpdatePipeline(std::ostream& out, formats::OutputFormat& format, co
 core::Result<service::v1alpha2::pipeline::PipelineType> determineOrQueryType(
     const UpdatePipelineRequest& request, const service::v1alpha2::pipeline::ControlPlaneClient& pipelines);
 
-std::unique_ptr<cli::Command> NewUpdateCommand(UpdateImpl action, util::fs::FileSystemPtr fs,
-                                               appconfig::ConfigFactory configFactory,
-                                               appconfig::ControlPlaneClientFactory controlPlaneFactory,
-                                               appconfig::DataPlaneClientFactory dataPlaneFactory);
+std::unique_ptr<cli::Command> NewUpdateCommand(UpdateImpl action, const Factories& factories);
 
 }  // namespace velquarin::v1alpha2::pipeline

@@ -16,40 +16,24 @@ using service::v1alpha2::secret::Secret;
 
 }  // namespace
 
-core::Status PlainSecretCreatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Secret* s = record.As<Secret>();
-  if (s == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-  p.Printf("Created secret {} ({})\n", s->Name, s->Id);
-  return p.Status();
+void PlainSecretCreatedFormat::Print(const PlainPrinter& p, const Secret& s) {
+  p.Printf("Created secret {} ({})\n", s.Name, s.Id);
 }
 
-core::Status PlainSecretGetFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Secret* s = record.As<Secret>();
-  if (s == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-  p.Name(s->Name);
-  p.String("id", s->Id);
-  p.String("description", s->Description);
-  p.Time("create time", s->CreateTime);
-  p.Time("update time", s->UpdateTime);
-  return p.Status();
+void PlainSecretGetFormat::Print(const PlainPrinter& p, const Secret& s) {
+  p.Name(s.Name);
+  p.String("id", s.Id);
+  p.String("description", s.Description);
+  p.Time("create time", s.CreateTime);
+  p.Time("update time", s.UpdateTime);
 }
 
-core::Status PlainSecretUpdatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Secret* s = record.As<Secret>();
-  if (s == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-  p.Printf("Updated secret {} ({})\n", s->Name, s->Id);
-  return p.Status();
+void PlainSecretUpdatedFormat::Print(const PlainPrinter& p, const Secret& s) {
+  p.Printf("Updated secret {} ({})\n", s.Name, s.Id);
 }
 
-core::Status PlainSecretListFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Secret* s = record.As<Secret>();
-  if (s == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-  NameTimesRow(p, count, s->Id, s->Name, s->CreateTime, s->UpdateTime);
-  return p.Status();
+void PlainSecretListFormat::Print(const PlainPrinter& p, const Secret& s) {
+  NameTimesRow(p, count, s.Id, s.Name, s.CreateTime, s.UpdateTime);
 }
 
 }  // namespace velquarin::v1alpha2::secret

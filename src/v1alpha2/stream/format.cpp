@@ -17,54 +17,37 @@ using formats::plain::PlainPrinter;
 
 }  // namespace
 
-core::Status PlainStreamCreatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Stream* s = record.As<Stream>();
-  if (s == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-  p.Printf("Created stream {} ({})\n", s->Name, s->Id);
-  return p.Status();
+void PlainStreamCreatedFormat::Print(const PlainPrinter& p, const Stream& s) {
+  p.Printf("Created stream {} ({})\n", s.Name, s.Id);
 }
 
-core::Status PlainStreamUpdatedFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Stream* s = record.As<Stream>();
-  if (s == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-  p.Printf("Updated stream \"{}\"\n", s->Id);
-  return p.Status();
+void PlainStreamUpdatedFormat::Print(const PlainPrinter& p, const Stream& s) {
+  p.Printf("Updated stream \"{}\"\n", s.Id);
 }
 
-core::Status PlainStreamGetFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Stream* s = record.As<Stream>();
-  if (s == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-
-  p.Name(s->Name);
-  p.String("id", s->Id);
-  p.String("description", s->Description);
-  p.String("type", s->Type);
-  if (s->SchemaV2) {
-    p.SchemaV2Fields("fields", s->SchemaV2->Fields);
-    p.StringSlice("partition key fields", s->PartitionKey);
-    const auto& constraints = s->SchemaV2->Constraints;
+void PlainStreamGetFormat::Print(const PlainPrinter& p, const Stream& s) {
+  p.Name(s.Name);
+  p.String("id", s.Id);
+  p.String("description", s.Description);
+  p.String("type", s.Type);
+  if (s.SchemaV2) {
+    p.SchemaV2Fields("fields", s.SchemaV2->Fields);
+    p.StringSlice("partition key fields", s.PartitionKey);
+    const auto& constraints = s.SchemaV2->Constraints;
     p.StringSlice("primary key fields", constraints ? constraints->PrimaryKey : codec::List<std::string>{});
-    p.SchemaV2Watermarks("watermarks", s->SchemaV2->Watermarks);
+    p.SchemaV2Watermarks("watermarks", s.SchemaV2->Watermarks);
   } else {
-    p.Schema("schema", s->Schema);
-    p.StringSlice("partition key", s->PartitionKey);
-    p.String("watermark", s->Watermark);
+    p.Schema("schema", s.Schema);
+    p.StringSlice("partition key", s.PartitionKey);
+    p.String("watermark", s.Watermark);
   }
-  p.Properties("properties", s->Properties);
-  p.Time("create time", s->CreateTime);
-  p.Time("update time", s->UpdateTime);
-  return p.Status();
+  p.Properties("properties", s.Properties);
+  p.Time("create time", s.CreateTime);
+  p.Time("update time", s.UpdateTime);
 }
 
-core::Status PlainStreamListFormat::Format(std::ostream& w, const formats::AnyRecord& record) {
-  const Stream* s = record.As<Stream>();
-  if (s == nullptr) return core::Fail(ErrWrongType);
-  const PlainPrinter p{w};
-  NameTimesRow(p, count, s->Id, s->Name, s->CreateTime, s->UpdateTime);
-  return p.Status();
+void PlainStreamListFormat::Print(const PlainPrinter& p, const Stream& s) {
+  NameTimesRow(p, count, s.Id, s.Name, s.CreateTime, s.UpdateTime);
 }
 
 }  // namespace velquarin::v1alpha2::stream

@@ -15,9 +15,9 @@
 
 #include "cli/command.hpp"
 #include "command/cobra_flags/string_to_string.hpp"
-#include "memory_fs.hpp"
+#include "support/memory_fs.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::command::cobra_flags {
 namespace {
@@ -66,7 +66,7 @@ const std::map<std::string, std::string> kFiles{
 
 // thing get <id> and thing create, each with --name and --prop beside --file.
 struct Tree {
-  std::shared_ptr<testing::MemoryFs> fs = std::make_shared<testing::MemoryFs>();
+  std::shared_ptr<velquarin::testing::MemoryFs> fs = std::make_shared<velquarin::testing::MemoryFs>();
   std::unique_ptr<Command> root = std::make_unique<Command>("velquarin");
   Command* get = nullptr;
   Command* create = nullptr;
@@ -76,7 +76,7 @@ struct Tree {
   std::ostringstream out, err;
 
   Tree() {
-    fs->files = kFiles;
+    for (const auto& [path, content] : kFiles) fs->Write(path, content);
     root->SetOut(out);
     root->SetErr(err);
 
@@ -255,7 +255,7 @@ TEST(ResourceFileFlagTest, ReadsThroughTheFileSystemAndRemembersTheLastName) {
   EXPECT_EQ(flag->Value->String(), "");
 
   ASSERT_TRUE(tree.Run({"get", "-f", "noid.yaml", "--file", "-", "-f", "empty.yaml"}));
-  EXPECT_EQ(tree.fs->opened, (std::vector<std::string>{"noid.yaml", "-", "empty.yaml"}));
+  EXPECT_EQ(tree.fs->files_read, (std::vector<std::string>{"noid.yaml", "-", "empty.yaml"}));
   EXPECT_EQ(flag->Value->String(), "empty.yaml");
   EXPECT_EQ(tree.thing.Id, "dash");
 }

@@ -14,7 +14,7 @@
 #include "cli/command.hpp"
 #include "command/cobra_flags/resource_file.hpp"
 #include "core/codec/codec.hpp"
-#include "memory_fs.hpp"
+#include "support/memory_fs.hpp"
 
 namespace velquarin::service::v1alpha2::schema {
 
@@ -50,13 +50,13 @@ struct CreateRequest {
 
 // create with the five schema flags and --file over one request.
 struct Tree {
-  std::shared_ptr<testing::MemoryFs> fs = std::make_shared<testing::MemoryFs>();
+  std::shared_ptr<velquarin::testing::MemoryFs> fs = std::make_shared<velquarin::testing::MemoryFs>();
   Command create{"create"};
   CreateRequest request;
   std::ostringstream out, err;
 
   Tree() {
-    fs->files["schema.yaml"] = "schema_v2:\n  fields:\n    - kind: physical\n      name: f\n      type: INT\n";
+    fs->Write("schema.yaml", "schema_v2:\n  fields:\n    - kind: physical\n      name: f\n      type: INT\n");
     create.SetOut(out);
     create.SetErr(err);
     AcceptNewResource(create, fs, request);

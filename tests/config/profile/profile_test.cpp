@@ -5,13 +5,15 @@
 #include <filesystem>
 #include <sstream>
 
-#include "util/fs/fault_fs.hpp"
+#include "support/fault_fs.hpp"
+#include "support/memory_fs.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::config::profile {
 namespace {
 
+using velquarin::testing::MemoryFs;
 using velquarin::testing::ScratchDir;
 
 constexpr const char* kConfig =
@@ -40,25 +42,44 @@ std::string Rewritten(const std::string& active) {
          "        base-url: https://acme.api.velquarin.example\n";
 }
 
-class ProfileTest : public ::testing::Test {
+// The profile commands over "config" in the working directory, which is
+// found before the one in the home directory.
+class ProfileCommands {
  protected:
-  ScratchDir scratch;  // "config" in the working directory is found first
   std::stringstream input;
   std::ostringstream output;
 
-  void SetUp() override { ScratchDir::Write("config", kConfig, 0640); }
-
-  core::Status Run(std::vector<std::string> args, util::fs::FileSystemPtr fs = util::fs::NewOsFs()) {
+  core::Status Run(std::vector<std::string> args, util::fs::FileSystemPtr fs, const std::string& home) {
     cli::Command root("velquarin");
     std::ostringstream parserErrors;
     root.SetErr(parserErrors);
-    root.AddCommand(NewListCommand(NewList(output), fs, {.Home = scratch.home}));
-    root.AddCommand(NewActivateCommand(NewActivate(fs, input, output), fs, {.Home = scratch.home}));
+    root.AddCommand(NewListCommand(NewList(output), fs, {.Home = home}));
+    root.AddCommand(NewActivateCommand(NewActivate(fs, input, output), fs, {.Home = home}));
     return root.Execute(args);
   }
 };
 
-TEST_F(ProfileTest, ListShowsEveryProfileAndTheActiveOne) {
+// Reading and asking, over files in memory.
+class ProfileListTest : public ::testing::Test, protected ProfileCommands {
+ protected:
+  void SetUp() override { fs->Write("config", kConfig, 0640); }
+  core::Status Run(std::vector<std::string> args) { return ProfileCommands::Run(std::move(args), fs, "/home/ada"); }
+
+  std::shared_ptr<MemoryFs> fs = std::make_shared<MemoryFs>();
+};
+
+// Replacing the file, in a directory of the operating system's.
+class ProfileTest : public ::testing::Test, protected ProfileCommands {
+ protected:
+  ScratchDir scratch;
+
+  void SetUp() override { ScratchDir::Write("config", kConfig, 0640); }
+  core::Status Run(std::vector<std::string> args, util::fs::FileSystemPtr fs = util::fs::NewOsFs()) {
+    return ProfileCommands::Run(std::move(args), std::move(fs), scratch.home);
+  }
+};
+
+TEST_F(ProfileListTest, ListShowsEveryProfileAndTheActiveOne) {
   ASSERT_TRUE(Run({"list"}));
   EXPECT_EQ(output.str(),
             "profile name         account              active\n"
@@ -67,8 +88,8 @@ TEST_F(ProfileTest, ListShowsEveryProfileAndTheActiveOne) {
             "prod                 acme                 false\n");
 }
 
-TEST_F(ProfileTest, ListNeedsAConfigurationFile) {
-  std::filesystem::remove("config");
+TEST_F(ProfileListTest, ListNeedsAConfigurationFile) {
+  ASSERT_TRUE(fs->Remove("config"));
   auto result = Run({"ls"});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "unable to find a configuration file");
@@ -139,15 +160,15 @@ TEST_F(ProfileTest, ActivateRewritesTheFileALinkLeadsTo) {
 
 // Names and accounts come from a file anyone may have written: control
 // characters in them reach the terminal as visible escapes.
-TEST_F(ProfileTest, ListShowsControlCharactersAsEscapes) {
-  ScratchDir::Write("config",
-                    "version: 1.0.0\n"
-                    "active-profile: \"\\e]0;owned\\a\"\n"
-                    "profiles:\n"
-                    "  \"\\e]0;owned\\a\":\n"
-                    "    account: \"acme\\u009b2J\\x7f\"\n"
-                    "  \"tab\\there\":\n"
-                    "    account: plain\n");
+TEST_F(ProfileListTest, ListShowsControlCharactersAsEscapes) {
+  fs->Write("config",
+            "version: 1.0.0\n"
+            "active-profile: \"\\e]0;owned\\a\"\n"
+            "profiles:\n"
+            "  \"\\e]0;owned\\a\":\n"
+            "    account: \"acme\\u009b2J\\x7f\"\n"
+            "  \"tab\\there\":\n"
+            "    account: plain\n");
   ASSERT_TRUE(Run({"list"}));
   EXPECT_EQ(output.str(),
             "profile name         account              active\n"

@@ -10,6 +10,10 @@
 namespace velquarin::codec {
 namespace {
 
+// An integer literal beyond the range of a double.
+const std::string kLong = "1" + std::string(400, '0');
+const std::string kLongList = "[" + kLong + ",-" + kLong + "]";
+
 struct NormalForm {
   const char* name;
   std::string_view json;
@@ -31,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         NormalForm{"IntegerBeyondDoublePrecision", "9007199254740993", "9007199254740993"},
         NormalForm{"UnsignedSixtyFourBits", "12345678901234567890", "12345678901234567890"},
         NormalForm{"BeyondSixtyFourBits", "-123456789012345678901234567890", "-123456789012345678901234567890"},
-        NormalForm{"NegativeZeroInteger", "-0", "-0"},
+        NormalForm{"BeyondADouble", kLongList, kLongList}, NormalForm{"NegativeZeroInteger", "-0", "-0"},
         // Other numbers: shortest digits, plain from 1e-6 up to 1e21.
         NormalForm{"WholeFraction", "1.0", "1"}, NormalForm{"ExponentOfAWholeNumber", "1E2", "100"},
         NormalForm{"AtTheUpperBound", "1e21", "1e+21"},
@@ -78,9 +82,12 @@ TEST(ExactJson, DeepNestingNeedsNoDeepStack) {
 }
 
 TEST(ExactJson, InvalidTextsAppendNothing) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
+  const std::string long_fraction = kLong + ".5";
+  const std::pair<std::string_view, std::string> cases[] = {
       {"[1,", "unexpected end of JSON input"},
       {R"({"a":1e400})", "json: cannot unmarshal number 1e400 into Go value of type float64"},
+      // A fraction makes it a double, which it does not fit.
+      {long_fraction, "json: cannot unmarshal number " + long_fraction + " into Go value of type float64"},
       {"", "unexpected end of JSON input"},
   };
   for (const auto& [json, want] : cases) {
@@ -102,7 +109,7 @@ struct Sample {
   }
 };
 
-TEST(ExactJson, RoundTripThroughARecord) {
+TEST(ExactJson, ReadsAndWritesBackThroughARecord) {
   auto sample = DecodeJson<Sample>(R"({"key": null, "value": {"n": 18446744073709551616, "s": "<>", "f": 2.50}})");
   ASSERT_TRUE(sample) << sample.error().message();
   EXPECT_FALSE(sample->Key.has_value());
@@ -113,6 +120,12 @@ TEST(ExactJson, RoundTripThroughARecord) {
             R"({"value":{"f":2.5,"n":18446744073709551616,"s":"\u003c\u003e"}})");
   EXPECT_EQ(*EncodeJson(*sample, {.indent = 2, .escape_html = false}),
             "{\n  \"value\": {\n    \"f\": 2.5,\n    \"n\": 18446744073709551616,\n    \"s\": \"<>\"\n  }\n}");
+
+  // Integers beyond a double's range keep every digit, read from the text.
+  const std::string text = R"({"key":-)" + kLong + R"(,"value":{"n":)" + kLong + R"(,"m":[)" + kLong + "]}}";
+  auto wide = DecodeJson<Sample>(text);
+  ASSERT_TRUE(wide) << wide.error().message();
+  EXPECT_EQ(*EncodeJson(*wide), R"({"key":-)" + kLong + R"(,"value":{"m":[)" + kLong + R"(],"n":)" + kLong + "}}");
 
   auto keyed = DecodeJson<Sample>(R"({"key":[-0,1.0],"value":null})");
   ASSERT_TRUE(keyed) << keyed.error().message();

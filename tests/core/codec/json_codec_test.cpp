@@ -84,7 +84,7 @@ TEST(JsonCodecTest, FilledRecordKeepsFieldOrderAndSortsMapKeys) {
             R"("any":{"a":[true,null,1e-7],"z":1}})");
 }
 
-TEST(JsonCodecTest, IndentedOutputWithoutHtmlEscaping) {
+TEST(JsonCodecTest, IndentsWithoutEscapingHtmlWhenAsked) {
   Sample s;
   s.Text = "<&>";
   s.List = {"a", "b"};
@@ -187,6 +187,45 @@ TEST(JsonCodecTest, ListsAndMapsKeepAbsentApartFromEmpty) {
   ASSERT_TRUE(yaml) << yaml.error().message();
   EXPECT_EQ(EncodeJson(*yaml).value_or(""), R"({"names":[],"counts":null,"entries":[null,{"name":"y","score":0}]})");
   EXPECT_EQ(EncodeYaml(Containers{}).value_or(""), "names: []\ncounts: {}\nentries: []\n");
+}
+
+// Lists whose items must be records (or maps): no empty one is invented for a null.
+struct Required {
+  List<Inner> Records;
+  List<Map<int>> Rows;
+  List<std::string> Names;
+
+  static constexpr auto Codec() {
+    return Record("test.Required", Field("records", &Required::Records), Field("rows", &Required::Rows),
+                  Field("names", &Required::Names));
+  }
+};
+
+TEST(JsonCodecTest, ANullItemOfAListOfRecordsIsAnError) {
+  const struct {
+    const char* name;
+    std::string_view json;
+    std::string_view error;
+  } cases[] = {
+      {"record", R"({"records":[{"name":"a"},null]})",
+       "json: cannot unmarshal null into an item of Go value of type []test.Inner"},
+      {"map", R"({"rows":[{"a":1},null]})",
+       "json: cannot unmarshal null into an item of Go value of type []map[string]int"},
+      {"after a type mismatch", R"({"names":[1],"records":[null]})",
+       "json: cannot unmarshal null into an item of Go value of type []test.Inner"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto decoded = DecodeJson<Required>(c.json);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().message(), c.error);
+    EXPECT_NE(decoded.error().As<NullListItem>(), nullptr);
+  }
+
+  // A null list, and a null item of a list of texts, are no such error.
+  const auto texts = DecodeJson<Required>(R"({"records":null,"rows":[],"names":["a",null]})");
+  ASSERT_TRUE(texts) << texts.error().message();
+  EXPECT_EQ(EncodeJson(*texts).value_or(""), R"({"records":null,"rows":[],"names":["a",""]})");
 }
 
 TEST(JsonCodecTest, NonFiniteFloatsCannotBeWritten) {
@@ -437,7 +476,8 @@ TEST(JsonCodecTest, GenericValuesSortKeysAndKeepLargeIntegers) {
 // Records are read straight from the text; what comes out must be what
 // reading the parsed value gives, outcome and partial result alike.
 TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
-  const std::string_view documents[] = {
+  const std::string wide = "1" + std::string(400, '0');  // an integer beyond a double's range
+  const std::string documents[] = {
       R"({"text":"a","text":"b"})",
       R"({"child":{"name":"x"},"child":{"score":2}})",
       R"({"props":{"a":"1","a":null}})",
@@ -455,6 +495,8 @@ TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
       R"({"ratio":1e-400,"count":1.0})",
       R"({"ratio":1e400})",
       R"({"unknown":[1e999],"text":"x"})",
+      R"({"unknown":[)" + wide + R"(],"text":"x"})",
+      R"({"count":)" + wide + "}",
       R"({"unknown":{"a":"]}","b":[{"c":"\"}"},true,false,null,-1.5e3]},"text":"t"})",
       R"({"any":{"z":[1,{"y":null}],"a":"\u00e9","b":1e2,"c":-3}})",
       R"({"list":["a",null,"b"],"records":{"r":null},"child":null,"keys":[]})",

@@ -60,7 +60,7 @@ Doc Filled() {
   return d;
 }
 
-TEST(YamlCodecTest, BlockLayoutWithFourSpaceIndentation) {
+TEST(YamlCodecTest, WritesBlocksIndentedByFourSpaces) {
   auto text = EncodeYaml(Filled());
   ASSERT_TRUE(text.has_value()) << text.error().message();
   EXPECT_EQ(*text,

@@ -21,7 +21,7 @@
 #include "sdk/http/transport.hpp"
 #include "support/fake_platform.hpp"
 #include "support/platform_tls.hpp"
-#include "util/fs/scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace velquarin::http {
 namespace {
@@ -105,7 +105,7 @@ CurlSettings Limited(std::size_t bytes) {
 }
 
 TEST(CurlTransport, ReachesTheFixedHostsOverTlsThroughTheProxy) {
-  testing::ScratchDir scratch;
+  testing::TempDir scratch;
   FakePlatform server;
   server.Route("GET", "/probe", Reply{200, "text/plain", "over tls", {}});
   auto tls = PlatformTls::Start(server, scratch.root);

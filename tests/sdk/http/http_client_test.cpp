@@ -8,7 +8,7 @@
 #include "sdk/service/auth/context.hpp"
 #include "support/fake_platform.hpp"
 #include "support/platform_tls.hpp"
-#include "util/fs/scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace velquarin::http {
 namespace {
@@ -67,7 +67,7 @@ TEST(HttpClient, APasswordInTheUrlNeverReachesAnError) {
 // The platform over TLS answers with a redirect; the request that the bearer
 // transport gave its token follows it only while scheme and host stay the same.
 TEST(HttpClient, TheBearerTokenFollowsARedirectOnlyOnTheSameSchemeAndHost) {
-  testing::ScratchDir scratch;
+  testing::TempDir scratch;
   FakePlatform server;
   auto tls = PlatformTls::Start(server, scratch.root);
   ASSERT_TRUE(tls) << tls.error().message();

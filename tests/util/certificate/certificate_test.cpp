@@ -5,9 +5,8 @@
 #include <string>
 
 #include "core/encoding.hpp"
-#include "support/test_certificate.hpp"
-#include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
+#include "support/certificates.hpp"
+#include "support/memory_fs.hpp"
 
 namespace velquarin::util::certificate {
 namespace {
@@ -71,23 +70,24 @@ TEST(ValidateX509PemCertTest, AcceptsOnlyAHeaderlessCertificateBlockThatParsesWh
 }
 
 TEST(ResolveFileMagicTest, ReadsTheFileAnAtSignNames) {
-  testing::ScratchDir scratch;
-  const auto fs = fs::NewOsFs();
-  testing::ScratchDir::Write(scratch.work + "/broker.pem", "PEM TEXT\n", 0600);
+  testing::MemoryFs fs;
+  fs.Write("/home/ada/broker.pem", "PEM TEXT\n", 0600);
 
-  auto inline_value = ResolveFileMagic(*fs, "plain value");
+  auto inline_value = ResolveFileMagic(fs, "plain value");
   ASSERT_TRUE(inline_value);
   EXPECT_EQ(*inline_value, "plain value");
+  EXPECT_TRUE(fs.files_read.empty());
 
-  auto from_file = ResolveFileMagic(*fs, "@" + scratch.work + "/broker.pem");
+  auto from_file = ResolveFileMagic(fs, "@/home/ada/broker.pem");
   ASSERT_TRUE(from_file);
   EXPECT_EQ(*from_file, "PEM TEXT\n");
+  EXPECT_EQ(fs.files_read, std::vector<std::string>{"/home/ada/broker.pem"});
 
-  auto missing = ResolveFileMagic(*fs, "@missing.pem");
+  auto missing = ResolveFileMagic(fs, "@missing.pem");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "could not read file missing.pem: open missing.pem: no such file or directory");
 
-  auto bare = ResolveFileMagic(*fs, "@");
+  auto bare = ResolveFileMagic(fs, "@");
   ASSERT_FALSE(bare);
   EXPECT_EQ(bare.error().message(), "could not read file : open : no such file or directory");
 }

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fault_fs.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/fs/atomic.hpp"
-#include "util/fs/fault_fs.hpp"
 #include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
 
 namespace velquarin::util::fs {
 namespace {

@@ -5,7 +5,7 @@
 namespace velquarin::util::semver {
 namespace {
 
-TEST(Semver, ValidityMajorAndPrerelease) {
+TEST(Semver, ChecksVersionsAndReadsTheirMajorAndPrerelease) {
   struct Case {
     std::string version;
     bool valid;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/output.hpp"
-#include "command/cobra_flags/memory_fs.hpp"
 #include "sdk/client.hpp"
+#include "support/memory_fs.hpp"
 #include "support/platform/loopback_clients.hpp"
 #include "support/platform/stateful_platform.hpp"
 #include "util/fs/os_fs.hpp"
@@ -105,7 +105,7 @@ TEST(Commands, ResourceFileFlagsShownWithTheFeature) {
   }
 }
 
-TEST(ConnectionGroup, SubcommandsInOrderWithTheirFlags) {
+TEST(ConnectionGroup, HoldsItsSubcommandsInOrderWithTheirFlags) {
   const auto group = NewConnectionCommand(util::fs::NewOsFs(), {});
   EXPECT_EQ(group->Name(), "connection");
   EXPECT_EQ(group->Aliases, std::vector<std::string>{"conn"});
@@ -200,7 +200,7 @@ TEST_P(ActivateFlags, BecomeTheActionsArguments) {
     EXPECT_EQ(start, c.start);
     return core::Ok();
   };
-  Harness run(NewActivateCommand(spy, util::fs::NewOsFs(), config.Factory(), Fixed(client)));
+  Harness run(NewActivateCommand(spy, {util::fs::NewOsFs(), config.Factory(), Fixed(client)}));
   std::vector<std::string> args = {"activate", "conn-7"};
   args.insert(args.end(), c.flags.begin(), c.flags.end());
   const auto done = run(args);
@@ -246,7 +246,7 @@ TEST(DeactivateCommand, PassesIdAndForce) {
       seen = f;
       return core::Ok();
     };
-    Harness run(NewDeactivateCommand(spy, util::fs::NewOsFs(), config.Factory(), Fixed(*NewClient("acme"))));
+    Harness run(NewDeactivateCommand(spy, {util::fs::NewOsFs(), config.Factory(), Fixed(*NewClient("acme"))}));
     std::vector<std::string> args = {"deactivate", "c1"};
     if (force) args.push_back("--force");
     ASSERT_TRUE(run(args));
@@ -258,11 +258,11 @@ TEST(DeactivateCommand, PassesIdAndForce) {
 TEST(ConnectionCommands, ChecksComeBeforeTheConfiguration) {
   CountingConfig config;
   auto client = *NewClient("acme");
-  Harness get(NewGetCommand(
-      GetConnection, util::fs::NewOsFs(), config.Factory(), Fixed(client),
-      [](appconfig::Config&, appconfig::HttpClientPtr,
-         const appconfig::ClientPtr&) -> core::Result<appconfig::ClientPtr> { return core::Fail("unreachable"); },
-      std::make_shared<FixedFeatures>()));
+  Harness get(NewGetCommand(GetConnection,
+                            {util::fs::NewOsFs(), config.Factory(), Fixed(client),
+                             [](appconfig::Config&, appconfig::HttpClientPtr, const appconfig::ClientPtr&)
+                                 -> core::Result<appconfig::ClientPtr> { return core::Fail("unreachable"); }},
+                            std::make_shared<FixedFeatures>()));
   auto noId = get({"get"});
   ASSERT_FALSE(noId);
   EXPECT_EQ(noId.error().message(), "no resource id given");
@@ -279,7 +279,7 @@ TEST(ListCommand, PassesThePageSizeOnUnchanged) {
           seen = pageSize;
           return core::Ok();
         },
-        util::fs::NewOsFs(), config.Factory(), Fixed(*NewClient("acme"))));
+        {util::fs::NewOsFs(), config.Factory(), Fixed(*NewClient("acme"))}));
     const auto done = list({"list", "--size", std::to_string(size)});
     ASSERT_TRUE(done) << done.error().message();
     EXPECT_EQ(seen, size);
@@ -288,10 +288,10 @@ TEST(ListCommand, PassesThePageSizeOnUnchanged) {
 
 TEST(DeleteCommand, ConfirmsTheIdFromTheResourceFile) {
   StatefulPlatform platform(Seeded(2));
-  auto fs = std::make_shared<command::cobra_flags::testing::MemoryFs>();
-  fs->files["c.yaml"] = "id: conn-0002\nname: ignored\n";
+  auto fs = std::make_shared<velquarin::testing::MemoryFs>();
+  fs->Write("c.yaml", "id: conn-0002\nname: ignored\n");
   CountingConfig config;
-  Harness run(NewDeleteCommand(DeleteConnection, fs, config.Factory(), Fixed(ControlPlaneOf(platform))));
+  Harness run(NewDeleteCommand(DeleteConnection, {fs, config.Factory(), Fixed(ControlPlaneOf(platform))}));
   const auto done = run({"delete", "-f", "c.yaml"});
   ASSERT_TRUE(done) << done.error().message() << run.err.str();
   EXPECT_EQ(run.out.str(), "Deleted connection conn-0002\n");
@@ -360,10 +360,11 @@ msc::NamedStreamMapping Mapping(const std::string& stream) {
 TEST(ApplyCommand, ReadsTheFileFirstAndStopsAtAFailedProgressLine) {
   StatefulPlatform platform;
   CountingConfig config;
-  Harness run(NewApplyCommand(ApplyPseudoConnection, std::make_shared<command::cobra_flags::testing::MemoryFs>(),
-                              config.Factory(), Fixed(ControlPlaneOf(platform)),
-                              [&platform](appconfig::Config&, appconfig::HttpClientPtr, const appconfig::ClientPtr&)
-                                  -> core::Result<appconfig::ClientPtr> { return DataPlaneOf(platform); }));
+  Harness run(NewApplyCommand(
+      ApplyPseudoConnection,
+      {std::make_shared<velquarin::testing::MemoryFs>(), config.Factory(), Fixed(ControlPlaneOf(platform)),
+       [&platform](appconfig::Config&, appconfig::HttpClientPtr, const appconfig::ClientPtr&)
+           -> core::Result<appconfig::ClientPtr> { return DataPlaneOf(platform); }}));
   ASSERT_FALSE(run({"apply", "nowhere.yaml"}));
   EXPECT_EQ(config.calls, 0);
 

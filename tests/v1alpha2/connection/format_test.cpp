@@ -119,7 +119,7 @@ struct MiddleCase {
 
 class StreamAndSchemaBlocks : public ::testing::TestWithParam<MiddleCase> {};
 
-TEST_P(StreamAndSchemaBlocks, Shows) {
+TEST_P(StreamAndSchemaBlocks, StandBetweenTheTypeAndTheProperties) {
   Connection c;
   c.Type = "sink";
   GetParam().change(c);
@@ -223,7 +223,7 @@ TEST(PlainConnectionFormats, RefuseOtherRecords) {
   }
 }
 
-TEST(PlainConnectionListFormat, HeaderOnceThenOneRowPerConnection) {
+TEST(PlainConnectionListFormat, WritesTheHeaderOnceThenOneRowPerConnection) {
   PlainConnectionListFormat format;
   std::ostringstream out;
   Connection first = FullConnection();

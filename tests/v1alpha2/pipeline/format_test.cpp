@@ -33,7 +33,7 @@ TEST(PipelineFormats, RefuseRecordsOfAnotherKind) {
   EXPECT_EQ(status.error().message(), "wrong type for pipeline formatter");
 }
 
-TEST(PipelineFormats, ShortAnswers) {
+TEST(PipelineFormats, CreateAndUpdateConfirmInOneLine) {
   api::Pipeline pipeline;
   pipeline.Id = "pl-7";
   pipeline.Name = "naïve name";

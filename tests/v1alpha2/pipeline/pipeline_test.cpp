@@ -8,7 +8,7 @@
 namespace velquarin::v1alpha2::pipeline {
 namespace {
 
-TEST(PipelineGroup, SubcommandsInOrderWithTheirFlags) {
+TEST(PipelineGroup, HoldsItsSubcommandsInOrderWithTheirFlags) {
   const auto group = NewPipelineCommand(util::fs::NewOsFs(), {});
   EXPECT_EQ(group->Name(), "pipeline");
   EXPECT_EQ(group->Aliases, std::vector<std::string>{"pl"});

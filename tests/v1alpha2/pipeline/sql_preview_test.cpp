@@ -101,6 +101,18 @@ TEST(SqlPreview, PrintsRecordsAsTheyArriveWithExactNumbers) {
   }
 }
 
+// An empty record is an object, at the top as inside; an integer keeps every
+// digit however long it is.
+TEST(SqlPreview, EmptyRecordsAndLongIntegersPrintAsReceived) {
+  const std::string wide = "9" + std::string(400, '8');
+  Preview p;
+  p.platform.Previews().Script(
+      "q", PreviewScript{.pages = {{R"([{},{"a":{},"b":[]},{"n":)" + wide + R"(,"m":[-)" + wide + "]}]", 0ms}}});
+  const auto done = p.Run("q");
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(p.out.str(), "{}\n{\"a\":{},\"b\":[]}\n{\"m\":[-" + wide + "],\"n\":" + wide + "}\n");
+}
+
 TEST(SqlPreview, CountEndsThePreviewWithoutAnotherRequest) {
   Preview p;
   p.platform.Previews().Script(
@@ -288,7 +300,7 @@ struct CommandRun {
     };
     auto dataPlane = [client](appconfig::Config&, appconfig::HttpClientPtr,
                               const appconfig::ClientPtr&) -> core::Result<appconfig::ClientPtr> { return client; };
-    root.AddCommand(NewPreviewCommand(spy, util::fs::NewOsFs(), config, controlPlane, dataPlane));
+    root.AddCommand(NewPreviewCommand(spy, {util::fs::NewOsFs(), config, controlPlane, dataPlane}));
   }
   core::Status operator()(std::vector<std::string> args) {
     args.insert(args.begin(), "preview");

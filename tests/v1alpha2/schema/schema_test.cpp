@@ -33,7 +33,7 @@ struct MergeCase {
 
 class MergeChangesTest : public ::testing::TestWithParam<MergeCase> {};
 
-TEST_P(MergeChangesTest, Merges) {
+TEST_P(MergeChangesTest, MergesTheGivenChangesIntoTheStoredSchema) {
   const auto& c = GetParam();
   const SchemaV2 merged = MergeChanges(c.stored, c.given);
   EXPECT_EQ(merged, c.want) << "merged: " << Json(merged) << "\nwant:   " << Json(c.want);

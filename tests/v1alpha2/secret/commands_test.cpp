@@ -10,7 +10,7 @@
 namespace velquarin::v1alpha2::secret {
 namespace {
 
-TEST(SecretGroup, SubcommandsInOrderWithTheirFlags) {
+TEST(SecretGroup, HoldsItsSubcommandsInOrderWithTheirFlags) {
   const auto group = NewSecretCommand(util::fs::NewOsFs(), {});
   EXPECT_EQ(group->Name(), "secret");
   EXPECT_EQ(group->Aliases, std::vector<std::string>{"sec"});

@@ -44,48 +44,6 @@ bool IsJsonNull(std::string_view body) {
   return body == "null";
 }
 
-// An element null follows '[' or ',' (and white space), where a member's null follows ':'.
-bool MayHoldNullElement(std::string_view body) {
-  // Found by its 'u', rarer in answers than 'n'.
-  for (auto u = body.find('u', 1); u != std::string_view::npos; u = body.find('u', u + 1)) {
-    if (body[u - 1] != 'n' || body.substr(u + 1, 2) != "ll") continue;
-    auto before = u - 1;
-    while (before > 0 && (body[before - 1] == ' ' || body[before - 1] == '\t' || body[before - 1] == '\n' ||
-                          body[before - 1] == '\r')) {
-      --before;
-    }
-    if (before > 0 && (body[before - 1] == '[' || body[before - 1] == ',')) return true;
-  }
-  return false;
-}
-
-bool HasNullItem(const codec::CheckedJson& body, std::string_view key) {
-  codec::JsonCursor cursor(body);
-  if (cursor.Peek() != codec::JsonKind::Object) return false;
-  cursor.Enter();
-  std::string scratch;
-  std::string_view name;
-  bool null_item = false;
-  // Of a key given twice, the last value counts, as in a parsed value.
-  for (bool first = true; cursor.NextMember(first, scratch, name); first = false) {
-    if (name != key) {
-      cursor.Skip();
-      continue;
-    }
-    null_item = false;
-    if (cursor.Peek() != codec::JsonKind::Array) {
-      cursor.Skip();
-      continue;
-    }
-    cursor.Enter();
-    for (bool first_item = true; cursor.NextElement(first_item); first_item = false) {
-      null_item = null_item || cursor.Peek() == codec::JsonKind::Null;
-      cursor.Skip();
-    }
-  }
-  return null_item;
-}
-
 core::Status Run(const Operation& op, const Client& client, const Prepare& prepare, ResponseRouter router,
                  const request::Options& options) {
   auto executor = op.NewExecutor(client);

@@ -35,37 +35,24 @@ enum class Body { None, Json, Text };
 Operation NewOperation(std::string method, std::string_view base_path, std::string path, std::string_view accept,
                        std::string_view content_type, Body body);
 
-// The holder a JSON answer is decoded into. A body that is the JSON null is
-// remembered rather than taken as an empty record.
+// The holder a JSON answer is decoded into. A body that is the JSON null, and
+// one whose list of records holds a null item (codec::NullListItem), are
+// remembered rather than taken as records.
 template <class T>
 struct JsonHolder {
   T value{};
   bool received = false;   // an answer was decoded into this holder
   bool null = false;       // the body was the JSON null
-  bool null_item = false;  // a list the record names in kNonNullItems held a null
+  bool null_item = false;  // a list of records held a null
   std::string refused;     // why the answer was not decoded, when it was too much
 };
 
 inline constexpr std::string_view kOutOfMemory = "out of memory decoding the response from server";
 
-// A result record may name its top-level lists whose items must never be null
-// (a null item is refused like a null body):
-//   static constexpr std::array<std::string_view, 1> kNonNullItems = {"items"};
-template <class T>
-concept HasNonNullItems = requires {
-  T::kNonNullItems;
-};
-
 // True when the text is the JSON null (and nothing else but blanks).
 bool IsJsonNull(std::string_view body);
 
-// True when the JSON text may hold a null as an element of some array; false
-// means it certainly holds none.
-bool MayHoldNullElement(std::string_view body);
-
-// True when the JSON text is an object whose member `key` is an array holding a null.
-bool HasNullItem(const codec::CheckedJson& body, std::string_view key);
-
+// Decodes a JSON answer into a holder. A body that is not JSON fails here.
 template <class T>
 core::Status ReadJsonAnswer(const std::string& body, JsonHolder<T>& holder) {
   holder.received = true;
@@ -73,19 +60,12 @@ core::Status ReadJsonAnswer(const std::string& body, JsonHolder<T>& holder) {
     holder.null = true;
     return core::Ok();
   }
-  if constexpr (HasNonNullItems<T>) {
-    if (MayHoldNullElement(body)) {
-      auto checked = codec::CheckJsonText(body);
-      if (!checked) return core::Fail(checked.error());
-      for (std::string_view key : T::kNonNullItems) {
-        if (HasNullItem(*checked, key)) {
-          holder.null_item = true;
-          return core::Ok();
-        }
-      }
-    }
+  auto decoded = codec::DecodeJsonStringInto(body, holder.value);
+  if (!decoded && decoded.error().template As<codec::NullListItem>() != nullptr) {
+    holder.null_item = true;
+    return core::Ok();
   }
-  return codec::DecodeJsonStringInto(body, holder.value);
+  return decoded;
 }
 
 // ReadJsonAnswer within the answer limits (sdk/answer_limits.hpp): an answer

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "sdk/service/auth/auth_fixtures.hpp"
+#include "support/auth_fixtures.hpp"
 
 namespace velquarin::service::auth::testing {
 namespace {

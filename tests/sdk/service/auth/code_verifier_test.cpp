@@ -4,12 +4,12 @@
 #include <set>
 
 #include <gtest/gtest.h>
-#include "sdk/service/auth/auth_fixtures.hpp"
+#include "support/auth_fixtures.hpp"
 
 namespace velquarin::service::auth::testing {
 namespace {
 
-TEST(CodeVerifierTest, LengthsAndByteRange) {
+TEST(CodeVerifierTest, TakesLengthsFrom32To96AndNeverTheByte255) {
   const std::vector<std::pair<int, std::size_t>> accepted = {{32, 43}, {64, 86}, {96, 128}};
   for (const auto& [length, characters] : accepted) {
     auto verifier = CreateCodeVerifierWithLength(length, AllOnesLowByte());
@@ -39,7 +39,7 @@ TEST(CodeVerifierTest, TopOfTheRangeIsDrawnAgain) {
 }
 
 // The example of RFC 7636, appendix B.
-TEST(CodeVerifierTest, ChallengeOfTheKnownVector) {
+TEST(CodeVerifierTest, ChallengeMatchesTheKnownVector) {
   const CodeVerifier verifier{"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"};
   EXPECT_EQ(verifier.CodeChallengeS256().value(), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
 }

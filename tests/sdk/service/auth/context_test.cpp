@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/service/auth/auth_fixtures.hpp"
+#include "support/auth_fixtures.hpp"
 
 namespace velquarin::service::auth::testing {
 namespace {
@@ -100,7 +100,7 @@ TEST_F(SessionTest, AuthUrlPassesOnTheRandomSourceError) {
   }
 }
 
-TEST(AuthConfigTest, EnvironmentTable) {
+TEST(AuthConfigTest, EachEnvironmentHasItsHostsAndOthersFallBackToProd) {
   EXPECT_EQ(authConfigMap.size(), 2u);
   const AuthConfig& dev = authConfigMap.at("dev");
   EXPECT_EQ(dev.AuthUrl, "https://auth.dev.velquarin.example/authorize");

@@ -48,7 +48,7 @@ TEST(TokenSetTest, YamlFormLeavesOutEmptyValues) {
   EXPECT_EQ(back->Expiry, full.Expiry);
 }
 
-TEST(TokenSetTest, YamlDecoding) {
+TEST(TokenSetTest, YamlIsReadLenientlyAndErrorsShowNoValue) {
   auto lenient = codec::DecodeYaml<TokenSet>("access_token: a\nrefresh_token:\nunknown: [1]\n");
   ASSERT_TRUE(lenient.has_value());
   EXPECT_EQ(lenient->AccessToken, "a");
@@ -69,7 +69,7 @@ TEST(TokenSetTest, YamlDecoding) {
   EXPECT_FALSE(codec::DecodeYaml<TokenSet>("expiry: soon").has_value());
 }
 
-TEST(TokenSetTest, JsonForm) {
+TEST(TokenSetTest, JsonLeavesOutEmptyTokensAndReadsBack) {
   const TokenSet full{"a", "", "i", core::Time::FromUnix(1709294400, 0, -18000)};
   EXPECT_EQ(codec::EncodeJson(full).value(),
             R"({"access_token":"a","id_token":"i","expiry":"2024-03-01T07:00:00-05:00"})");

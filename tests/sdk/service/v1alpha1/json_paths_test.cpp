@@ -109,7 +109,7 @@ std::vector<PathCase> Cases() {
       CaseFor<v1::connection::ListConnectionsResponse>(
           "LegacyConnectionPage",
           R"({"connections":[{"id":"c1","name":"n","description":"d","type":"kafka","properties":{"a":"1"},)"
-          R"("create_time":"2024-03-01T09:00:00Z","update_time":"2024-03-01T09:00:00Z"},null],"next_page_token":"x"})",
+          R"("create_time":"2024-03-01T09:00:00Z","update_time":"2024-03-01T09:00:00Z"}],"next_page_token":"x"})",
           true, "ok"),
       CaseFor<v1::stream::ListStreamsResponse>(
           "LegacyStreamPage",
@@ -158,6 +158,9 @@ std::vector<PathCase> Cases() {
                                            "error: invalid character ']' in literal true (expecting 'e')"),
       CaseFor<api::connection::Connection>("MissingCommaInAnIgnoredMember", R"({"id":"a","extra":{"x":1 "y":2}})",
                                            false, "error: invalid character '\"' after object key:value pair"),
+      CaseFor<v1::connection::ListConnectionsResponse>(
+          "NullItemOfAListOfRecords", R"({"connections":[{"id":"c1"},null],"next_page_token":"x"})", false,
+          "error: json: cannot unmarshal null into an item of Go value of type []connection.Connection"),
       CaseFor<api::connection::ListConnectionsResponse>("TruncatedPage", R"({"items":[{"id":"a"})", false,
                                                         "error: unexpected end of JSON input"),
       CaseFor<api::connection::ListConnectionsResponse>("TrailingText", R"({"items":[]} {})", false,

@@ -8,8 +8,8 @@
 #include "sdk/service/v1alpha1/pipeline/client.hpp"
 #include "sdk/service/v1alpha1/schema/schema.hpp"
 #include "sdk/service/v1alpha1/stream/client.hpp"
-#include "sdk/service/v1alpha2/service_fixture.hpp"
 #include "support/recording_transport.hpp"
+#include "support/service_fixture.hpp"
 
 namespace velquarin::service::v1alpha1 {
 namespace {
@@ -30,15 +30,9 @@ struct LegacyServiceTest : ::testing::Test, testing::ServiceFixture {
 };
 
 TEST_F(LegacyServiceTest, EachOperationSendsItsRequest) {
-  struct Case {
-    std::string name;
-    std::function<core::Status(LegacyServiceTest&)> call;
-    Reply reply;
-    ExpectedRequest want;
-  };
   const std::string json = "application/json";
   const Reply noContent{200, "", "", {}};
-  const Case cases[] = {
+  const testing::SentCase<LegacyServiceTest> cases[] = {
       {"connection create leaves out empty description and properties",
        [](auto& t) { return testing::Done(t.connections.Create({.Name = "k", .Type = "kafka"})); },
        Reply{201, json, kConnection, {}},
@@ -109,14 +103,7 @@ TEST_F(LegacyServiceTest, EachOperationSendsItsRequest) {
        Reply{200, json, R"({"streams":[]})", {}},
        {"GET", "/v1alpha1/streams", {"page_size=0", "page_token=t2"}, json, "", "", ""}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fake.ClearRequests();
-    fake.Route(c.want.method, c.want.path, c.reply);
-    const auto status = c.call(*this);
-    EXPECT_TRUE(status) << status.error().message();
-    testing::ExpectSent(Only(), c.want);
-  }
+  testing::ExpectEachSent(*this, cases, *this);
 }
 
 TEST_F(LegacyServiceTest, OnlyTheExpectedAnswerIsAccepted) {
@@ -163,9 +150,7 @@ TEST_F(LegacyServiceTest, OnlyTheExpectedAnswerIsAccepted) {
 TEST(LegacyDeleteTest, ABodyWithoutContentTypeIsRefused) {
   testing::RecordingTransport rec;
   rec.Push(testing::RecordingTransport::Json(200, "{}", ""));
-  const stream::Client streams{
-      *NewClient("acme", {WithServerOverride("https://cp.example"),
-                          WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))})};
+  const stream::Client streams{testing::RecordedClient(rec, {WithServerOverride("https://cp.example")})};
   const auto deleted = streams.Delete("s1");
   ASSERT_FALSE(deleted);
   EXPECT_EQ(deleted.error().message(), "no response object configured but 2B response received");

@@ -3,54 +3,86 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <optional>
 
 #include "support/recording_transport.hpp"
 
 namespace velquarin::service::v1alpha2 {
 namespace {
 
+using testing::RecordedClient;
 using testing::RecordingTransport;
 
-TEST(HasNullItemTest, FindsANullElementOfTheNamedTopLevelList) {
-  const std::pair<std::string_view, bool> cases[] = {
-      {R"({"items":[{},null]})", true},
-      {"{ \"items\" : [ 1 ,\n null ] }", true},
-      {R"({"items":[{"metrics":null}],"next":null})", false},
-      {R"({"items":null})", false},
-      {R"({"items":{"a":null}})", false},
-      {R"({"items":[[null]]})", false},
-      {R"({"items":["null","[null",",null"]})", false},
-      {R"({"other":[null],"items":[1]})", false},
-      {R"({"items":[null],"items":[1]})", false},  // the last of a repeated key counts
-      {R"({"items":[1],"items":[null]})", true},
-      {R"({"Items":[null]})", false},
-      {"[null]", false},
-      {"null", false},
-  };
-  for (const auto& [body, want] : cases) {
-    const auto checked = codec::CheckJsonText(body);
-    ASSERT_TRUE(checked) << body;
-    EXPECT_EQ(MayHoldNullElement(body) && HasNullItem(*checked, "items"), want) << body;
-  }
-}
+struct Field {
+  std::string Name;
 
-// A quick scan that may say yes wrongly, never no wrongly.
-TEST(MayHoldNullElementTest, SaysYesForEveryNullElement) {
-  const std::pair<std::string_view, bool> cases[] = {
-      {"[null]", true},
-      {"[1,null]", true},
-      {"[1, \t\r\n null]", true},
-      {"{\"a\":[\"x\",null]}", true},
-      {"[\"nnull\",null]", true},
-      {"null", false},
-      {"{\"a\":null}", false},
-      {"[nul", false},
-      {"[nu", false},
-      {"ull", false},
-      {"", false},
-      {"[\"unull\"]", false},
+  static constexpr auto Codec() { return codec::Record("test.Field", codec::Field("name", &Field::Name)); }
+};
+
+// A page whose items carry a list that feeds a computation (fields) and one
+// that only passes through to output (shown).
+struct Item {
+  std::string Id;
+  codec::List<Field> Fields;
+  codec::List<std::optional<Field>> Shown;
+
+  static constexpr auto Codec() {
+    return codec::Record("test.Item", codec::Field("id", &Item::Id), codec::Field("fields", &Item::Fields),
+                         codec::Field("shown", &Item::Shown));
+  }
+};
+
+struct Page {
+  codec::List<Item> Items;
+
+  static constexpr auto Codec() { return codec::Record("test.Page", codec::Field("items", &Page::Items)); }
+};
+
+// A null item of a list of records, at any depth, is remembered as such and
+// not taken as an empty record; a null entry of a list of optional records
+// is kept; nulls elsewhere are not items.
+TEST(DecodeJsonAnswerTest, ANullItemOfAListOfRecordsIsRemembered) {
+  struct Case {
+    std::string name;
+    std::string body;
+    bool null_item;
+    std::string error;  // "" when the decode itself succeeds
   };
-  for (const auto& [body, want] : cases) EXPECT_EQ(MayHoldNullElement(body), want) << body;
+  const Case cases[] = {
+      {"ItemOfTheTopLevelList", R"({"items":[{},null]})", true, ""},
+      {"AfterBlanks", "{ \"items\" : [ {} ,\n null ] }", true, ""},
+      {"ItemOfANestedList", R"({"items":[{"id":"a","fields":[{"name":"x"},null]}]})", true, ""},
+      {"KeyMatchedIgnoringCase", R"({"Items":[null]})", true, ""},
+      {"LastOfARepeatedKeyHoldsIt", R"({"items":[{}],"items":[null]})", true, ""},
+      {"LastOfARepeatedKeyHasNone", R"({"items":[null],"items":[{}]})", false, ""},
+      {"EntryOfAListOfOptionalRecords", R"({"items":[{"shown":[null,{"name":"y"}]}]})", false, ""},
+      {"NullList", R"({"items":null})", false, ""},
+      {"NullMember", R"({"items":[{"id":null,"fields":null}]})", false, ""},
+      {"NullInsideAnIgnoredMember", R"({"other":[null],"items":[]})", false, ""},
+      {"NullTextsAreNoItems", R"({"items":[{"id":"null"}]})", false, ""},
+      {"NotAnObject", "[null]", false, "json: cannot unmarshal array into Go value of type test.Page"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JsonHolder<Page> holder;
+    const auto decoded = DecodeJsonAnswer(c.body, holder);
+    EXPECT_EQ(decoded ? "" : decoded.error().message(), c.error);
+    EXPECT_TRUE(holder.received);
+    EXPECT_FALSE(holder.null);
+    EXPECT_EQ(holder.null_item, c.null_item);
+  }
+
+  JsonHolder<Page> kept;
+  ASSERT_TRUE(DecodeJsonAnswer(R"({"items":[{"shown":[null,{"name":"y"}]}]})", kept));
+  ASSERT_EQ(kept.value.Items.size(), 1u);
+  ASSERT_EQ(kept.value.Items[0].Shown.size(), 2u);
+  EXPECT_FALSE(kept.value.Items[0].Shown[0].has_value());
+  EXPECT_EQ(kept.value.Items[0].Shown[1]->Name, "y");
+
+  JsonHolder<Page> null_body;
+  ASSERT_TRUE(DecodeJsonAnswer(" null\n", null_body));
+  EXPECT_TRUE(null_body.null);
+  EXPECT_FALSE(null_body.null_item);
 }
 
 // A value whose decoding runs out of memory.
@@ -61,7 +93,7 @@ TEST(CallTest, MemoryRunningOutWhileDecodingIsAnErrorNamingTheOperation) {
   const Operation op = NewOperation("GET", "/v1alpha2/things", "/%s", kJson, "", Body::None);
   RecordingTransport rec;
   rec.Push(RecordingTransport::Json(200, R"({"a":1})"));
-  auto client = *NewClient("acme", {WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+  auto client = RecordedClient(rec);
   const auto got = Call<Greedy>(op, *client, 200, WithId("t1"));
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().message(), "out of memory decoding the response from server (GET /v1alpha2/things/{id})");

@@ -29,7 +29,7 @@ TEST(MetricsTest, FreshRecordStillWritesEveryKey) {
             "sources: {}\nsinks: {}\nadditional: {}\nupdate_time: 0001-01-01T00:00:00Z\n");
 }
 
-TEST(MetricsTest, JsonRoundTripWithTotals) {
+TEST(MetricsTest, JsonKeepsTheTotalsAndReadsBack) {
   const std::string json = codec::EncodeJson(Sample()).value();
   EXPECT_EQ(json, R"({"sources":{"_total":{"bytes_in_total":2048,"bytes_in_per_second":12.5,"records_in_total":100,)"
                   R"("records_in_per_second":0.25},"orders":{"bytes_in_total":1024,"bytes_in_per_second":6.25,)"
@@ -42,7 +42,7 @@ TEST(MetricsTest, JsonRoundTripWithTotals) {
   EXPECT_EQ(back->Sources.at("_total").RecordsInTotal, 100);
 }
 
-TEST(MetricsTest, YamlRoundTripWithTotals) {
+TEST(MetricsTest, YamlKeepsTheTotalsAndReadsBack) {
   const std::string yaml = codec::EncodeYaml(Sample()).value();
   EXPECT_EQ(yaml,
             "sources:\n"

@@ -20,7 +20,7 @@ struct Stateful {
   }
 };
 
-TEST(StatesTest, NamesInValueOrder) {
+TEST(StatesTest, NamesStandInValueOrder) {
   EXPECT_EQ(String(TargetObjectStateStopped), "STOPPED");
   EXPECT_EQ(String(ActualObjectStateRetrying), "RETRYING");
   for (std::size_t i = 0; i < actualObjectStateStr.size(); ++i) {

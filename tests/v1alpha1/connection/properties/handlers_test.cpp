@@ -3,9 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "support/test_certificate.hpp"
-#include "util/fs/os_fs.hpp"
-#include "util/fs/scratch_dir.hpp"
+#include "support/certificates.hpp"
+#include "support/memory_fs.hpp"
 #include "v1alpha1/connection/properties/kafka/kafka.hpp"
 #include "v1alpha1/connection/properties/registry.hpp"
 
@@ -19,14 +18,13 @@ constexpr std::nullopt_t kRemove = std::nullopt;
 
 struct KafkaHandlerTest : ::testing::Test {
   KafkaHandlerTest() {
-    testing::ScratchDir::Write(scratch.work + "/broker.pem", SelfSignedCertificate().pem, 0600);
-    testing::ScratchDir::Write(scratch.work + "/bundle.pem",
-                               SelfSignedCertificate().key_pem + SelfSignedCertificate().pem, 0600);
-    testing::ScratchDir::Write(scratch.work + "/key.pem", SelfSignedCertificate().key_pem, 0600);
-    testing::ScratchDir::Write(scratch.work + "/broker.der", SelfSignedCertificate().der, 0600);
+    fs->Write("broker.pem", SelfSignedCertificate().pem, 0600);
+    fs->Write("bundle.pem", SelfSignedCertificate().key_pem + SelfSignedCertificate().pem, 0600);
+    fs->Write("key.pem", SelfSignedCertificate().key_pem, 0600);
+    fs->Write("broker.der", SelfSignedCertificate().der, 0600);
   }
-  testing::ScratchDir scratch;
-  std::unique_ptr<HandlerRegistry> registry = BuildHandlerRegistry(util::fs::NewOsFs());
+  std::shared_ptr<testing::MemoryFs> fs = std::make_shared<testing::MemoryFs>();
+  std::unique_ptr<HandlerRegistry> registry = BuildHandlerRegistry(fs);
 };
 
 TEST_F(KafkaHandlerTest, ChecksAndRewritesTheProperties) {

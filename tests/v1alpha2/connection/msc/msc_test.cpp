@@ -12,7 +12,7 @@ namespace {
 
 using Specifier = std::map<std::string, std::string>;
 
-TEST(ConnectionType, OnlyTheTwoExactTexts) {
+TEST(ConnectionType, AcceptsOnlyTheTwoExactTexts) {
   EXPECT_EQ(ConnectionTypeFromString("source").value(), "source");
   EXPECT_EQ(ConnectionTypeFromString("sink").value(), "sink");
   for (const std::string text : {"Source", "SINK", "", "sink "}) {
@@ -32,7 +32,7 @@ struct StreamNameCase {
 
 class MySqlCDCNames : public ::testing::TestWithParam<StreamNameCase> {};
 
-TEST_P(MySqlCDCNames, FromDatabaseAndTable) {
+TEST_P(MySqlCDCNames, ComeFromTheDatabaseAndTable) {
   const auto& c = GetParam();
   const auto& generator = StreamNameGeneratorByConnector().at("mysql-cdc");
   const auto name = generator->GenerateStreamName(c.specifier, c.prefix);
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamNameCase{"EmptySpecifier", {}, "", kMissing + "map[]", false}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Registries, OneGeneratorEach) {
+TEST(Registries, HoldOneGeneratorEach) {
   EXPECT_EQ(StreamNameGeneratorByConnector().size(), 1u);
   EXPECT_EQ(ResourceNameGeneratorByConnector().size(), 1u);
   EXPECT_EQ(ResourceNameGeneratorByConnector().at("snowflake")->GenerateResourceSpecifier("orders"),
@@ -77,7 +77,7 @@ TEST(Registries, OneGeneratorEach) {
   EXPECT_FALSE(ResourceNameGeneratorByConnector().contains("mysql-cdc"));
 }
 
-TEST(PseudoConnectionDocument, KeysInOrderAndEmptyOnesLeftOut) {
+TEST(PseudoConnectionDocument, WritesKeysInOrderLeavingEmptyOnesOut) {
   PseudoConnection document = NewPseudoConnection();
   EXPECT_EQ(codec::EncodeJson(document).value(), R"({"version":1,"resource":"connection","spec":null})");
 

@@ -1,11 +1,9 @@
 #pragma once
 // Connection records of the legacy API.
 
-#include <array>
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/codec/record.hpp"
@@ -68,7 +66,6 @@ struct ListConnectionsResponse {
   std::string NextPageToken{};
   codec::List<Connection> Connections{};
 
-  static constexpr std::array<std::string_view, 1> kNonNullItems = {"connections"};
   static constexpr auto Codec() {
     return codec::Record("connection.ListConnectionsResponse",
                          codec::Field("next_page_token", &ListConnectionsResponse::NextPageToken).OmitEmpty(),

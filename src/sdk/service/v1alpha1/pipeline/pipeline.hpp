@@ -1,10 +1,8 @@
 #pragma once
 // Pipeline records of the legacy API.
 
-#include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/codec/record.hpp"
@@ -64,7 +62,6 @@ struct ListPipelinesResponse {
   std::string NextPageToken{};
   codec::List<Pipeline> Pipelines{};
 
-  static constexpr std::array<std::string_view, 1> kNonNullItems = {"pipelines"};
   static constexpr auto Codec() {
     return codec::Record("pipeline.ListPipelinesResponse",
                          codec::Field("next_page_token", &ListPipelinesResponse::NextPageToken).OmitEmpty(),

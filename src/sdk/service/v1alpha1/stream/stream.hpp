@@ -1,11 +1,9 @@
 #pragma once
 // Stream records of the legacy API.
 
-#include <array>
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/codec/record.hpp"
@@ -20,8 +18,9 @@ struct Stream {
   std::string Description{};
   std::string ConnectionId{};
   std::string Type{};  // "internal", "external", ...
-  // Absent and present-but-empty differ on the wire (null and []).
-  codec::List<schema::Field> Schema{};
+  // Absent and present-but-empty differ on the wire (null and []); a null
+  // field stays an absent entry.
+  codec::List<std::optional<schema::Field>> Schema{};
   codec::Map<std::string> Properties{};
   core::Time CreateTime{};
   core::Time UpdateTime{};
@@ -79,7 +78,6 @@ struct ListStreamsResponse {
   std::string NextPageToken{};
   codec::List<Stream> Streams{};
 
-  static constexpr std::array<std::string_view, 1> kNonNullItems = {"streams"};
   static constexpr auto Codec() {
     return codec::Record("stream.ListStreamsResponse",
                          codec::Field("next_page_token", &ListStreamsResponse::NextPageToken).OmitEmpty(),

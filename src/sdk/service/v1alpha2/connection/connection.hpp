@@ -2,12 +2,10 @@
 // Connection records: the resource as the platform returns it and the bodies
 // of create, update, list and activate.
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/codec/record.hpp"
@@ -137,7 +135,6 @@ struct ListConnectionsResponse {
   std::string NextPageToken;
   codec::List<Connection> Items;
 
-  static constexpr std::array<std::string_view, 1> kNonNullItems = {"items"};
   static constexpr auto Codec() {
     return codec::Record("connection.ListConnectionsResponse",
                          codec::Field("next_page_token", &ListConnectionsResponse::NextPageToken).OmitEmpty(),

@@ -2,11 +2,9 @@
 // Records of the outside systems a connection reads or writes: scanning their
 // resources, creating resources there, and translating type names.
 
-#include <array>
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/codec/record.hpp"
@@ -68,7 +66,6 @@ struct ScanExternalResourcesRequest {
 struct ScanExternalResourcesResponse {
   codec::List<ExternalResource> ExternalResources;
 
-  static constexpr std::array<std::string_view, 1> kNonNullItems = {"external_resources"};
   static constexpr auto Codec() {
     return codec::Record("connection.ScanExternalResourcesResponse",
                          codec::Field("external_resources", &ScanExternalResourcesResponse::ExternalResources));
@@ -111,7 +108,6 @@ struct CreateExternalResourceResult {
 struct CreateExternalResourcesResponse {
   codec::List<CreateExternalResourceResult> Results;
 
-  static constexpr std::array<std::string_view, 1> kNonNullItems = {"results"};
   static constexpr auto Codec() {
     return codec::Record("connection.CreateExternalResourcesResponse",
                          codec::Field("results", &CreateExternalResourcesResponse::Results));

@@ -51,8 +51,8 @@ struct Pipeline {
   std::string JobArguments;
   TargetObjectState TargetState = TargetObjectStateUnknown;
   ActualObjectState ActualState = ActualObjectStateUnknown;
-  std::uint32_t RequestedTasks = 0;
-  std::uint32_t ActualTasks = 0;
+  std::uint64_t RequestedTasks = 0;
+  std::uint64_t ActualTasks = 0;
   std::optional<std::string> RequestedTaskSize;
   std::optional<std::string> ActualTaskSize;
   core::Time CreateTime;
@@ -70,8 +70,8 @@ struct Pipeline {
         codec::Field("job_file_size", &Pipeline::JobFileSize).OmitEmpty(),
         codec::Field("job_arguments", &Pipeline::JobArguments).OmitEmpty(),
         codec::Field("target_state", &Pipeline::TargetState), codec::Field("actual_state", &Pipeline::ActualState),
-        codec::Field("requested_tasks", &Pipeline::RequestedTasks),
-        codec::Field("actual_tasks", &Pipeline::ActualTasks),
+        codec::Field("requested_tasks", &Pipeline::RequestedTasks).As("uint"),
+        codec::Field("actual_tasks", &Pipeline::ActualTasks).As("uint"),
         codec::Field("requested_task_size", &Pipeline::RequestedTaskSize),
         codec::Field("actual_task_size", &Pipeline::ActualTaskSize), codec::Field("create_time", &Pipeline::CreateTime),
         codec::Field("last_activated_time", &Pipeline::LastActivatedTime),
@@ -191,14 +191,14 @@ struct ActivateDeactivatePipelineResponse {
   std::string Id;
   std::int64_t Version = 0;
   TargetObjectState TargetState = TargetObjectStateUnknown;
-  std::uint32_t RequestedTasks = 0;
+  std::uint64_t RequestedTasks = 0;
 
   static constexpr auto Codec() {
-    return codec::Record("pipeline.ActivateDeactivatePipelineResponse",
-                         codec::Field("id", &ActivateDeactivatePipelineResponse::Id),
-                         codec::Field("version", &ActivateDeactivatePipelineResponse::Version),
-                         codec::Field("target_state", &ActivateDeactivatePipelineResponse::TargetState),
-                         codec::Field("requested_tasks", &ActivateDeactivatePipelineResponse::RequestedTasks));
+    return codec::Record(
+        "pipeline.ActivateDeactivatePipelineResponse", codec::Field("id", &ActivateDeactivatePipelineResponse::Id),
+        codec::Field("version", &ActivateDeactivatePipelineResponse::Version),
+        codec::Field("target_state", &ActivateDeactivatePipelineResponse::TargetState),
+        codec::Field("requested_tasks", &ActivateDeactivatePipelineResponse::RequestedTasks).As("uint"));
   }
 };
 
@@ -206,7 +206,6 @@ struct ListPipelinesResponse {
   std::string NextPageToken;  // empty on the last page
   codec::List<Pipeline> Items;
 
-  static constexpr std::array<std::string_view, 1> kNonNullItems = {"items"};
   static constexpr auto Codec() {
     return codec::Record("pipeline.ListPipelinesResponse",
                          codec::Field("next_page_token", &ListPipelinesResponse::NextPageToken).OmitEmpty(),

@@ -3,12 +3,10 @@
 // tokens; the data plane starts the query with one and hands out pages of
 // result records with the other.
 
-#include <array>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/codec/exact_json.hpp"
@@ -62,7 +60,6 @@ struct Preview {
   codec::List<codec::Map<codec::ExactJson>> Results;
   std::string NextToken;  // empty when no page follows
 
-  static constexpr std::array<std::string_view, 1> kNonNullItems = {"results"};
   static constexpr auto Codec() {
     return codec::Record("preview.Preview", codec::Field("id", &Preview::Id),
                          codec::Field("results", &Preview::Results).OmitEmpty(),

@@ -3,11 +3,9 @@
 // Their descriptions live on the control plane; a value is written through
 // the data plane with a control-plane grant.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/codec/record.hpp"
@@ -67,7 +65,6 @@ struct ListSecretsResponse {
   std::string NextPageToken;  // empty on the last page
   codec::List<Secret> Items;
 
-  static constexpr std::array<std::string_view, 1> kNonNullItems = {"items"};
   static constexpr auto Codec() {
     return codec::Record("secret.ListSecretsResponse",
                          codec::Field("next_page_token", &ListSecretsResponse::NextPageToken).OmitEmpty(),

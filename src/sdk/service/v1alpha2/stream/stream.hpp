@@ -2,12 +2,10 @@
 // Stream records: the resource, the bodies of create, update and list, and
 // the records a preview returns.
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/codec/exact_json.hpp"
@@ -103,7 +101,6 @@ struct ListStreamsResponse {
   std::string NextPageToken;
   codec::List<stream::Stream> Items;
 
-  static constexpr std::array<std::string_view, 1> kNonNullItems = {"items"};
   static constexpr auto Codec() {
     return codec::Record("stream.ListStreamsResponse",
                          codec::Field("next_page_token", &ListStreamsResponse::NextPageToken).OmitEmpty(),
@@ -128,7 +125,6 @@ struct StreamPreviewResult {
 struct StreamPreview {
   codec::List<StreamPreviewResult> Results;
 
-  static constexpr std::array<std::string_view, 1> kNonNullItems = {"results"};
   static constexpr auto Codec() {
     return codec::Record("stream.StreamPreview", codec::Field("results", &StreamPreview::Results));
   }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/codec/codec.hpp"
-#include "sdk/service/v1alpha2/service_fixture.hpp"
+#include "support/service_fixture.hpp"
 
 namespace velquarin::service::v1alpha2::account {
 namespace {

@@ -7,8 +7,8 @@
 #include "core/codec/codec.hpp"
 #include "sdk/answer_limits.hpp"
 #include "sdk/service/v1alpha2/connection/client.hpp"
-#include "sdk/service/v1alpha2/service_fixture.hpp"
 #include "support/recording_transport.hpp"
+#include "support/service_fixture.hpp"
 
 namespace velquarin::service::v1alpha2::connection {
 namespace {
@@ -17,6 +17,7 @@ using testing::Answer;
 using testing::ApiErrorCode;
 using testing::Done;
 using testing::ExpectedRequest;
+using testing::RecordedClient;
 using testing::RecordingTransport;
 using testing::Reply;
 using testing::ServiceFixture;
@@ -362,8 +363,7 @@ TEST(ConnectionService, DataPlaneSendsTheGrantAsIssued) {
   for (const auto& grant : grants) {
     RecordingTransport rec;
     rec.Push(RecordingTransport::Json(204, "", ""));
-    auto base = *NewClient("acme", {WithServerOverride("https://dp.example"),
-                                    WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+    auto base = RecordedClient(rec, {WithServerOverride("https://dp.example")});
     ASSERT_TRUE(NewDataPlaneClient(base)->RunConnectivityCheck(grant));
     const auto sent = rec.Requests().at(0);
     EXPECT_EQ(sent.header.Values("Authorization"), std::vector<std::string>{"Bearer " + grant.Token});
@@ -407,7 +407,7 @@ TEST(ConnectionService, DecodesTheAnswer) {
   EXPECT_EQ(page->Items[1].Id, "b");
 }
 
-TEST(ConnectionRecords, JsonAndYamlForms) {
+TEST(ConnectionRecords, WriteTheirJsonAndYamlForms) {
   Connection c;
   c.Id = "c1";
   c.Name = "pg";

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "core/codec/codec.hpp"
-#include "sdk/service/v1alpha2/service_fixture.hpp"
+#include "support/service_fixture.hpp"
 
 namespace velquarin::service::v1alpha2::pipeline {
 namespace {
@@ -20,12 +20,7 @@ struct PipelineServiceTest : ::testing::Test, testing::ServiceFixture {
   DataPlaneClient dp{client};
 };
 
-struct SentCase {
-  std::string name;
-  std::function<core::Status(const ControlPlaneClient&, const DataPlaneClient&)> call;
-  Reply reply;
-  ExpectedRequest want;
-};
+using SentCase = testing::SentCase<const ControlPlaneClient, const DataPlaneClient>;
 
 TEST_F(PipelineServiceTest, EachOperationSendsItsRequest) {
   const common::DataPlaneRequestAndToken grant{.DataPlaneRequest = "opaque <not json>", .Token = "dp-tok"};
@@ -132,14 +127,7 @@ TEST_F(PipelineServiceTest, EachOperationSendsItsRequest) {
        Reply{200, "application/json", R"({"sources":{}})", {}},
        {"POST", "/v1alpha2/pipelines/p1/metrics", {}, json, json, "Bearer dp-tok", "opaque <not json>"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fake.ClearRequests();
-    fake.Route(c.want.method, c.want.path, c.reply);
-    const auto status = c.call(cp, dp);
-    EXPECT_TRUE(status) << status.error().message();
-    testing::ExpectSent(Only(), c.want);
-  }
+  testing::ExpectEachSent(*this, cases, cp, dp);
 }
 
 TEST_F(PipelineServiceTest, AnswersOutsideTheAcceptedOneAreRefused) {
@@ -218,7 +206,41 @@ TEST(PipelineRecordTest, JsonKeepsTheWireForm) {
   }
 }
 
-TEST(PipelineRecordTest, YamlRoundTrip) {
+// Task counts are unsigned 64-bit integers, in a pipeline and in an activation answer.
+TEST(PipelineRecordTest, TaskCountsTakeSixtyFourBits) {
+  struct Case {
+    std::string name;
+    std::string json;
+    std::uint64_t requested, actual;
+    std::string error;             // of the pipeline; "" for none
+    std::string activation_error;  // of the activation answer, which has no actual_tasks
+  };
+  const Case cases[] = {
+      {"Beyond32Bits", R"({"requested_tasks":4294967296,"actual_tasks":4294967297})", 4294967296u, 4294967297u, "", ""},
+      {"Largest", R"({"requested_tasks":18446744073709551615,"actual_tasks":0})", 18446744073709551615u, 0, "", ""},
+      {"Beyond64Bits", R"({"requested_tasks":18446744073709551616})", 0, 0,
+       "json: cannot unmarshal number 18446744073709551616 into Go struct field Pipeline.requested_tasks of type uint",
+       "json: cannot unmarshal number 18446744073709551616 into Go struct field "
+       "ActivateDeactivatePipelineResponse.requested_tasks of type uint"},
+      {"Negative", R"({"actual_tasks":-1})", 0, 0,
+       "json: cannot unmarshal number -1 into Go struct field Pipeline.actual_tasks of type uint", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pipeline pipeline;
+    const auto decoded = codec::DecodeJsonInto(c.json, pipeline);
+    EXPECT_EQ(decoded ? "" : decoded.error().message(), c.error);
+    EXPECT_EQ(pipeline.RequestedTasks, c.requested);
+    EXPECT_EQ(pipeline.ActualTasks, c.actual);
+
+    ActivateDeactivatePipelineResponse activation;
+    const auto answer = codec::DecodeJsonInto(c.json, activation);
+    EXPECT_EQ(answer ? "" : answer.error().message(), c.activation_error);
+    EXPECT_EQ(activation.RequestedTasks, c.requested);
+  }
+}
+
+TEST(PipelineRecordTest, YamlReadsBackWhatItWrites) {
   Pipeline p;
   p.Id = "p1";
   p.Version = 9007199254740993;
@@ -277,7 +299,7 @@ TEST(PipelineTypeTest, OnlyExactNamesAreKnown) {
   }
 }
 
-TEST(PipelineRequestTest, Validation) {
+TEST(PipelineRequestTest, ValidateNamesWhatIsMissingOrClashing) {
   const std::string both = "invalid update request. Both SQL query and custom jar properties were provided";
   const testing::ValidationCase cases[] = {
       {"sql create, nothing", CreateSqlPipelineRequest{}.Validate(), "name is required, SQL is required"},

@@ -5,57 +5,28 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "sdk/service/v1alpha2/pipeline/service.hpp"
 #include "support/recording_transport.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace velquarin::service::v1alpha2::pipeline {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::RecordedClient;
 using testing::RecordingTransport;
 
 // The boundary the platform expects, spelled out: it is part of the wire contract.
 const std::string kBoundary = "2f0377ce-9343-4925-97e4-40b322de7e65";
 
-// A fresh directory that is also the working directory while the test runs,
-// so relative job-file paths resolve inside it.
-class JobFileDir {
- public:
-  JobFileDir() {
-    std::string pattern = (fs::temp_directory_path() / "upload-test-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  ~JobFileDir() {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-  JobFileDir(const JobFileDir&) = delete;
-  JobFileDir& operator=(const JobFileDir&) = delete;
-
-  void Write(const fs::path& relative, std::string_view content) const {
-    fs::create_directories((dir_ / relative).parent_path());
-    std::ofstream(dir_ / relative, std::ios::binary) << content;
-  }
-
- private:
-  fs::path dir_;
-  fs::path previous_;
-};
-
 DataPlaneClient RecordedDataPlane(RecordingTransport& rec) {
-  return {*NewClient("acme", {WithServerOverride("https://dp.example"),
-                              WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))})};
+  return {RecordedClient(rec, {WithServerOverride("https://dp.example")})};
 }
 
 struct UploadTest : ::testing::Test {
   RecordingTransport rec;
-  JobFileDir dir;
+  velquarin::testing::ScratchDir dir;  // the working directory: job files are named relative to it
   DataPlaneClient dp = RecordedDataPlane(rec);
   const common::DataPlaneRequestAndToken grant{.DataPlaneRequest = R"({"job":"x <&>"})", .Token = "up-tok"};
 

@@ -5,13 +5,14 @@
 #include <functional>
 
 #include "core/codec/codec.hpp"
-#include "sdk/service/v1alpha2/service_fixture.hpp"
 #include "support/recording_transport.hpp"
+#include "support/service_fixture.hpp"
 
 namespace velquarin::service::v1alpha2::preview {
 namespace {
 
 using testing::ExpectedRequest;
+using testing::RecordedClient;
 using testing::RecordingTransport;
 using testing::Reply;
 
@@ -65,23 +66,16 @@ TEST_F(PreviewServiceTest, EachOperationSendsItsRequest) {
        {"GET", kPath, {}, json, json, "Bearer get-tok", ""},
        "page-2"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fake.ClearRequests();
-    fake.Route(c.want.method, c.want.path, c.reply);
-    const auto status = c.call(cp, dp);
-    EXPECT_TRUE(status) << status.error().message();
-    const auto sent = Only();
-    testing::ExpectSent(sent, c.want);
-    EXPECT_EQ(sent.header.Get("Velquarin-Token"), c.pageToken);
+  const auto sent = testing::ExpectEachSent(*this, cases, cp, dp);
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i].header.Get("Velquarin-Token"), cases[i].pageToken) << cases[i].name;
   }
 }
 
 TEST(PreviewPageReadTest, SendsThePageTokenHeaderEvenWhenEmpty) {
   RecordingTransport rec;
   rec.Push(RecordingTransport::Json(200, R"({"id":"q"})"));
-  DataPlaneClient dp{*NewClient("acme", {WithServerOverride("https://dp.example/"),
-                                         WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))})};
+  DataPlaneClient dp{RecordedClient(rec, {WithServerOverride("https://dp.example/")})};
   ASSERT_TRUE(dp.Get(kGetGrant, ""));
   const http::Request sent = rec.Requests().at(0);
   EXPECT_EQ(sent.url, "https://dp.example/v1alpha2/sql/preview");

@@ -106,7 +106,7 @@ TEST(SchemaV2Test, YamlGoesThroughTheJsonFormWithKeysAscending) {
   EXPECT_EQ(codec::EncodeYaml(SchemaV2{}).value(), "fields: null\n");
 }
 
-TEST(SchemaV2Test, JsonRoundTripInsideARecord) {
+TEST(SchemaV2Test, ReadsBackInsideARecordFromJsonAndYaml) {
   Holder h{"s", AllKinds()};
   const std::string json = codec::EncodeJson(h).value();
   auto back = codec::DecodeJson<Holder>(json);
@@ -119,7 +119,7 @@ TEST(SchemaV2Test, JsonRoundTripInsideARecord) {
   EXPECT_EQ(codec::EncodeJson(Holder{"n", std::nullopt}).value(), R"({"name":"n"})");
 }
 
-TEST(SchemaV2Test, DecodeErrors) {
+TEST(SchemaV2Test, DecodeErrorsNameTheFieldAndWhatIsWrong) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {R"({"fields":[{"kind":"physical","name":"a","type":5}]})",
        "json: cannot unmarshal number into Go struct field PhysicalField.type of type schema.Type"},
@@ -185,7 +185,7 @@ struct DecodeCase {
 
 class SchemaV2DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(SchemaV2DecodeTest, OutcomeAndSchemaLeftBehind) {
+TEST_P(SchemaV2DecodeTest, DecodesOrFailsLeavingTheSchemaTheCaseShows) {
   const DecodeCase& c = GetParam();
   SchemaV2 s;
   s.Fields = {PhysicalField{"pre", "INT"}};
@@ -286,7 +286,7 @@ TEST(SchemaV2Test, YamlScalarsKeepTheirTypesOnTheWayToJson) {
   EXPECT_EQ(std::get<PhysicalField>(quoted->Fields[0]).Type, "5");
 }
 
-TEST(SchemaV2Test, OneSchemaValidators) {
+TEST(SchemaV2Test, ValidatorsAllowOneSchemaFormOnly) {
   const codec::List<std::optional<FlatField>> flat = {{"a", "INT"}};
   const std::optional<SchemaV2> empty_v2 = SchemaV2{};
   struct Case {

@@ -6,13 +6,14 @@
 
 #include "core/codec/codec.hpp"
 #include "core/encoding.hpp"
-#include "sdk/service/v1alpha2/service_fixture.hpp"
 #include "support/recording_transport.hpp"
+#include "support/service_fixture.hpp"
 
 namespace velquarin::service::v1alpha2::secret {
 namespace {
 
 using testing::ExpectedRequest;
+using testing::RecordedClient;
 using testing::RecordingTransport;
 using testing::Reply;
 
@@ -73,15 +74,9 @@ TEST_F(SecretServiceTest, EachOperationSendsItsRequest) {
        {"POST", "/v1alpha2/secrets/plaintext", {}, "", json, "Bearer w-tok", R"({"secret":"s1"})"},
        value},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fake.ClearRequests();
-    fake.Route(c.want.method, c.want.path, c.reply);
-    const auto status = c.call(cp, dp);
-    EXPECT_TRUE(status) << status.error().message();
-    const auto sent = Only();
-    testing::ExpectSent(sent, c.want);
-    EXPECT_EQ(sent.header.Get("Velquarin-Plaintext-Base64"), c.plaintext);
+  const auto sent = testing::ExpectEachSent(*this, cases, cp, dp);
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i].header.Get("Velquarin-Plaintext-Base64"), cases[i].plaintext) << cases[i].name;
   }
 }
 
@@ -89,8 +84,7 @@ TEST(SecretWriteTest, SendsTheValueUnchangedEvenWhenEmpty) {
   for (const std::string& value : {std::string(), core::Base64Encode("s3cr3t")}) {
     RecordingTransport rec;
     rec.Push(RecordingTransport::Json(204, "", ""));
-    DataPlaneClient dp{*NewClient("acme", {WithServerOverride("https://dp.example"),
-                                           WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))})};
+    DataPlaneClient dp{RecordedClient(rec, {WithServerOverride("https://dp.example")})};
     ASSERT_TRUE(dp.WriteSecretPlaintext(kGrant, value));
     const http::Request sent = rec.Requests().at(0);
     std::vector<std::string> fields;
@@ -156,7 +150,7 @@ TEST(SecretRecordTest, ListPageLeavesOnlyTheLastPageTokenOut) {
   EXPECT_EQ(codec::EncodeJson(*page).value(), std::string(R"({"items":[)") + kSecretJson + "]}");
 }
 
-TEST(SecretRequestTest, Validation) {
+TEST(SecretRequestTest, ValidateNamesWhatIsMissing) {
   const testing::ValidationCase cases[] = {
       {"create, no name", CreateSecretRequest{.Name = "", .Description = "d"}.Validate(), "name is required"},
       {"create, named", CreateSecretRequest{.Name = "n", .Description = ""}.Validate(), ""},

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/codec/codec.hpp"
-#include "sdk/service/v1alpha2/service_fixture.hpp"
 #include "sdk/service/v1alpha2/stream/client.hpp"
 #include "support/recording_transport.hpp"
+#include "support/service_fixture.hpp"
 
 namespace velquarin::service::v1alpha2::stream {
 namespace {
@@ -16,6 +16,7 @@ using testing::Answer;
 using testing::ApiErrorCode;
 using testing::Done;
 using testing::ExpectedRequest;
+using testing::RecordedClient;
 using testing::RecordingTransport;
 using testing::Reply;
 using testing::ServiceFixture;
@@ -216,8 +217,7 @@ TEST(StreamService, RefusesAnswersItDoesNotExpect) {
 TEST(StreamService, PreviewSendsNoBodyAndABareBearerForAnEmptyToken) {
   RecordingTransport rec;
   rec.Push(RecordingTransport::Json(200, R"({"results":[]})"));
-  auto base = *NewClient("acme", {WithServerOverride("https://dp.example"),
-                                  WithHttpClient(std::make_shared<http::HttpClient>(rec.AsTransport()))});
+  auto base = RecordedClient(rec, {WithServerOverride("https://dp.example")});
   const DataPlaneClient dp{base};
   ASSERT_TRUE(dp.Preview("s1", {.DataPlaneRequest = "not sent", .Token = ""}));
   const auto sent = rec.Requests().at(0);
@@ -246,7 +246,19 @@ TEST(StreamPreview, RecordsKeepTheirValuesExactly) {
   EXPECT_EQ(*codec::EncodeJson(preview->Results[1]), R"({"_timestamp":-1,"key":{"id":[1,null]},"value":null})");
 }
 
-TEST(StreamRecords, JsonAndYamlForms) {
+TEST(StreamPreview, IntegersOfAnyLengthKeepEveryDigit) {
+  const std::string wide = "1" + std::string(400, '0');
+  ServiceFixture f;
+  f.fake.Route("GET", "/v1alpha2/streams/s1/preview",
+               Answer(200, kJson, R"({"results":[{"_timestamp":1,"key":-)" + wide + R"(,"value":[)" + wide + "]}]}"));
+  auto preview = For(f).dp.Preview("s1", kGrant);
+  ASSERT_TRUE(preview) << preview.error().message();
+  ASSERT_EQ(preview->Results.size(), 1u);
+  EXPECT_EQ(*codec::EncodeJson(preview->Results[0]),
+            R"({"_timestamp":1,"key":-)" + wide + R"(,"value":[)" + wide + "]}");
+}
+
+TEST(StreamRecords, WriteTheirJsonAndYamlForms) {
   Stream s;
   s.Id = "s1";
   s.Name = "orders";

@@ -1,3 +1,5 @@
+#include "support/platform/stateful_platform.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +15,6 @@
 #include "sdk/http/transport.hpp"
 #include "sdk/service/auth/code_verifier.hpp"
 #include "support/platform/sign_in.hpp"
-#include "support/platform/stateful_platform.hpp"
 
 namespace velquarin::testing {
 namespace {
@@ -113,7 +114,7 @@ TEST(FakePlatform, PagingStaysStableWhileConnectionsComeAndGo) {
   EXPECT_EQ(ids, want);
 }
 
-TEST(FakePlatform, CreateGetUpdateDeleteRoundTrip) {
+TEST(FakePlatform, ConnectionsAreCreatedReadUpdatedAndDeleted) {
   StatefulPlatform platform(Fixed());
   Wire wire(platform);
   const auto created = wire.Send(
@@ -166,7 +167,7 @@ TEST(FakePlatform, IdsMatchOnTheDecodedSegment) {
   EXPECT_EQ(wire.Send("GET", "/v1alpha2/connections/a/b").status, 404);
 }
 
-TEST(FakePlatform, ActivationAndDataPlaneMetrics) {
+TEST(FakePlatform, ActivationRunsAConnectionWhoseMetricsOnlyItsGrantReads) {
   StatefulPlatform platform(Fixed());
   Wire wire(platform);
   const std::string id = platform.Connections().Insert(Json{{"name", "c"}, {"type", "source"}, {"stream_id", "s1"}});
@@ -276,7 +277,7 @@ TEST(FakePlatform, ClientsGivingUpOnADelayedRouteLeaveItServing) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-TEST(FakePlatform, TokenEndpointRefreshPolicies) {
+TEST(FakePlatform, TokenEndpointRotatesOrKeepsRefreshTokensByPolicy) {
   struct Case {
     RefreshTokenPolicy policy;
     bool new_refresh_token;  // the answer carries a refresh token other than the one sent

@@ -1,6 +1,7 @@
 #pragma once
-// A certificate authority made for one test run, and server certificates it
-// signs. Nothing is read from or trusted on the machine.
+// Certificates made for one test run: a certificate authority with the server
+// certificates it signs, and one self-signed certificate in the forms the
+// certificate flags read. Nothing is read from or trusted on the machine.
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -41,5 +42,15 @@ class TestCa {
   CertificatePtr certificate_;
   KeyPtr key_;
 };
+
+// A self-signed certificate with its key, in the forms the certificate tests need.
+struct TestCertificate {
+  std::string pem;      // "-----BEGIN CERTIFICATE-----" ...
+  std::string der;      // the same certificate, binary
+  std::string key_pem;  // "-----BEGIN PRIVATE KEY-----" ...
+};
+
+// Made once per process.
+const TestCertificate& SelfSignedCertificate();
 
 }  // namespace velquarin::testing

@@ -74,7 +74,7 @@ inline constexpr const char* kProdTokenUrl = "https://auth.velquarin.example/oau
 class Session {
  public:
   Session() {
-    config->Client = std::make_shared<http::HttpClient>(endpoint.AsTransport());
+    config->Client = endpoint.HttpClient();
     config->RandSource = CountingSource();
     config->ClientId = "cli-client";
     config->RedirectUrl = "https://app.velquarin.example/callback/cli/auth";

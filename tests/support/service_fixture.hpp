@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the tests of the current API's services: a client of the loopback
+// Shared by the tests of both API versions' services: a client of the loopback
 // fake, the check of what one call sent and of a request's validation.
 
 #include <gtest/gtest.h>
@@ -96,6 +96,33 @@ inline void ExpectSent(const RecordedRequest& got, const ExpectedRequest& want) 
   header("Content-Type", want.content_type);
   header("Authorization", want.authorization);
   EXPECT_EQ(got.body, want.body);
+}
+
+// One call of a service, the answer it gets and the request it must send.
+template <class... Clients>
+struct SentCase {
+  std::string name;
+  std::function<core::Status(Clients&...)> call;
+  Reply reply;
+  ExpectedRequest want;
+};
+
+// Serves each case's reply on the route of the request it wants, makes its
+// call with `clients`, and checks that the call succeeded having sent that one
+// request. Returns what each case sent, in order, for further checks.
+template <class Cases, class... Clients>
+std::vector<RecordedRequest> ExpectEachSent(ServiceFixture& f, const Cases& cases, Clients&... clients) {
+  std::vector<RecordedRequest> sent;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.fake.ClearRequests();
+    f.fake.Route(c.want.method, c.want.path, c.reply);
+    const core::Status status = c.call(clients...);
+    EXPECT_TRUE(status) << status.error().message();
+    sent.push_back(f.Only());
+    ExpectSent(sent.back(), c.want);
+  }
+  return sent;
 }
 
 template <class T>

@@ -1,8 +1,8 @@
 #pragma once
-// A temporary directory for one test: a working directory and a home
-// directory inside it. The process's working directory and HOME point into it
-// until the test ends; HOME for the programs a test runs, since the code
-// under test takes its home directory as a value.
+// Temporary directories on the real file system, for tests whose subject is
+// what the operating system does (atomic replacement, locks, links, modes) or
+// a program it runs. Tests of code that takes a file system use MemoryFs
+// (support/memory_fs.hpp) instead.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,29 +20,17 @@
 
 namespace velquarin::testing {
 
-class ScratchDir {
+// A fresh directory, removed with what it holds when the test ends; the
+// process's working directory and environment stay as they are.
+class TempDir {
  public:
-  ScratchDir() {
+  TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "velquarin-XXXXXX").string();
     root = ::mkdtemp(pattern.data()) != nullptr ? pattern : throw std::runtime_error("mkdtemp failed");
-    work = root + "/work";
-    home = root + "/home";
-    std::filesystem::create_directories(work);
-    std::filesystem::create_directories(home);
-    old_cwd_ = std::filesystem::current_path();
-    if (const char* h = std::getenv("HOME")) old_home_ = h;
-    std::filesystem::current_path(work);
-    ::setenv("HOME", home.c_str(), 1);
   }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir() {
-    std::filesystem::current_path(old_cwd_);
-    if (old_home_) {
-      ::setenv("HOME", old_home_->c_str(), 1);
-    } else {
-      ::unsetenv("HOME");
-    }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
   }
@@ -81,7 +69,32 @@ class ScratchDir {
     return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
   }
 
-  std::string root, work, home;
+  std::string root;
+};
+
+// A temporary directory a test works in: `work` is the process's working
+// directory and `home` its HOME until the test ends. HOME is for the programs
+// a test runs; the code under test takes its home directory as a value.
+class ScratchDir : public TempDir {
+ public:
+  ScratchDir() : work(root + "/work"), home(root + "/home") {
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(home);
+    old_cwd_ = std::filesystem::current_path();
+    if (const char* h = std::getenv("HOME")) old_home_ = h;
+    std::filesystem::current_path(work);
+    ::setenv("HOME", home.c_str(), 1);
+  }
+  ~ScratchDir() {
+    std::filesystem::current_path(old_cwd_);
+    if (old_home_) {
+      ::setenv("HOME", old_home_->c_str(), 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+  }
+
+  std::string work, home;
 
  private:
   std::filesystem::path old_cwd_;

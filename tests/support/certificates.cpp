@@ -1,10 +1,12 @@
-#include "support/test_ca.hpp"
+#include "support/certificates.hpp"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
+
+#include <stdexcept>
 
 namespace velquarin::testing {
 namespace {
@@ -15,7 +17,17 @@ core::Error OpenSslError(const std::string& step) {
   return core::Error(step + ": " + text);
 }
 
+// EC keys, so that making them is quick.
 KeyPtr NewKey() { return KeyPtr(EVP_EC_gen("P-256")); }
+
+// What a memory BIO holds; frees it.
+std::string Drain(BIO* bio) {
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio, &data);
+  std::string text(data, static_cast<std::size_t>(size));
+  BIO_free(bio);
+  return text;
+}
 
 bool AddExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
   X509V3_CTX ctx;
@@ -75,11 +87,7 @@ core::Result<TestCa> TestCa::Make(const std::string& common_name) {
 std::string TestCa::CertificatePem() const {
   BIO* out = BIO_new(BIO_s_mem());
   PEM_write_bio_X509(out, certificate_.get());
-  char* data = nullptr;
-  const long size = BIO_get_mem_data(out, &data);
-  std::string pem(data, static_cast<std::size_t>(size));
-  BIO_free(out);
-  return pem;
+  return Drain(out);
 }
 
 core::Result<ServerIdentity> TestCa::Issue(const std::vector<std::string>& dns_names) const {
@@ -97,6 +105,27 @@ core::Result<ServerIdentity> TestCa::Issue(const std::vector<std::string>& dns_n
   if (!cert) return std::unexpected(cert.error());
   identity.certificate = std::move(*cert);
   return identity;
+}
+
+const TestCertificate& SelfSignedCertificate() {
+  static const TestCertificate made = [] {
+    KeyPtr key = NewKey();
+    if (!key) throw std::runtime_error("cannot make a test key");
+    auto cert = Sign("broker.test", key.get(), nullptr, key.get(), {});
+    if (!cert) throw std::runtime_error(cert.error().message());
+    TestCertificate forms;
+    BIO* pem = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(pem, cert->get());
+    forms.pem = Drain(pem);
+    BIO* der = BIO_new(BIO_s_mem());
+    i2d_X509_bio(der, cert->get());
+    forms.der = Drain(der);
+    BIO* key_pem = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(key_pem, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    forms.key_pem = Drain(key_pem);
+    return forms;
+  }();
+  return made;
 }
 
 }  // namespace velquarin::testing
