@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <simdjson.h>
+
+#include "core/codec/plain_run.hpp"
 
 namespace velquarin::codec {
 namespace {
@@ -34,7 +37,13 @@ struct JsonReader::Slot {
   std::unique_ptr<char[]> copy;
   std::size_t copy_size = 0;
   od::document doc;
-  od::value current;
+  od::value root;  // the document's value
+  // The member or element moved to last, built where it stays (emplaced,
+  // not copied in: a copy made right after it is built waits for the stores
+  // that built it, which showed in the profile of every record read).
+  std::optional<simdjson::simdjson_result<od::field>> member;
+  std::optional<simdjson::simdjson_result<od::value>> element;
+  od::value* current = &root;
   std::vector<Frame> frames;
   const char* end = nullptr;
   bool ok = false;
@@ -127,7 +136,7 @@ bool RawKeyIs(const char* raw, std::string_view name) {
 // Takes the string value at `value`. Most strings hold no escape: their text
 // is taken as it stands, else simdjson decodes it. The token runs from the
 // opening quote to the next token, so the closing quote is its last one.
-bool TakeString(od::value& value, std::string_view& text) {
+[[gnu::always_inline]] inline bool TakeString(od::value& value, std::string_view& text) {
   const std::string_view token = value.raw_json_token();
   const char* close = token.data() + token.size() - 1;
   while (*close != '"') --close;
@@ -253,7 +262,8 @@ JsonReader::JsonReader(std::string_view text, std::size_t capacity) {
   if (doc.error() != simdjson::SUCCESS) return;
   s.doc = std::move(doc.value_unsafe());
   // Arrays and objects only: simdjson reads a scalar document another way.
-  if (s.doc.get_value().get(s.current) != simdjson::SUCCESS) return;
+  if (s.doc.get_value().get(s.root) != simdjson::SUCCESS) return;
+  s.current = &s.root;
   s.ok = true;
 }
 
@@ -264,7 +274,7 @@ bool JsonReader::ok() const { return slot_->ok; }
 JsonKind JsonReader::Peek() {
   Slot& s = *slot_;
   JsonKind kind = JsonKind::Null;
-  if (s.ok && !KindOf(s.current, kind)) s.Fail();
+  if (s.ok && !KindOf(*s.current, kind)) s.Fail();
   return kind;
 }
 
@@ -272,37 +282,37 @@ void JsonReader::Skip() { Skip(false); }
 
 void JsonReader::Skip(bool any_integer) {
   Slot& s = *slot_;
-  if (s.ok && !SkipValue(s.current, kMaxDepth - s.frames.size(), any_integer)) s.Fail();
+  if (s.ok && !SkipValue(*s.current, kMaxDepth - s.frames.size(), any_integer)) s.Fail();
 }
 
 bool JsonReader::ReadBool() {
   Slot& s = *slot_;
   bool value = false;
-  if (s.ok && s.current.get_bool().get(value) != simdjson::SUCCESS) s.Fail();
+  if (s.ok && s.current->get_bool().get(value) != simdjson::SUCCESS) s.Fail();
   return value;
 }
 
 JsonNumber JsonReader::ReadNumber() {
   Slot& s = *slot_;
   if (!s.ok) return std::uint64_t{0};
-  std::string_view token = s.current.raw_json_token();
+  std::string_view token = s.current->raw_json_token();
   while (!token.empty() && IsSpace(token.back())) token.remove_suffix(1);
   // simdjson checks the literal as it reads it. A parsed value keeps an
   // integer literal exact when it fits 64 bits and reads any other as a
   // double, correctly rounded like simdjson's.
   if (token.find_first_of(".eE") != std::string_view::npos) {
     double value = 0;
-    if (s.current.get_double().get(value) == simdjson::SUCCESS) return value;
+    if (s.current->get_double().get(value) == simdjson::SUCCESS) return value;
   } else if (token.front() == '-') {
     std::int64_t value = 0;
-    if (s.current.get_int64().get(value) == simdjson::SUCCESS) return value;
+    if (s.current->get_int64().get(value) == simdjson::SUCCESS) return value;
   } else {
     std::uint64_t value = 0;
-    if (s.current.get_uint64().get(value) == simdjson::SUCCESS) return value;
+    if (s.current->get_uint64().get(value) == simdjson::SUCCESS) return value;
   }
   // Out of range of its type, or not a number.
   double checked = 0;
-  if (s.current.get_double().get(checked) != simdjson::SUCCESS) {
+  if (s.current->get_double().get(checked) != simdjson::SUCCESS) {
     s.Fail();
     return std::uint64_t{0};
   }
@@ -312,16 +322,27 @@ JsonNumber JsonReader::ReadNumber() {
 std::string_view JsonReader::ReadStringView() {
   Slot& s = *slot_;
   std::string_view text;
-  if (s.ok && !TakeString(s.current, text)) s.Fail();
+  if (s.ok && !TakeString(*s.current, text)) s.Fail();
   return text;
 }
 
-void JsonReader::ReadString(std::string& out) { out.assign(ReadStringView()); }
+void JsonReader::ReadString(std::string& out) {
+  Slot& s = *slot_;
+  std::string_view text;
+  if (s.ok && !TakeString(*s.current, text)) s.Fail();
+  // Written over what `out` held: for the short texts of records this keeps
+  // to the inline buffer. The callback's size is not used: g++ 12's library
+  // hands it the new capacity when the text grows.
+  out.resize_and_overwrite(text.size(), [text](char* to, std::size_t /*room*/) {
+    CopyShort(to, text.data(), text.size());
+    return text.size();
+  });
+}
 
 std::string_view JsonReader::ReadRaw(bool any_integer) {
   Slot& s = *slot_;
   if (!s.ok) return {};
-  const std::string_view token = s.current.raw_json_token();
+  const std::string_view token = s.current->raw_json_token();
   Skip(any_integer);
   const std::string_view text = TextSince(token.data());
   // A number left where it stands (one beyond a double's range) is its token.
@@ -332,7 +353,7 @@ std::string_view JsonReader::ReadRaw(bool any_integer) {
 const char* JsonReader::ValueStart() {
   Slot& s = *slot_;
   if (!s.ok) return nullptr;
-  return s.current.raw_json_token().data();
+  return s.current->raw_json_token().data();
 }
 
 std::string_view JsonReader::TextSince(const char* start) {
@@ -357,13 +378,13 @@ void JsonReader::Enter() {
   Frame frame;
   if (kind == JsonKind::Array) {
     od::array array;
-    if (s.current.get_array().get(array) != simdjson::SUCCESS || array.begin().get(frame.elements)) {
+    if (s.current->get_array().get(array) != simdjson::SUCCESS || array.begin().get(frame.elements)) {
       s.Fail();
       return;
     }
   } else if (kind == JsonKind::Object) {
     od::object object;
-    if (s.current.get_object().get(object) != simdjson::SUCCESS || object.begin().get(frame.members)) {
+    if (s.current->get_object().get(object) != simdjson::SUCCESS || object.begin().get(frame.members)) {
       s.Fail();
       return;
     }
@@ -406,7 +427,13 @@ bool JsonReader::NextElement(JsonKind& kind) {
   Slot& s = *slot_;
   Frame* frame = Advance(s, false);
   if (frame == nullptr) return false;
-  if ((*frame->elements).get(s.current) != simdjson::SUCCESS || !KindOf(s.current, kind)) {
+  auto* element = &s.element.emplace(*frame->elements);
+  if (element->error() != simdjson::SUCCESS) {
+    s.Fail();
+    return false;
+  }
+  s.current = &element->value_unsafe();
+  if (!KindOf(*s.current, kind)) {
     s.Fail();
     return false;
   }
@@ -415,30 +442,32 @@ bool JsonReader::NextElement(JsonKind& kind) {
 
 namespace {
 
-// Moves to the next member of the object entered last, `field`, whose value
-// becomes the current one, of kind `kind`. False at the object's end or at a fault.
-[[gnu::always_inline]] inline bool NextMemberOf(JsonReader::Slot& s, od::field& field, JsonKind& kind) {
+// Moves to the next member of the object entered last, whose value becomes
+// the current one, of kind `kind`. Null at the object's end or at a fault.
+[[gnu::always_inline]] inline od::field* NextMemberOf(JsonReader::Slot& s, JsonKind& kind) {
   Frame* frame = Advance(s, true);
-  if (frame == nullptr) return false;
-  if ((*frame->members).get(field) != simdjson::SUCCESS) {
+  if (frame == nullptr) return nullptr;
+  auto* member = &s.member.emplace(*frame->members);
+  if (member->error() != simdjson::SUCCESS) {
     s.Fail();
-    return false;
+    return nullptr;
   }
-  s.current = field.value();
-  if (!KindOf(s.current, kind)) {
+  od::field& field = member->value_unsafe();
+  s.current = &field.value();
+  if (!KindOf(*s.current, kind)) {
     s.Fail();
-    return false;
+    return nullptr;
   }
-  return true;
+  return &field;
 }
 
 }  // namespace
 
 bool JsonReader::NextMember(std::string_view& key, JsonKind& kind) {
   Slot& s = *slot_;
-  od::field field;
-  if (!NextMemberOf(s, field, kind)) return false;
-  if (!TakeKey(field, s.current, key)) {
+  od::field* field = NextMemberOf(s, kind);
+  if (field == nullptr) return false;
+  if (!TakeKey(*field, *s.current, key)) {
     s.Fail();
     return false;
   }
@@ -447,10 +476,10 @@ bool JsonReader::NextMember(std::string_view& key, JsonKind& kind) {
 
 bool JsonReader::NextField(JsonFieldKeys keys, std::size_t likely, int& index, JsonKind& kind) {
   Slot& s = *slot_;
-  od::field field;
-  if (!NextMemberOf(s, field, kind)) return false;
+  od::field* field = NextMemberOf(s, kind);
+  if (field == nullptr) return false;
   // Keys as they stand first: the usual key holds no escape.
-  const char* raw = field.key().raw();
+  const char* raw = field->key().raw();
   for (std::size_t n = 0, i = likely; n < keys.size(); ++n, ++i) {
     if (i >= keys.size()) i = 0;
     if (keys[i].read && RawKeyIs(raw, keys[i].key)) {
@@ -459,7 +488,7 @@ bool JsonReader::NextField(JsonFieldKeys keys, std::size_t likely, int& index, J
     }
   }
   std::string_view key;
-  if (!TakeKey(field, s.current, key)) {
+  if (!TakeKey(*field, *s.current, key)) {
     s.Fail();
     return false;
   }
