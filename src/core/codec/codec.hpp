@@ -39,8 +39,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/codec/json_codec.hpp"
+#include "core/codec/json_decode.hpp"
 #include "core/codec/json_document.hpp"
+#include "core/codec/json_encode.hpp"
 #include "core/codec/json_reader.hpp"
 #include "core/codec/json_text.hpp"
 #include "core/codec/types.hpp"

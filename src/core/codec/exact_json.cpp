@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/codec/json_codec.hpp"
 #include "core/codec/json_cursor.hpp"
+#include "core/codec/json_decode.hpp"
 #include "core/codec/json_text.hpp"
 #include "core/codec/messages.hpp"
 #include "core/numbers.hpp"

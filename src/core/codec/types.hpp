@@ -56,7 +56,7 @@ namespace velquarin::codec {
 // writers put their keys in ascending order.
 using Json = nlohmann::ordered_json;
 
-// The JSON value a type's own decoder reads (core/codec/json_codec.hpp).
+// The JSON value a type's own decoder reads (core/codec/json_decode.hpp).
 class JsonValue;
 
 // A JSON value kept as text, to be decoded later (Go's json.RawMessage).
