@@ -39,8 +39,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/codec/json_codec.hpp"
+#include "core/codec/json_decode.hpp"
 #include "core/codec/json_document.hpp"
+#include "core/codec/json_encode.hpp"
 #include "core/codec/json_reader.hpp"
 #include "core/codec/json_text.hpp"
 #include "core/codec/types.hpp"
@@ -127,25 +128,6 @@ core::Status DecodeJsonText(std::string_view text, std::size_t capacity, T& out)
 
 }  // namespace detail
 
-// Reads a checked text into `out` without checking it again (a type's own
-// decoder reads the text it was handed this way); the outcome is the one
-// DecodeJsonValue gives for the parsed text.
-template <class T>
-core::Status DecodeCheckedJsonInto(const CheckedJson& json, T& out) {
-  T decoded = out;
-  detail::JsonIn in;
-  JsonCursor cursor(json);
-  detail::CheckedValue value(cursor);
-  if (detail::ReadJson(in, value, decoded) && !in.repeated()) {
-    out = std::move(decoded);
-    return in.Outcome();
-  }
-  // Keys given twice and errors that stop the run: the parsed value settles them.
-  auto parsed = ParseJson(json.text());
-  if (!parsed) return core::Fail(parsed.error());
-  return DecodeJsonValue(*parsed, out);
-}
-
 // Reads a JSON text into `out`; the outcome is the one DecodeJsonValue gives
 // for the parsed text.
 template <class T>
@@ -158,14 +140,6 @@ core::Status DecodeJsonInto(std::string_view text, T& out) {
 template <class T>
 core::Status DecodeJsonStringInto(const std::string& text, T& out) {
   return detail::DecodeJsonText(text, text.capacity(), out);
-}
-
-// Reads a value kept as text into `out`; checked again only when the codec
-// did not read it.
-template <class T>
-core::Status DecodeRawJsonInto(const RawJson& raw, T& out) {
-  if (const auto checked = raw.Checked()) return DecodeCheckedJsonInto(*checked, out);
-  return DecodeJsonInto(raw.text(), out);
 }
 
 template <class T>

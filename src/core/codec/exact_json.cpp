@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/codec/json_cursor.hpp"
+#include "core/codec/json_decode.hpp"
 #include "core/codec/json_text.hpp"
 #include "core/codec/messages.hpp"
 #include "core/numbers.hpp"
@@ -137,8 +138,8 @@ core::Result<std::string> MarshalJSON(const ExactJson& value) {
   return out;
 }
 
-core::Status UnmarshalJSON(ExactJson& value, JsonText json) {
-  value.text.assign(json.text);
+core::Status UnmarshalJSON(ExactJson& value, JsonValue& json) {
+  value.text.assign(json.Text());
   return core::Ok();
 }
 

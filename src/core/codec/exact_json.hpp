@@ -37,7 +37,7 @@ core::Status AppendJsonNumber(std::string& out, std::string_view literal);
 
 // Codec hooks.
 core::Result<std::string> MarshalJSON(const ExactJson& value);
-core::Status UnmarshalJSON(ExactJson& value, JsonText json);
+core::Status UnmarshalJSON(ExactJson& value, JsonValue& json);
 // The generic value, for YAML; integers beyond 64 bits become doubles there.
 core::Result<Json> MarshalYAML(const ExactJson& value);
 

@@ -2,11 +2,13 @@
 // Walks a JSON text one value at a time, without building a tree. The cursor
 // trusts the text's syntax, so it only takes a text CheckJsonText accepted.
 // Strings read the way ParseJson reads them: invalid UTF-8 and unpaired
-// surrogate escapes as U+FFFD.
+// surrogate escapes as U+FFFD. Answers are read by JsonReader; the cursor
+// writes the normal form of a value kept as text (exact_json.cpp), which may
+// be a scalar, nest 10,000 levels deep or hold broken UTF-8, none of which
+// simdjson reads.
 
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -87,9 +89,6 @@ class JsonCursor {
   }
   // The value's text as the document has it.
   std::string_view ReadRaw();
-  // The same, as checked text: a value of a checked text is checked (integer
-  // literals of any length included).
-  std::optional<CheckedJson> ReadChecked(bool /*any_integer*/ = false) { return CheckedJson(ReadRaw()); }
   // The cursor reads checked text only, so it never fails.
   [[nodiscard]] static bool ok() { return true; }
 

@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <simdjson.h>
+
+#include "core/codec/plain_run.hpp"
 
 namespace velquarin::codec {
 namespace {
@@ -34,7 +37,13 @@ struct JsonReader::Slot {
   std::unique_ptr<char[]> copy;
   std::size_t copy_size = 0;
   od::document doc;
-  od::value current;
+  od::value root;  // the document's value
+  // The member or element moved to last, built where it stays (emplaced,
+  // not copied in: a copy made right after it is built waits for the stores
+  // that built it, which showed in the profile of every record read).
+  std::optional<simdjson::simdjson_result<od::field>> member;
+  std::optional<simdjson::simdjson_result<od::value>> element;
+  od::value* current = &root;
   std::vector<Frame> frames;
   const char* end = nullptr;
   bool ok = false;
@@ -64,10 +73,70 @@ std::string_view PlainString(const char* open, const char* close) {
 bool IsOpen(const od::array_iterator& it) { return it != it; }
 bool IsOpen(const od::object_iterator& it) { return it != it; }
 
+// The kind of a value, from its first byte; false for none.
+[[gnu::always_inline]] inline bool KindOf(od::value& value, JsonKind& kind) {
+  od::json_type type{};
+  if (value.type().get(type) != simdjson::SUCCESS) return false;
+  switch (type) {
+    case od::json_type::array:
+      kind = JsonKind::Array;
+      break;
+    case od::json_type::object:
+      kind = JsonKind::Object;
+      break;
+    case od::json_type::number:
+      kind = JsonKind::Number;
+      break;
+    case od::json_type::string:
+      kind = JsonKind::String;
+      break;
+    case od::json_type::boolean:
+      kind = JsonKind::Boolean;
+      break;
+    case od::json_type::null:
+      kind = JsonKind::Null;
+      break;
+  }
+  return true;
+}
+
+// Whether the n bytes at a and b are equal. Keys are short: words compared in
+// place (the last one overlapping) beat a call to memcmp.
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+  const auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  const auto half = [](const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  if (n < 8) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    if (word(a + i) != word(b + i)) return false;
+  }
+  return word(a + n - 8) == word(b + n - 8);
+}
+
+// Whether the key whose text starts at `raw` (past its opening quote) is
+// `name` as it stands. The bytes compared stay within the key's member and
+// the padding, since the names are shorter than the padding.
+bool RawKeyIs(const char* raw, std::string_view name) {
+  return name.size() < kJsonPadding && SameBytes(raw, name.data(), name.size()) && raw[name.size()] == '"';
+}
+
 // Takes the string value at `value`. Most strings hold no escape: their text
 // is taken as it stands, else simdjson decodes it. The token runs from the
 // opening quote to the next token, so the closing quote is its last one.
-bool TakeString(od::value& value, std::string_view& text) {
+[[gnu::always_inline]] inline bool TakeString(od::value& value, std::string_view& text) {
   const std::string_view token = value.raw_json_token();
   const char* close = token.data() + token.size() - 1;
   while (*close != '"') --close;
@@ -193,7 +262,8 @@ JsonReader::JsonReader(std::string_view text, std::size_t capacity) {
   if (doc.error() != simdjson::SUCCESS) return;
   s.doc = std::move(doc.value_unsafe());
   // Arrays and objects only: simdjson reads a scalar document another way.
-  if (s.doc.get_value().get(s.current) != simdjson::SUCCESS) return;
+  if (s.doc.get_value().get(s.root) != simdjson::SUCCESS) return;
+  s.current = &s.root;
   s.ok = true;
 }
 
@@ -203,102 +273,98 @@ bool JsonReader::ok() const { return slot_->ok; }
 
 JsonKind JsonReader::Peek() {
   Slot& s = *slot_;
-  if (!s.ok) return JsonKind::Null;
-  od::json_type type{};
-  if (s.current.type().get(type) != simdjson::SUCCESS) {
-    s.Fail();
-    return JsonKind::Null;
-  }
-  switch (type) {
-    case od::json_type::array:
-      return JsonKind::Array;
-    case od::json_type::object:
-      return JsonKind::Object;
-    case od::json_type::number:
-      return JsonKind::Number;
-    case od::json_type::string:
-      return JsonKind::String;
-    case od::json_type::boolean:
-      return JsonKind::Boolean;
-    case od::json_type::null:
-      break;
-  }
-  return JsonKind::Null;
+  JsonKind kind = JsonKind::Null;
+  if (s.ok && !KindOf(*s.current, kind)) s.Fail();
+  return kind;
 }
 
 void JsonReader::Skip() { Skip(false); }
 
 void JsonReader::Skip(bool any_integer) {
   Slot& s = *slot_;
-  if (s.ok && !SkipValue(s.current, kMaxDepth - s.frames.size(), any_integer)) s.Fail();
+  if (s.ok && !SkipValue(*s.current, kMaxDepth - s.frames.size(), any_integer)) s.Fail();
 }
 
 bool JsonReader::ReadBool() {
   Slot& s = *slot_;
   bool value = false;
-  if (s.ok && s.current.get_bool().get(value) != simdjson::SUCCESS) s.Fail();
+  if (s.ok && s.current->get_bool().get(value) != simdjson::SUCCESS) s.Fail();
   return value;
 }
 
 JsonNumber JsonReader::ReadNumber() {
   Slot& s = *slot_;
   if (!s.ok) return std::uint64_t{0};
-  std::string_view token = s.current.raw_json_token();
+  std::string_view token = s.current->raw_json_token();
   while (!token.empty() && IsSpace(token.back())) token.remove_suffix(1);
   // simdjson checks the literal as it reads it. A parsed value keeps an
   // integer literal exact when it fits 64 bits and reads any other as a
   // double, correctly rounded like simdjson's.
   if (token.find_first_of(".eE") != std::string_view::npos) {
     double value = 0;
-    if (s.current.get_double().get(value) == simdjson::SUCCESS) return value;
+    if (s.current->get_double().get(value) == simdjson::SUCCESS) return value;
   } else if (token.front() == '-') {
     std::int64_t value = 0;
-    if (s.current.get_int64().get(value) == simdjson::SUCCESS) return value;
+    if (s.current->get_int64().get(value) == simdjson::SUCCESS) return value;
   } else {
     std::uint64_t value = 0;
-    if (s.current.get_uint64().get(value) == simdjson::SUCCESS) return value;
+    if (s.current->get_uint64().get(value) == simdjson::SUCCESS) return value;
   }
   // Out of range of its type, or not a number.
   double checked = 0;
-  if (s.current.get_double().get(checked) != simdjson::SUCCESS) {
+  if (s.current->get_double().get(checked) != simdjson::SUCCESS) {
     s.Fail();
     return std::uint64_t{0};
   }
   return ReadJsonNumberLiteral(token);
 }
 
-std::string_view JsonReader::ReadStringView(std::string& /*scratch*/) {
+std::string_view JsonReader::ReadStringView() {
   Slot& s = *slot_;
   std::string_view text;
-  if (s.ok && !TakeString(s.current, text)) s.Fail();
+  if (s.ok && !TakeString(*s.current, text)) s.Fail();
   return text;
 }
 
 void JsonReader::ReadString(std::string& out) {
-  std::string scratch;
-  out.append(ReadStringView(scratch));
+  Slot& s = *slot_;
+  std::string_view text;
+  if (s.ok && !TakeString(*s.current, text)) s.Fail();
+  // Written over what `out` held: for the short texts of records this keeps
+  // to the inline buffer. The callback's size is not used: g++ 12's library
+  // hands it the new capacity when the text grows.
+  out.resize_and_overwrite(text.size(), [text](char* to, std::size_t /*room*/) {
+    CopyShort(to, text.data(), text.size());
+    return text.size();
+  });
 }
 
 std::string_view JsonReader::ReadRaw(bool any_integer) {
   Slot& s = *slot_;
   if (!s.ok) return {};
-  const std::string_view token = s.current.raw_json_token();
-  const char* begin = token.data();
+  const std::string_view token = s.current->raw_json_token();
   Skip(any_integer);
-  if (!s.ok) return {};
-  // The value ends where the next token starts (or the document ends); a
-  // number left where it stands is its token.
-  const char* end = s.end;
-  if (const char* next = nullptr; s.doc.current_location().get(next) == simdjson::SUCCESS) end = next;
-  if (end <= begin) end = begin + token.size();
-  while (end > begin && IsSpace(end[-1])) --end;
-  return {begin, static_cast<std::size_t>(end - begin)};
+  const std::string_view text = TextSince(token.data());
+  // A number left where it stands (one beyond a double's range) is its token.
+  if (s.ok && text.empty()) return {token.data(), token.size()};
+  return text;
 }
 
-std::optional<CheckedJson> JsonReader::ReadChecked(bool any_integer) {
-  const std::string_view raw = ReadRaw(any_integer);
-  if (!ok()) return std::nullopt;
-  return CheckedJson(raw);
+const char* JsonReader::ValueStart() {
+  Slot& s = *slot_;
+  if (!s.ok) return nullptr;
+  return s.current->raw_json_token().data();
+}
+
+std::string_view JsonReader::TextSince(const char* start) {
+  Slot& s = *slot_;
+  if (!s.ok || start == nullptr) return {};
+  // The values end where the next token starts (or the document ends).
+  const char* end = s.end;
+  if (const char* next = nullptr; s.doc.current_location().get(next) == simdjson::SUCCESS) end = next;
+  if (end <= start) return {};
+  while (end > start && IsSpace(end[-1])) --end;
+  return {start, static_cast<std::size_t>(end - start)};
 }
 
 void JsonReader::Enter() {
@@ -312,13 +378,13 @@ void JsonReader::Enter() {
   Frame frame;
   if (kind == JsonKind::Array) {
     od::array array;
-    if (s.current.get_array().get(array) != simdjson::SUCCESS || array.begin().get(frame.elements)) {
+    if (s.current->get_array().get(array) != simdjson::SUCCESS || array.begin().get(frame.elements)) {
       s.Fail();
       return;
     }
   } else if (kind == JsonKind::Object) {
     od::object object;
-    if (s.current.get_object().get(object) != simdjson::SUCCESS || object.begin().get(frame.members)) {
+    if (s.current->get_object().get(object) != simdjson::SUCCESS || object.begin().get(frame.members)) {
       s.Fail();
       return;
     }
@@ -334,55 +400,129 @@ namespace {
 
 // Moves the innermost container entered, an object or an array as `object`
 // says, on to its next member or element; null at its end, which is left.
-Frame* Advance(JsonReader::Slot& s, bool object) {
-  if (!s.ok || s.frames.empty() || s.frames.back().object != object) {
+// The decoder steps only into what it entered, so the innermost container
+// is of the kind it asks for.
+[[gnu::always_inline]] inline Frame* Advance(JsonReader::Slot& s, bool object) {
+  if (!s.ok || s.frames.empty()) {
     s.Fail();
     return nullptr;
   }
   Frame& frame = s.frames.back();
-  if (frame.started) {
-    if (object) {
-      ++frame.members;
-    } else {
-      ++frame.elements;
-    }
+  if (object) {
+    if (frame.started) ++frame.members;
+    frame.started = true;
+    if (IsOpen(frame.members)) return &frame;
+  } else {
+    if (frame.started) ++frame.elements;
+    frame.started = true;
+    if (IsOpen(frame.elements)) return &frame;
   }
-  frame.started = true;
-  if (!(object ? IsOpen(frame.members) : IsOpen(frame.elements))) {
-    s.frames.pop_back();
-    return nullptr;
-  }
-  return &frame;
+  s.frames.pop_back();
+  return nullptr;
 }
 
 }  // namespace
 
-bool JsonReader::NextElement(bool /*first*/) {
+bool JsonReader::NextElement(JsonKind& kind) {
   Slot& s = *slot_;
   Frame* frame = Advance(s, false);
   if (frame == nullptr) return false;
-  if ((*frame->elements).get(s.current) != simdjson::SUCCESS) {
+  auto* element = &s.element.emplace(*frame->elements);
+  if (element->error() != simdjson::SUCCESS) {
+    s.Fail();
+    return false;
+  }
+  s.current = &element->value_unsafe();
+  if (!KindOf(*s.current, kind)) {
     s.Fail();
     return false;
   }
   return true;
 }
 
-bool JsonReader::NextMember(bool /*first*/, std::string& /*scratch*/, std::string_view& key) {
-  Slot& s = *slot_;
+namespace {
+
+// Moves to the next member of the object entered last, whose value becomes
+// the current one, of kind `kind`. Null at the object's end or at a fault.
+[[gnu::always_inline]] inline od::field* NextMemberOf(JsonReader::Slot& s, JsonKind& kind) {
   Frame* frame = Advance(s, true);
-  if (frame == nullptr) return false;
-  od::field field;
-  if ((*frame->members).get(field) != simdjson::SUCCESS) {
+  if (frame == nullptr) return nullptr;
+  auto* member = &s.member.emplace(*frame->members);
+  if (member->error() != simdjson::SUCCESS) {
     s.Fail();
-    return false;
+    return nullptr;
   }
-  s.current = field.value();
-  if (!TakeKey(field, s.current, key)) {
+  od::field& field = member->value_unsafe();
+  s.current = &field.value();
+  if (!KindOf(*s.current, kind)) {
+    s.Fail();
+    return nullptr;
+  }
+  return &field;
+}
+
+}  // namespace
+
+bool JsonReader::NextMember(std::string_view& key, JsonKind& kind) {
+  Slot& s = *slot_;
+  od::field* field = NextMemberOf(s, kind);
+  if (field == nullptr) return false;
+  if (!TakeKey(*field, *s.current, key)) {
     s.Fail();
     return false;
   }
   return true;
+}
+
+bool JsonReader::NextField(JsonFieldKeys keys, std::size_t likely, int& index, JsonKind& kind) {
+  Slot& s = *slot_;
+  od::field* field = NextMemberOf(s, kind);
+  if (field == nullptr) return false;
+  // Keys as they stand first: the usual key holds no escape.
+  const char* raw = field->key().raw();
+  for (std::size_t n = 0, i = likely; n < keys.size(); ++n, ++i) {
+    if (i >= keys.size()) i = 0;
+    if (keys[i].read && RawKeyIs(raw, keys[i].key)) {
+      index = static_cast<int>(i);
+      return true;
+    }
+  }
+  std::string_view key;
+  if (!TakeKey(*field, *s.current, key)) {
+    s.Fail();
+    return false;
+  }
+  index = FindJsonField(keys, key, likely);
+  return true;
+}
+
+namespace {
+
+bool EqualFoldAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int FindJsonField(JsonFieldKeys keys, std::string_view key, std::size_t likely) {
+  const auto names = [&](std::size_t i) {
+    return keys[i].read && keys[i].key.size() == key.size() && SameBytes(keys[i].key.data(), key.data(), key.size());
+  };
+  // Keys are unique, so the search may go on from there (past fields the
+  // document left out) and wrap around.
+  for (std::size_t n = 0, i = likely; n < keys.size(); ++n, ++i) {
+    if (i >= keys.size()) i = 0;
+    if (names(i)) return static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].read && EqualFoldAscii(keys[i].key, key)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 bool JsonReader::Finish() {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,19 @@ inline constexpr std::size_t kJsonPadding = 64;
 // value by value. False also for what simdjson does not read (see above).
 bool JsonIsValidForSimdjson(std::string_view text);
 
+// A key a record's field reads, by field position; `read` is false for a
+// field that no key names (a constant). Keys hold neither '"' nor '\\'.
+struct JsonFieldKey {
+  std::string_view key;
+  bool read = false;
+};
+using JsonFieldKeys = std::span<const JsonFieldKey>;
+
+// The position of the field that `key` names: the exact key, else one equal
+// ignoring ASCII case; -1 for none. Documents usually follow the declaration
+// order, so the search starts at `likely`.
+int FindJsonField(JsonFieldKeys keys, std::string_view key, std::size_t likely);
+
 class JsonReader {
  public:
   // `capacity`: the bytes of the buffer from text.data() on that may be read.
@@ -50,27 +64,33 @@ class JsonReader {
   void Skip(bool any_integer);
   bool ReadBool();
   JsonNumber ReadNumber();
-  // Appends the string's text to `out`.
+  // Replaces `out` with the string's text.
   void ReadString(std::string& out);
-  // The string's text, valid while the reader lives (`scratch` is not used;
-  // the cursor's readers pass one).
-  std::string_view ReadStringView(std::string& scratch);
-  // The value's text as the document has it. `any_integer`: integer literals
-  // beyond the range of a double are valid in it, as CheckJsonText takes them
-  // (for a value kept as text, which keeps them as they are).
+  // The string's text, valid while the reader lives.
+  std::string_view ReadStringView();
+  // The value's text as the document has it (read in full, so valid when
+  // the reader is still ok). `any_integer`: integer literals beyond the range
+  // of a double are valid in it (for a value kept as text, which keeps them
+  // as they are).
   std::string_view ReadRaw(bool any_integer = false);
-  // The same, as checked text (read in full, so valid), unless it was not.
-  std::optional<CheckedJson> ReadChecked(bool any_integer = false);
+  // Where the value at the reader starts, for TextSince.
+  const char* ValueStart();
+  // The text from `start` (a ValueStart) to where the reader stands, blanks
+  // after it left out: the text of the values read since.
+  std::string_view TextSince(const char* start);
 
   // Steps into the array or object at the reader.
   void Enter();
-  // Moves to the next element of the array entered last; false at its end,
-  // which is then passed. (`first`, which the reader tracks itself, and
-  // `scratch` keep the cursor's form.)
-  bool NextElement(bool first = false);
-  // Moves to the next member of the object entered last and reads its key,
-  // valid while the reader lives; false at the object's end.
-  bool NextMember(bool first, std::string& scratch, std::string_view& key);
+  // Moves to the next element of the array entered last, of kind `kind`;
+  // false at its end, which is then passed.
+  bool NextElement(JsonKind& kind);
+  // Moves to the next member of the object entered last, whose value is of
+  // kind `kind`, and reads its key, valid while the reader lives; false at
+  // the object's end.
+  bool NextMember(std::string_view& key, JsonKind& kind);
+  // The same for the members of a record: `index` is the position of the
+  // field the key names in `keys` (FindJsonField), -1 for none.
+  bool NextField(JsonFieldKeys keys, std::size_t likely, int& index, JsonKind& kind);
 
   // True when the whole document was read, up to its end, and was valid.
   bool Finish();

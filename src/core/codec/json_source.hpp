@@ -7,9 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/codec/json_cursor.hpp"
 #include "core/codec/json_reader.hpp"
-#include "core/codec/json_text.hpp"
+#include "core/codec/json_repair.hpp"
 #include "core/codec/types.hpp"
 #include "core/error.hpp"
 
@@ -44,19 +43,8 @@ class NodeValue {
   core::Status with_json(Fn&& fn) {
     return fn(node_);
   }
-  // Calls fn with the whole value as JSON text (a JsonText).
-  template <class Fn>
-  core::Status with_text(Fn&& fn) {
-    const std::string text = node_.dump(-1, ' ', false, Json::error_handler_t::replace);
-    auto checked = CheckJsonText(text);
-    if (!checked) return core::Fail(checked.error());
-    return fn(JsonText(*checked));
-  }
-  // The same: a parsed value holds no number that a double cannot.
-  template <class Fn>
-  core::Status with_exact_text(Fn&& fn) {
-    return with_text(std::forward<Fn>(fn));
-  }
+  // The whole value as JSON text (a parsed value holds no number that a double cannot).
+  [[nodiscard]] std::string text() const { return node_.dump(-1, ' ', false, Json::error_handler_t::replace); }
   // Calls fn(NodeValue&) for every element, in order, until one fails.
   template <class Fn>
   core::Status for_each_element(Fn&& fn) {
@@ -75,22 +63,32 @@ class NodeValue {
     }
     return core::Ok();
   }
+  // Calls fn(index, NodeValue&) for every member whose key names a field of
+  // `keys` (FindJsonField), in order, until one fails.
+  template <class Fn>
+  core::Status for_each_field(JsonFieldKeys keys, Fn&& fn) {
+    std::size_t likely = 0;
+    return for_each_member([&](std::string_view key, NodeValue& value) -> core::Status {
+      const int index = FindJsonField(keys, key, likely);
+      if (index < 0) return core::Ok();
+      likely = static_cast<std::size_t>(index) + 1;
+      return fn(index, value);
+    });
+  }
 
  private:
   const Json& node_;
 };
 
-// A value of a text, read through a JsonReader (TextValue: simdjson, which
-// checks all it reads) or a JsonCursor (CheckedValue: a text already checked,
-// such as the one a type's own decoder is handed, read without checks). A
+// A value of a text read through simdjson, which checks all it reads. A
 // reader that meets a fault gives empty values and the run is discarded.
-template <class Reader>
-class TextSource {
+class TextValue {
  public:
   // A text may hold a key twice in one object; a parsed value keeps one of them.
   static constexpr bool kMayRepeatKeys = true;
 
-  explicit TextSource(Reader& reader) : reader_(reader), kind_(reader.Peek()) {}
+  explicit TextValue(JsonReader& reader) : reader_(reader), kind_(reader.Peek()) {}
+  TextValue(JsonReader& reader, JsonKind kind) : reader_(reader), kind_(kind) {}
 
   [[nodiscard]] bool is_null() const { return kind_ == JsonKind::Null; }
   [[nodiscard]] bool is_boolean() const { return kind_ == JsonKind::Boolean; }
@@ -107,12 +105,11 @@ class TextSource {
   }
   void read_string(std::string& out) {
     taken_ = true;
-    out.clear();
     reader_.ReadString(out);
   }
-  std::string_view get_string_view(std::string& scratch) {
+  std::string_view get_string_view(std::string& /*scratch*/) {
     taken_ = true;
-    return reader_.ReadStringView(scratch);
+    return reader_.ReadStringView();
   }
   JsonNumber number() {
     taken_ = true;
@@ -127,23 +124,23 @@ class TextSource {
     if (!parsed) return core::Fail(parsed.error());
     return fn(*parsed);
   }
-  // The text handed on has been checked, so it is valid JSON.
-  template <class Fn>
-  core::Status with_text(Fn&& fn) {
-    return with_checked_text(std::forward<Fn>(fn), false);
+  // The whole value as the document has it, valid JSON unless the reader
+  // failed. `any_integer`: integer literals beyond the range of a double are
+  // valid in it.
+  std::string_view text(bool any_integer = false) {
+    taken_ = true;
+    return reader_.ReadRaw(any_integer);
   }
-  // The same for a value kept as text: integers beyond the range of a
-  // double, which it keeps as they are, are valid in it.
-  template <class Fn>
-  core::Status with_exact_text(Fn&& fn) {
-    return with_checked_text(std::forward<Fn>(fn), true);
-  }
+  // Where the value starts, and after it was taken, its text from there
+  // (JsonReader::TextSince).
+  const char* start() { return reader_.ValueStart(); }
+  std::string_view text_since(const char* start) { return reader_.TextSince(start); }
   template <class Fn>
   core::Status for_each_element(Fn&& fn) {
     taken_ = true;
     reader_.Enter();
-    for (bool first = true; reader_.NextElement(first); first = false) {
-      TextSource value(reader_);
+    for (JsonKind kind{}; reader_.NextElement(kind);) {
+      TextValue value(reader_, kind);
       if (auto status = fn(value); !status) return status;
       value.SkipUntaken();
     }
@@ -153,11 +150,26 @@ class TextSource {
   core::Status for_each_member(Fn&& fn) {
     taken_ = true;
     reader_.Enter();
-    std::string scratch;
     std::string_view key;
-    for (bool first = true; reader_.NextMember(first, scratch, key); first = false) {
-      TextSource value(reader_);
+    for (JsonKind kind{}; reader_.NextMember(key, kind);) {
+      TextValue value(reader_, kind);
       if (auto status = fn(key, value); !status) return status;
+      value.SkipUntaken();
+    }
+    return core::Ok();
+  }
+  template <class Fn>
+  core::Status for_each_field(JsonFieldKeys keys, Fn&& fn) {
+    taken_ = true;
+    reader_.Enter();
+    std::size_t likely = 0;
+    int index = -1;
+    for (JsonKind kind{}; reader_.NextField(keys, likely, index, kind);) {
+      TextValue value(reader_, kind);
+      if (index >= 0) {
+        likely = static_cast<std::size_t>(index) + 1;
+        if (auto status = fn(index, value); !status) return status;
+      }
       value.SkipUntaken();
     }
     return core::Ok();
@@ -169,20 +181,9 @@ class TextSource {
   }
 
  private:
-  template <class Fn>
-  core::Status with_checked_text(Fn&& fn, bool any_integer) {
-    taken_ = true;
-    const auto checked = reader_.ReadChecked(any_integer);
-    if (!checked) return core::Ok();
-    return fn(JsonText(*checked));
-  }
-
-  Reader& reader_;
+  JsonReader& reader_;
   JsonKind kind_;
   bool taken_ = false;
 };
-
-using TextValue = TextSource<JsonReader>;
-using CheckedValue = TextSource<JsonCursor>;
 
 }  // namespace velquarin::codec::detail

@@ -22,9 +22,8 @@ class CheckedJson;
 core::Result<CheckedJson> CheckJsonText(std::string_view text);
 core::Status CheckJson(std::string_view text);
 
-// A text that CheckJsonText accepted (or a value of one, or a text simdjson
-// read in full); only the checks make one, so that readers that trust their
-// input (JsonCursor) never see any other.
+// A text that CheckJsonText accepted; only the check makes one, so that a
+// reader that trusts its input (JsonCursor) never sees any other.
 class CheckedJson {
  public:
   [[nodiscard]] std::string_view text() const { return text_; }
@@ -32,9 +31,6 @@ class CheckedJson {
  private:
   explicit CheckedJson(std::string_view text) : text_(text) {}
   friend core::Result<CheckedJson> CheckJsonText(std::string_view text);
-  friend class JsonReader;
-  friend class JsonCursor;
-  friend class RawJson;
 
   std::string_view text_;
 };

@@ -105,6 +105,9 @@ concept IsRecord = requires {
 template <IsRecord T>
 inline constexpr auto kRecordOf = T::Codec();
 
+template <IsRecord T>
+inline constexpr std::size_t kFieldCount = std::tuple_size_v<decltype(kRecordOf<T>.fields)>;
+
 // Calls fn(spec) for every field and constant of T, in declaration order.
 template <IsRecord T, class Fn>
 constexpr void ForEachField(Fn&& fn) {

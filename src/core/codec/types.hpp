@@ -7,8 +7,9 @@
 //   std::string or core::Result<std::string> MarshalJSON(const T&)
 //       its JSON text; kept as produced, only made compact (and HTML-escaped
 //       when the enclosing encoder escapes)
-//   core::Status UnmarshalJSON(T&, codec::JsonText)
-//       reads the text of a JSON value (null included), which is valid JSON
+//   core::Status UnmarshalJSON(T&, codec::JsonValue&)
+//       reads a JSON value (null included): into a record of its choice
+//       (JsonValue::Read), or as its text (JsonValue::Text), or both
 //   codec::Json or core::Result<codec::Json> MarshalYAML(const T&)
 //       the generic value the YAML writer emits for it
 //   core::Status UnmarshalYAML(T&, const YAML::Node&)
@@ -55,33 +56,19 @@ namespace velquarin::codec {
 // writers put their keys in ascending order.
 using Json = nlohmann::ordered_json;
 
-// The text of one valid JSON value, as a type's own decoder receives it;
-// made from checked text only, so that it may be read without checks again.
-struct JsonText {
-  explicit JsonText(const CheckedJson& json) : text(json.text()), checked(json) {}
-
-  std::string_view text;
-  CheckedJson checked;
-};
+// The JSON value a type's own decoder reads (core/codec/json_decode.hpp).
+class JsonValue;
 
 // A JSON value kept as text, to be decoded later (Go's json.RawMessage).
 class RawJson {
  public:
   RawJson() = default;
   explicit RawJson(std::string text) : text_(std::move(text)) {}
-  // A value the codec read: known to be valid.
-  explicit RawJson(const JsonText& json) : text_(json.text), checked_(true) {}
 
   [[nodiscard]] const std::string& text() const { return text_; }
-  // The text as checked JSON, when the codec read it.
-  [[nodiscard]] std::optional<CheckedJson> Checked() const {
-    if (!checked_) return std::nullopt;
-    return CheckedJson(text_);
-  }
 
  private:
   std::string text_;
-  bool checked_ = false;
 };
 
 template <class T, template <class...> class Template>
@@ -134,7 +121,7 @@ concept HasMarshalJSON = requires(const T& v) {
   MarshalJSON(v);
 };
 template <class T>
-concept HasUnmarshalJSON = requires(T& v, JsonText j) {
+concept HasUnmarshalJSON = requires(T& v, JsonValue& j) {
   { UnmarshalJSON(v, j) } -> std::same_as<core::Status>;
 };
 template <class T>

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/codec/json_text.hpp"
 #include "core/codec/types.hpp"
 
 namespace velquarin::service {
@@ -32,9 +31,10 @@ State LookupName(const std::array<std::string_view, N>& names, std::initializer_
   return static_cast<State>(0);
 }
 
+// The names are upper-case words, which a JSON string holds as they are.
 inline std::string QuotedName(std::string_view name) {
-  std::string out;
-  codec::AppendJsonString(out, name, true);
+  std::string out(name.size() + 2, '"');
+  name.copy(out.data() + 1, name.size());
   return out;
 }
 

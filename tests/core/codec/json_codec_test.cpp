@@ -108,6 +108,40 @@ TEST(JsonCodecTest, IndentsWithoutEscapingHtmlWhenAsked) {
             "}");
 }
 
+// Keys written as they are and keys that need escapes, between constants.
+struct OddKeys {
+  std::string Plain;
+  std::string Html;
+  std::string Accented;
+
+  static constexpr auto Codec() {
+    return Record("test.OddKeys", Constant("kind", "odd"), Field("plain", &OddKeys::Plain),
+                  Field("a<b&c>", &OddKeys::Html), Field("\xc3\xa9t\xc3\xa9", &OddKeys::Accented),
+                  Constant("tail\"q", "t"));
+  }
+};
+
+TEST(JsonCodecTest, RecordKeysAreEscapedLikeText) {
+  const OddKeys keys{.Plain = "p", .Html = "h", .Accented = "e"};
+  const struct {
+    JsonOptions options;
+    std::string_view want;
+  } cases[] = {
+      {{}, R"({"kind":"odd","plain":"p","a\u003cb\u0026c\u003e":"h","été":"e","tail\"q":"t"})"},
+      {{.indent = 2, .escape_html = false},
+       "{\n  \"kind\": \"odd\",\n  \"plain\": \"p\",\n  \"a<b&c>\": \"h\",\n  \"\xc3\xa9t\xc3\xa9\": \"e\",\n"
+       "  \"tail\\\"q\": \"t\"\n}"},
+  };
+  for (const auto& c : cases) {
+    const auto text = EncodeJson(keys, c.options);
+    ASSERT_TRUE(text.has_value()) << text.error().message();
+    EXPECT_EQ(*text, c.want) << c.options.indent;
+    OddKeys read;
+    ASSERT_TRUE(DecodeJsonInto(*text, read).has_value()) << *text;
+    EXPECT_EQ(std::tie(read.Plain, read.Html, read.Accented), std::tie(keys.Plain, keys.Html, keys.Accented));
+  }
+}
+
 // Lists and maps never left out, one with entries that may be null.
 struct Containers {
   List<std::string> Names;
@@ -470,6 +504,7 @@ TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
       R"({"te\"xt":"a","text" :"x\\","list":["\"" , "y\\\"" ,""]})",
       "{\"text\"\t\n:\r\n\"spaced\"\t,\"child\" \n: {\"name\" :\"n\" ,\"\":1}}",
       R"({"when":"bad","text":"after"})",
+      R"({"tex":"short","texts":"long","no":1,"notes":2,"note":"n","coun":3,"counts":4})",
       R"({"when":"2024-03-01T09:00:00.5+02:00","updated":null,"size":"s","flag":true})",
       R"({"child":{"name":5,"score":"x"},"text":7})",
       "null",
@@ -497,11 +532,12 @@ TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
 TEST(JsonCodecTest, KeyBytesCompareAtEveryPositionAndLength) {
   for (std::size_t n = 0; n <= 24; ++n) {
     const std::string a(n, 'k');
-    EXPECT_TRUE(detail::SameBytes(a.data(), std::string(n, 'k').data(), n)) << n;
+    const JsonFieldKey keys[] = {{a, true}};
+    EXPECT_EQ(FindJsonField(keys, std::string(n, 'k'), 0), 0) << n;
     for (std::size_t at = 0; at < n; ++at) {
       std::string b = a;
-      b[at] = 'K';
-      EXPECT_FALSE(detail::SameBytes(a.data(), b.data(), n)) << n << " at " << at;
+      b[at] = 'j';
+      EXPECT_EQ(FindJsonField(keys, b, 0), -1) << n << " at " << at;
     }
   }
 }

@@ -87,7 +87,7 @@ TEST(DecodeJsonAnswerTest, ANullItemOfAListOfRecordsIsRemembered) {
 
 // A value whose decoding runs out of memory.
 struct Greedy {};
-core::Status UnmarshalJSON(Greedy& /*out*/, const codec::JsonText& /*json*/) { throw std::bad_alloc(); }
+core::Status UnmarshalJSON(Greedy& /*out*/, codec::JsonValue& /*json*/) { throw std::bad_alloc(); }
 
 TEST(CallTest, MemoryRunningOutWhileDecodingIsAnErrorNamingTheOperation) {
   const Operation op = NewOperation("GET", "/v1alpha2/things", "/%s", kJson, "", Body::None);

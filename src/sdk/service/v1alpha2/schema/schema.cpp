@@ -69,7 +69,7 @@ core::Status AppendOfKind(const std::string& kind, const std::string& name, std:
 
 core::Status AppendField(std::vector<FieldV2>& fields, const codec::RawJson& element, std::size_t index) {
   fieldDiscriminator discriminator;
-  if (auto status = codec::DecodeRawJsonInto(element, discriminator); !status) {
+  if (auto status = codec::DecodeJsonInto(element.text(), discriminator); !status) {
     return core::Fail(
         status.error().Rephrase(fmt::format("error parsing field {} (name=[{}] kind=[{}]): {}", index,
                                             discriminator.Name, discriminator.Kind, status.error().message())));
@@ -77,7 +77,7 @@ core::Status AppendField(std::vector<FieldV2>& fields, const codec::RawJson& ele
   return AppendOfKind(discriminator.Kind, discriminator.Name, index,
                       [&]<class Field>(std::type_identity<Field>) -> core::Status {
                         Field field;
-                        if (auto status = codec::DecodeRawJsonInto(element, field); !status) return status;
+                        if (auto status = codec::DecodeJsonInto(element.text(), field); !status) return status;
                         fields.emplace_back(std::move(field));
                         return core::Ok();
                       });
@@ -116,12 +116,12 @@ core::Status Assemble(SchemaV2& schema, jsonUnmarshalIR<Entry>& ir) {
 
 }  // namespace
 
-core::Status UnmarshalJSON(SchemaV2& schema, codec::JsonText json) {
-  if (jsonUnmarshalIR<anyField> all; codec::DecodeCheckedJsonInto(json.checked, all)) return Assemble(schema, all);
+core::Status UnmarshalJSON(SchemaV2& schema, codec::JsonValue& json) {
+  if (jsonUnmarshalIR<anyField> all; json.Read(all)) return Assemble(schema, all);
   // A type mismatch somewhere: each field on its own, for the very error texts
   // and partial results that reading them so gives.
   jsonUnmarshalIR<codec::RawJson> ir;
-  if (auto status = codec::DecodeCheckedJsonInto(json.checked, ir); !status) return status;
+  if (auto status = json.Read(ir); !status) return status;
   return Assemble(schema, ir);
 }
 
@@ -135,11 +135,7 @@ core::Status UnmarshalYAML(SchemaV2& schema, const YAML::Node& node) {
   return schema.UnmarshalJSON(*json);
 }
 
-core::Status SchemaV2::UnmarshalJSON(std::string_view json) {
-  auto checked = codec::CheckJsonText(json);
-  if (!checked) return core::Fail(checked.error());
-  return schema::UnmarshalJSON(*this, codec::JsonText(*checked));
-}
+core::Status SchemaV2::UnmarshalJSON(std::string_view json) { return codec::DecodeJsonInto(json, *this); }
 
 core::Result<codec::Json> SchemaV2::MarshalYAML() const { return schema::MarshalYAML(*this); }
 

@@ -114,7 +114,7 @@ struct SchemaV2 {
 };
 
 // Codec hooks of SchemaV2 (the members above call them).
-core::Status UnmarshalJSON(SchemaV2& schema, codec::JsonText json);
+core::Status UnmarshalJSON(SchemaV2& schema, codec::JsonValue& json);
 core::Result<codec::Json> MarshalYAML(const SchemaV2& schema);
 core::Status UnmarshalYAML(SchemaV2& schema, const YAML::Node& node);
 
