@@ -11,6 +11,7 @@
 #include <functional>
 #include <ostream>
 #include <ranges>
+#include <sstream>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -62,15 +63,27 @@ core::Status ForEachPage(Fetch&& fetch, Each&& each) {
 }
 
 // Every item of every page, written by format to out; `items` gives a page's
-// items (a member pointer or a function of the page). A failed write ends the
-// listing rather than being passed over.
+// items (a member pointer or a function of the page). A page's items are
+// formatted into one text and written with one call before the next page is
+// asked for: output still comes page by page, for one system call a page
+// instead of one a record. A failed write ends the listing rather than being
+// passed over; so does an item that cannot be formatted, after the items
+// before it were written.
 template <class Fetch, class Items>
 core::Status FormatEachPage(std::ostream& out, formats::OutputFormat& format, Fetch&& fetch, Items items) {
+  std::ostringstream page_text;
   return ForEachPage(std::forward<Fetch>(fetch), items, [&](const auto& page) -> core::Status {
+    core::Status formatted;
     for (const auto& item : std::invoke(items, page)) {
-      if (auto formatted = format.Format(out, item); !formatted) return formatted;
+      if (formatted = format.Format(page_text, item); !formatted) break;
     }
-    return core::Ok();
+    // Taken out and put back, so that the next page reuses the buffer.
+    std::string text = std::move(page_text).str();
+    core::Status written = text.empty() ? core::Ok() : format.Write(out, text);
+    text.clear();
+    page_text.str(std::move(text));
+    if (!written) return written;
+    return formatted;
   });
 }
 

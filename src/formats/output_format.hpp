@@ -5,9 +5,11 @@
 
 #include <iosfwd>
 #include <memory>
+#include <string_view>
 
 #include "core/error.hpp"
 #include "formats/record.hpp"
+#include "formats/write.hpp"
 
 namespace velquarin::formats {
 
@@ -16,6 +18,9 @@ class OutputFormat {
   virtual ~OutputFormat() = default;
   // Writes one record to w.
   virtual core::Status Format(std::ostream& w, const AnyRecord& record) = 0;
+  // Writes to w what Format wrote into a buffer (a page of a listing), and
+  // reports a failed write as Format would have.
+  virtual core::Status Write(std::ostream& w, std::string_view text) { return WriteChecked(w, text); }
 };
 
 using OutputFormatPtr = std::shared_ptr<OutputFormat>;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "formats/output_format.hpp"
 
 namespace velquarin::command {
 namespace {
@@ -139,6 +143,91 @@ TEST(ForEachPageTest, ALongRunOfEmptyPagesEndsTheWalk) {
     }
     EXPECT_EQ(pages.asked.size(), c.asked);
     EXPECT_EQ(seen, c.seen);
+  }
+}
+
+// Records every write that reaches it, so that a test sees how the text came.
+class WriteLog : public std::streambuf {
+ public:
+  std::vector<std::string> writes;
+  bool fail = false;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (fail) return 0;
+    writes.emplace_back(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (fail || traits_type::eq_int_type(c, traits_type::eof())) return traits_type::eof();
+    writes.emplace_back(1, traits_type::to_char_type(c));
+    return c;
+  }
+};
+
+// Writes each item on a line of its own; the item "bad" cannot be formatted.
+class LineFormat final : public formats::OutputFormat {
+ public:
+  core::Status Format(std::ostream& w, const formats::AnyRecord& record) override {
+    const std::string& item = *record.As<std::string>();
+    if (item == "bad") return core::Fail("cannot format bad");
+    w << item << '\n';
+    return core::Ok();
+  }
+};
+
+// A page reaches the output in one write, before the next page is asked for;
+// an item that cannot be formatted ends the listing after the items before it
+// were written, and a failed write ends it before the next page.
+TEST(FormatEachPageTest, WritesEachPageAtOnceBeforeAskingForTheNext) {
+  struct Case {
+    std::string name;
+    std::map<std::string, Page> byToken;
+    bool failingOutput;
+    std::vector<std::string> writes;
+    std::vector<std::string> asked;
+    std::vector<std::size_t> writesWhenAsked;  // the writes made when each page was asked for
+    std::string error;                         // empty: the listing succeeds
+  };
+  const std::vector<Case> cases = {
+      {"PageByPage",
+       {{"", {{"a", "b"}, "t1"}}, {"t1", {{}, "t2"}}, {"t2", {{"c"}, ""}}},
+       false,
+       {"a\nb\n", "c\n"},
+       {"", "t1", "t2"},
+       {0, 1, 1},
+       ""},
+      {"AnItemThatCannotBeFormatted",
+       {{"", {{"a", "bad", "c"}, "t1"}}, {"t1", {{"d"}, ""}}},
+       false,
+       {"a\n"},
+       {""},
+       {0},
+       "cannot format bad"},
+      {"AFailedWrite", {{"", {{"a"}, "t1"}}, {"t1", {{"b"}, ""}}}, true, {}, {""}, {0}, "write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteLog log;
+    log.fail = c.failingOutput;
+    std::ostream out(&log);
+    LineFormat format;
+    std::vector<std::size_t> writesWhenAsked;
+    Pages pages{.byToken = c.byToken, .asked = {}};
+    const auto fetch = [&](const std::string& token) {
+      writesWhenAsked.push_back(log.writes.size());
+      return pages(token);
+    };
+    const core::Status listed = FormatEachPage(out, format, fetch);
+    if (c.error.empty()) {
+      EXPECT_TRUE(listed.has_value()) << listed.error().message();
+    } else {
+      ASSERT_FALSE(listed.has_value());
+      EXPECT_NE(listed.error().message().find(c.error), std::string::npos) << listed.error().message();
+    }
+    EXPECT_EQ(log.writes, c.writes);
+    EXPECT_EQ(pages.asked, c.asked);
+    EXPECT_EQ(writesWhenAsked, c.writesWhenAsked);
   }
 }
 

@@ -4,7 +4,9 @@
 // here once; a layout only prints its record through a PlainPrinter.
 
 #include <ostream>
+#include <string_view>
 
+#include "cli/must_write.hpp"
 #include "core/error.hpp"
 #include "formats/output_format.hpp"
 #include "formats/plain/printer.hpp"
@@ -23,6 +25,10 @@ class TypedFormat : public OutputFormat {
     const PlainPrinter p{w};
     Print(p, *typed);
     return p.Status();
+  }
+  core::Status Write(std::ostream& w, std::string_view text) final {
+    w.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return cli::MustWrite(w);
   }
 
  private:
