@@ -5,7 +5,6 @@
 // answers, never a copy frozen into the script.
 
 #include <cctype>
-#include <cerrno>
 #include <ostream>
 
 #include "cli/command.hpp"
@@ -292,12 +291,7 @@ core::Status Write(const Command& root, std::ostream& out, std::string_view scri
   const std::string program = root.Name();
   const std::string text =
       ReplaceAll(ReplaceAll(std::string(script), "@FUNC@", FunctionName(program)), "@NAME@", program);
-  // A script longer than the stream's buffer fails in the write itself, which
-  // leaves its errno for the error.
-  errno = 0;
-  out << text;
-  if (!out) return WriteError(out, errno);
-  return FlushChecked(out);
+  return WriteChecked(out, text);
 }
 
 }  // namespace

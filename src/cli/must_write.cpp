@@ -4,10 +4,17 @@
 
 namespace velquarin::cli {
 
-core::Status MustWrite(std::ostream& out) {
-  auto flushed = FlushChecked(out);
-  if (flushed) return core::Ok();
-  return core::Fail(core::Error::Of(OutputLost{}, flushed.error().message()));
+namespace {
+
+core::Status Lost(core::Status status) {
+  if (status) return status;
+  return core::Fail(core::Error::Of(OutputLost{}, status.error().message()));
 }
+
+}  // namespace
+
+core::Status MustWrite(std::ostream& out) { return Lost(FlushChecked(out)); }
+
+core::Status MustWrite(std::ostream& out, std::string_view text) { return Lost(WriteChecked(out, text)); }
 
 }  // namespace velquarin::cli

@@ -3,6 +3,7 @@
 // fixed confirmations, progress lines and the login dialogue.
 
 #include <iosfwd>
+#include <string_view>
 
 #include "core/error.hpp"
 
@@ -13,5 +14,7 @@ namespace velquarin::cli {
 // once; the entry point reports it on standard error alone and exits with
 // status 1.
 [[nodiscard]] core::Status MustWrite(std::ostream& out);
+// Writes text to out and flushes it (cli::WriteChecked), with the same error.
+[[nodiscard]] core::Status MustWrite(std::ostream& out, std::string_view text);
 
 }  // namespace velquarin::cli

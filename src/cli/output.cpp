@@ -33,4 +33,13 @@ core::Status FlushChecked(std::ostream& out) {
   return WriteError(out, was_good ? errno : 0);
 }
 
+core::Status WriteChecked(std::ostream& out, std::string_view text) {
+  // So that a failure names the cause of this write, not a stale errno.
+  const bool was_good = out.good();
+  errno = 0;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (was_good && !out.good()) return WriteError(out, errno);
+  return FlushChecked(out);
+}
+
 }  // namespace velquarin::cli

@@ -3,6 +3,7 @@
 // does a failure show. Where a write must not fail silently, flush and check.
 
 #include <iosfwd>
+#include <string_view>
 
 #include "core/error.hpp"
 
@@ -19,5 +20,9 @@ core::Status FlushChecked(std::ostream& out);
 
 // The error of a failed write to out, naming errno `err` (0: none known).
 core::Status WriteError(const std::ostream& out, int err);
+
+// Writes text to out and flushes it; a failed write names its cause, also
+// when the text is larger than the stream's buffer and fails in the write.
+core::Status WriteChecked(std::ostream& out, std::string_view text);
 
 }  // namespace velquarin::cli

@@ -1,6 +1,6 @@
 #include "formats/json.hpp"
 
-#include "formats/write.hpp"
+#include "cli/output.hpp"
 
 namespace velquarin::formats {
 
@@ -10,7 +10,7 @@ core::Status JSONFormat::Format(std::ostream& w, const AnyRecord& record) {
     return encoded;
   }
   document_.push_back('\n');
-  return WriteChecked(w, document_);
+  return cli::WriteChecked(w, document_);
 }
 
 }  // namespace velquarin::formats

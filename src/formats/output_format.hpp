@@ -7,9 +7,9 @@
 #include <memory>
 #include <string_view>
 
+#include "cli/output.hpp"
 #include "core/error.hpp"
 #include "formats/record.hpp"
-#include "formats/write.hpp"
 
 namespace velquarin::formats {
 
@@ -20,7 +20,7 @@ class OutputFormat {
   virtual core::Status Format(std::ostream& w, const AnyRecord& record) = 0;
   // Writes to w what Format wrote into a buffer (a page of a listing), and
   // reports a failed write as Format would have.
-  virtual core::Status Write(std::ostream& w, std::string_view text) { return WriteChecked(w, text); }
+  virtual core::Status Write(std::ostream& w, std::string_view text) { return cli::WriteChecked(w, text); }
 };
 
 using OutputFormatPtr = std::shared_ptr<OutputFormat>;

@@ -1,7 +1,9 @@
 #include "cli/must_write.hpp"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -10,13 +12,26 @@
 namespace velquarin::cli {
 namespace {
 
+// A failed write names its cause, also for a text larger than the stream's
+// buffer, which fails in the write rather than in the flush.
 TEST(MustWrite, FailedWriteIsLostOutputForTheEntryPoint) {
-  std::ofstream full("/dev/full");
-  full << "Deleted connection c1\n";
-  const core::Status written = MustWrite(full);
-  ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error().message(), "write output: no space left on device");
-  EXPECT_NE(written.error().As<cli::OutputLost>(), nullptr);
+  const std::string line = "Deleted connection c1\n";
+  const std::string page(1 << 20, 'x');
+  const std::function<core::Status(std::ostream&)> writes[] = {
+      [&](std::ostream& out) {
+        out << line;
+        return MustWrite(out);
+      },
+      [&](std::ostream& out) { return MustWrite(out, line); },
+      [&](std::ostream& out) { return MustWrite(out, page); },
+  };
+  for (const auto& write : writes) {
+    std::ofstream full("/dev/full");
+    const core::Status written = write(full);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().message(), "write output: no space left on device");
+    EXPECT_NE(written.error().As<cli::OutputLost>(), nullptr);
+  }
 }
 
 TEST(MustWrite, SuccessfulWriteIsFlushedAndTheRunGoesOn) {

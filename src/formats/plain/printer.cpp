@@ -66,9 +66,7 @@ struct MetricLines {
 
 void PlainPrinter::Write(std::string_view text) const {
   if (!status_) return;
-  const std::string shown = util::EscapeControls(text);
-  w.write(shown.data(), static_cast<std::streamsize>(shown.size()));
-  status_ = cli::MustWrite(w);
+  status_ = cli::MustWrite(w, util::EscapeControls(text));
 }
 
 core::Status PlainPrinter::Status() const { return status_; }

@@ -26,10 +26,7 @@ class TypedFormat : public OutputFormat {
     Print(p, *typed);
     return p.Status();
   }
-  core::Status Write(std::ostream& w, std::string_view text) final {
-    w.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return cli::MustWrite(w);
-  }
+  core::Status Write(std::ostream& w, std::string_view text) final { return cli::MustWrite(w, text); }
 
  private:
   // Writes the record's layout; a failed write shows in p.Status().

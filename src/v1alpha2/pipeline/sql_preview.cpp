@@ -6,10 +6,10 @@
 
 #include "appconfig/flags.hpp"
 #include "cli/count_flag.hpp"
+#include "cli/output.hpp"
 #include "command/cobra_flags/string_to_string.hpp"
 #include "command/command.hpp"
 #include "core/codec/codec.hpp"
-#include "formats/write.hpp"
 #include "util/count.hpp"
 #include "util/pad.hpp"
 #include "v1alpha2/pipeline/inputs.hpp"
@@ -61,7 +61,7 @@ class PreviewRun {
     for (;;) {
       for (const auto& record : page->Results) {
         if (auto encoded = Encode(record); !encoded) return encoded;
-        if (auto written = formats::WriteChecked(out_, line_); !written) {
+        if (auto written = cli::WriteChecked(out_, line_); !written) {
           // Once cancelled, a write that waits for a reader is interrupted:
           // the preview ends as cancelled, not with the write's failure.
           return ctx_.Done() ? core::Ok() : written;

@@ -4,9 +4,9 @@
 
 #include "appconfig/flags.hpp"
 #include "cli/count_flag.hpp"
+#include "cli/output.hpp"
 #include "command/command.hpp"
 #include "core/codec/codec.hpp"
-#include "formats/write.hpp"
 #include "sdk/service/v1alpha2/stream/client.hpp"
 #include "util/count.hpp"
 #include "v1alpha2/stream/target.hpp"
@@ -34,9 +34,9 @@ core::Status Preview(std::ostream& out, std::ostream& err, const appconfig::Clie
         verbose ? codec::EncodeJsonTo(line, result, compact) : codec::EncodeJsonTo(line, result.Value, compact);
     if (!encoded) return encoded;
     line += '\n';
-    if (auto done = formats::WriteChecked(out, line); !done) return done;
+    if (auto done = cli::WriteChecked(out, line); !done) return done;
   }
-  return formats::WriteChecked(err, fmt::format("{:<22} {}\n", "Records received:", written));
+  return cli::WriteChecked(err, fmt::format("{:<22} {}\n", "Records received:", written));
 }
 
 std::unique_ptr<cli::Command> NewPreviewCommand(PreviewImpl action, const Factories& factories) {

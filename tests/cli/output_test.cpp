@@ -1,4 +1,4 @@
-#include "formats/write.hpp"
+#include "cli/output.hpp"
 
 #include <cerrno>
 #include <ostream>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velquarin::formats {
+namespace velquarin::cli {
 namespace {
 
 // A device that is full: a text that fits its 16-byte buffer fails when it is
@@ -61,4 +61,4 @@ TEST(WriteCheckedTest, NamesTheCauseOfTheFailedWrite) {
 }
 
 }  // namespace
-}  // namespace velquarin::formats
+}  // namespace velquarin::cli
