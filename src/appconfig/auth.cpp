@@ -19,11 +19,6 @@ core::Status DecodeAuthBytes(const std::string& bytes, Auth& auth) {
   return DecodeAuth(in, auth);
 }
 
-core::Result<std::string> AuthPathOrDefault(const std::string& path, const std::string& home) {
-  if (!path.empty()) return path;
-  return DefaultAuthFilePath(home);
-}
-
 // The directory is made first: the lock file goes beside the auth file.
 core::Result<util::fs::FilePtr> LockAuthFile(util::fs::FileSystem& fs, const std::string& path) {
   if (auto made = fs.MkdirAll(util::fs::Dir(path), 0700); !made) return std::unexpected(made.error());
@@ -50,6 +45,11 @@ core::Result<AuthPtr> NewAuth(const std::vector<AuthOption>& options) {
 }
 
 core::Result<std::string> DefaultAuthFilePath(const std::string& home) { return HomeFilePath(home, "auth"); }
+
+core::Result<std::string> AuthPathOrDefault(const std::string& path, const std::string& home) {
+  if (!path.empty()) return path;
+  return DefaultAuthFilePath(home);
+}
 
 AuthOption WithAuthFileSupport(util::fs::FileSystemPtr fs, std::string home, bool allow_missing) {
   return [fs, home = std::move(home), allow_missing](Auth& auth) -> core::Status {

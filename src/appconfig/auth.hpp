@@ -85,6 +85,8 @@ inline const std::vector<BytesMigration> AuthMigrations = {MigrateAuthV0ToV1};
 
 // .velquarin/auth in the home directory ($HOME).
 core::Result<std::string> DefaultAuthFilePath(const std::string& home);
+// `path`, or the default auth file when it is empty.
+core::Result<std::string> AuthPathOrDefault(const std::string& path, const std::string& home);
 
 // Replaces the file at the record's path (or the default path under home)
 // whole, with mode 0600, creating its directory with mode 0700, under the

@@ -55,11 +55,13 @@ core::Status ForEachPage(Fetch&& fetch, Items items, Each&& each) {
   }
 }
 
+// A page's items, for pages that hold them in Items.
+inline constexpr auto kPageItems = [](const auto& page) -> const auto& { return page.Items; };
+
 // The same for pages that hold their items in Items.
 template <class Fetch, class Each>
 core::Status ForEachPage(Fetch&& fetch, Each&& each) {
-  return ForEachPage(
-      std::forward<Fetch>(fetch), [](const auto& page) -> const auto& { return page.Items; }, std::forward<Each>(each));
+  return ForEachPage(std::forward<Fetch>(fetch), kPageItems, std::forward<Each>(each));
 }
 
 // Every item of every page, written by format to out; `items` gives a page's
@@ -90,8 +92,7 @@ core::Status FormatEachPage(std::ostream& out, formats::OutputFormat& format, Fe
 // The same for pages that hold their items in Items.
 template <class Fetch>
 core::Status FormatEachPage(std::ostream& out, formats::OutputFormat& format, Fetch&& fetch) {
-  return FormatEachPage(
-      out, format, std::forward<Fetch>(fetch), [](const auto& page) -> const auto& { return page.Items; });
+  return FormatEachPage(out, format, std::forward<Fetch>(fetch), kPageItems);
 }
 
 }  // namespace velquarin::command

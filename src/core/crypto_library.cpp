@@ -19,11 +19,9 @@ Result<const CryptoLibrary*> Load() {
   ResolveSymbol(*handle, "EVP_sha256", lib.sha256, missing);
   ResolveSymbol(*handle, "RAND_bytes", lib.rand_bytes, missing);
   ResolveSymbol(*handle, "ERR_get_error", lib.get_error, missing);
-  ResolveSymbol(*handle, "ERR_peek_last_error", lib.peek_last_error, missing);
   ResolveSymbol(*handle, "ERR_error_string_n", lib.error_string_n, missing);
   ResolveSymbol(*handle, "ERR_clear_error", lib.clear_error, missing);
   ResolveSymbol(*handle, "BIO_new_mem_buf", lib.bio_new_mem_buf, missing);
-  ResolveSymbol(*handle, "BIO_ctrl", lib.bio_ctrl, missing);
   ResolveSymbol(*handle, "BIO_free", lib.bio_free, missing);
   ResolveSymbol(*handle, "PEM_read_bio", lib.pem_read_bio, missing);
   ResolveSymbol(*handle, "CRYPTO_free", lib.crypto_free, missing);

@@ -20,11 +20,9 @@ struct CryptoLibrary {
   decltype(&::EVP_sha256) sha256;
   decltype(&::RAND_bytes) rand_bytes;
   decltype(&::ERR_get_error) get_error;
-  decltype(&::ERR_peek_last_error) peek_last_error;
   decltype(&::ERR_error_string_n) error_string_n;
   decltype(&::ERR_clear_error) clear_error;
   decltype(&::BIO_new_mem_buf) bio_new_mem_buf;
-  decltype(&::BIO_ctrl) bio_ctrl;
   decltype(&::BIO_free) bio_free;
   decltype(&::PEM_read_bio) pem_read_bio;
   decltype(&::CRYPTO_free) crypto_free;

@@ -79,12 +79,9 @@ core::Status Login::Run() {
 
   if (!Force && AuthFile != "-") {
     if (auto said = say("Checking for auth state...\n"); !said) return said;
-    std::string path = AuthFile;
-    if (path.empty()) {
-      auto defaultPath = appconfig::DefaultAuthFilePath(home);
-      if (!defaultPath) return core::Fail(defaultPath.error());
-      path = *defaultPath;
-    }
+    auto resolved = appconfig::AuthPathOrDefault(AuthFile, home);
+    if (!resolved) return core::Fail(resolved.error());
+    const std::string& path = *resolved;
     if (auto info = fs->Stat(path); !info) {
       auth->FilePath = AuthFile;
       if (auto said = say(fmt::format("Unable to load auth state from {} - {}\n", path, info.error().message())); !said)

@@ -130,13 +130,6 @@ bool JsonCursor::ReadBool() {
   return value;
 }
 
-JsonNumber JsonCursor::ReadNumber() {
-  SkipSpace();
-  const std::size_t begin = pos_;
-  SkipNumber();
-  return ReadJsonNumberLiteral(text_.substr(begin, pos_ - begin));
-}
-
 void JsonCursor::ReadDecodedString(std::string& out) {
   ++pos_;  // the opening quote
   for (;;) {

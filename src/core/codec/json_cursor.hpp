@@ -54,7 +54,6 @@ class JsonCursor {
   // Each Read or Skip takes the value at the cursor and moves past it.
   void Skip();
   bool ReadBool();
-  JsonNumber ReadNumber();
   // Appends the string's text to `out`.
   void ReadString(std::string& out) {
     SkipSpace();
@@ -89,9 +88,6 @@ class JsonCursor {
   }
   // The value's text as the document has it.
   std::string_view ReadRaw();
-  // The cursor reads checked text only, so it never fails.
-  [[nodiscard]] static bool ok() { return true; }
-
   // Steps into an array or object, at its opening bracket.
   void Enter() {
     SkipSpace();

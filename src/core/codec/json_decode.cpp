@@ -1,5 +1,7 @@
 #include "core/codec/json_decode.hpp"
 
+#include <cmath>
+
 #include "core/numbers.hpp"
 
 namespace velquarin::codec::detail {

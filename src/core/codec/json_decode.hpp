@@ -3,12 +3,9 @@
 // standard kinds of values and the types' own hooks from simdjson or from a
 // parsed value. Use the entry points of core/codec/codec.hpp.
 
-#include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -230,8 +227,7 @@ template <class Source>
 core::Status ReadJsonTime(Source& node, core::Time& out) {
   if (node.is_null()) return core::Ok();
   if (!node.is_string()) return core::Fail(std::string(messages::kTimeNotJsonString));
-  std::string scratch;
-  auto parsed = core::Time::ParseRFC3339(node.get_string_view(scratch));
+  auto parsed = core::Time::ParseRFC3339(node.get_string_view());
   if (!parsed) return core::Fail(parsed.error());
   out = *parsed;
   return core::Ok();
@@ -253,8 +249,7 @@ core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_na
     return ReadJson(in, node, Engage(out), type_name);
   } else if constexpr (HasUnmarshalText<T>) {
     if (node.is_string()) {
-      std::string scratch;
-      UnmarshalText(out, node.get_string_view(scratch));
+      UnmarshalText(out, node.get_string_view());
     } else if (!node.is_null()) {
       in.Mismatch(node, NameFor<T>(type_name));
     }

@@ -1,5 +1,10 @@
 #include "core/codec/json_encode.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "core/numbers.hpp"

@@ -3,17 +3,13 @@
 // standard kinds of values and the types' own hooks. Use the entry points of
 // core/codec/codec.hpp.
 
-#include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
-#include <vector>
 
 #include "core/codec/json_text.hpp"
 #include "core/codec/messages.hpp"

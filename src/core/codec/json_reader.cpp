@@ -278,8 +278,6 @@ JsonKind JsonReader::Peek() {
   return kind;
 }
 
-void JsonReader::Skip() { Skip(false); }
-
 void JsonReader::Skip(bool any_integer) {
   Slot& s = *slot_;
   if (s.ok && !SkipValue(*s.current, kMaxDepth - s.frames.size(), any_integer)) s.Fail();

@@ -60,8 +60,8 @@ class JsonReader {
   JsonKind Peek();
 
   // Each Read or Skip takes the value at the reader and moves past it.
-  void Skip();
-  void Skip(bool any_integer);
+  // `any_integer`: integer literals beyond the range of a double are valid.
+  void Skip(bool any_integer = false);
   bool ReadBool();
   JsonNumber ReadNumber();
   // Replaces `out` with the string's text.

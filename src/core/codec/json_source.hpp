@@ -31,8 +31,8 @@ class NodeValue {
 
   bool get_bool() { return node_.get<bool>(); }
   void read_string(std::string& out) { out = node_.get_ref<const std::string&>(); }
-  // A string value's text; `scratch` may hold it.
-  std::string_view get_string_view(std::string& /*scratch*/) { return node_.get_ref<const std::string&>(); }
+  // A string value's text.
+  std::string_view get_string_view() { return node_.get_ref<const std::string&>(); }
   JsonNumber number() {
     if (node_.is_number_unsigned()) return node_.get<std::uint64_t>();
     if (node_.is_number_integer()) return node_.get<std::int64_t>();
@@ -107,7 +107,7 @@ class TextValue {
     taken_ = true;
     reader_.ReadString(out);
   }
-  std::string_view get_string_view(std::string& /*scratch*/) {
+  std::string_view get_string_view() {
     taken_ = true;
     return reader_.ReadStringView();
   }

@@ -39,9 +39,6 @@ class AtomicFile {
   // Syncs and closes the temporary file and renames it over the target.
   core::Status Commit();
 
-  // Where the content goes once committed: the path with its links followed.
-  [[nodiscard]] const std::string& Target() const { return target_; }
-
  private:
   AtomicFile(FileSystem& fs, std::string target, std::string temporary, FilePtr file);
   void Discard();

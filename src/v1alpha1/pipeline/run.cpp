@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "appconfig/yaml_io.hpp"
 #include "cli/must_write.hpp"
 #include "command/pages.hpp"
 #include "formats/plain/printer.hpp"

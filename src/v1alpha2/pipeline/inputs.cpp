@@ -1,6 +1,5 @@
 #include "v1alpha2/pipeline/inputs.hpp"
 
-#include "appconfig/yaml_io.hpp"
 #include "command/command.hpp"
 #include "sdk/service/v1alpha2/pipeline/service.hpp"
 #include "util/fs/fs.hpp"

@@ -10,6 +10,8 @@
 namespace velquarin::v1alpha2::stream {
 namespace {
 
+const core::Error ErrNameRequired = core::Error::Sentinel("stream name is required");
+
 core::Status ValidateCreate(const CreateStreamRequest& request) {
   if (request.Name.empty()) return core::Fail(ErrNameRequired);
   if (request.Schema.present()) return schema::ValidateV1ForCreate(request.Schema);
@@ -26,26 +28,22 @@ core::Status CreateStream(std::ostream& out, formats::OutputFormat& format, cons
 }
 
 std::unique_ptr<cli::Command> NewCreateCommand(CreateImpl action, const Factories& factories) {
-  struct State {
-    CreateStreamRequest Request;
-    formats::OutputFormatPtr Format;
-  };
   auto command = NewSubcommand("create", "Create a new stream", {"new"});
-  auto state = std::make_shared<State>();
-  command::cobra_flags::AcceptNewResource(*command, factories.Fs(), state->Request);
+  auto state = std::make_shared<ExistingResource<CreateStreamRequest>>();
+  command::cobra_flags::AcceptNewResource(*command, factories.Fs(), state->Record);
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainStreamCreatedFormat>());
   auto& flags = command->Flags();
-  flags.Var(cli::NewStringValue(state->Request.Name), "name", "", kNameUsage);
-  flags.Var(cli::NewStringValue(state->Request.Description), "description", "", kDescriptionUsage);
-  AddSchemaFlags(flags, state->Request.SchemaV2);
-  flags.Var(cli::NewStringSliceValue(state->Request.PartitionKey), "partition-key", "", kPartitionKeyUsage);
-  flags.AddFlag(command::cobra_flags::NewCreatePropertiesFlag(state->Request.Properties));
+  flags.Var(cli::NewStringValue(state->Record.Name), "name", "", kNameUsage);
+  flags.Var(cli::NewStringValue(state->Record.Description), "description", "", kDescriptionUsage);
+  AddSchemaFlags(flags, state->Record.SchemaV2);
+  flags.Var(cli::NewStringSliceValue(state->Record.PartitionKey), "partition-key", "", kPartitionKeyUsage);
+  flags.AddFlag(command::cobra_flags::NewCreatePropertiesFlag(state->Record.Properties));
   command->RunE = NewRunFunc(
       factories, Clients::ControlPlane,
-      [state](const cli::Command&, const std::vector<std::string>&) { return ValidateCreate(state->Request); },
+      [state](const cli::Command&, const std::vector<std::string>&) { return ValidateCreate(state->Record); },
       [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
-        return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Request);
+        return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Record);
       });
   return command;
 }

@@ -17,8 +17,6 @@ namespace velquarin::v1alpha2::stream {
 
 using service::v1alpha2::stream::CreateStreamRequest;
 
-inline const core::Error ErrNameRequired = core::Error::Sentinel("stream name is required");
-
 using CreateImpl =
     std::function<core::Status(std::ostream& out, formats::OutputFormat& format,
                                const appconfig::ClientPtr& controlPlane, const CreateStreamRequest& request)>;

@@ -10,6 +10,8 @@
 namespace velquarin::v1alpha2::stream {
 namespace {
 
+const core::Error ErrNothingToUpdate = core::Error::Sentinel("nothing to update");
+
 // Only the id, and no property to set or delete.
 bool NothingToUpdate(const UpdateStreamRequest& request) {
   return request.Name.empty() && request.Description.empty() && !request.Schema.present() && !request.SchemaV2 &&
@@ -37,32 +39,26 @@ core::Status UpdateStream(std::ostream& out, formats::OutputFormat& format, cons
 }
 
 std::unique_ptr<cli::Command> NewUpdateCommand(UpdateImpl action, const Factories& factories) {
-  struct State {
-    UpdateStreamRequest Request;
-    formats::OutputFormatPtr Format;
-  };
   auto command = NewSubcommand("update <id>", "Update an existing stream");
-  auto state = std::make_shared<State>();
-  command->Args = command::cobra_flags::AcceptExistingResource(
-      *command, factories.Fs(), state->Request, [state](const std::string& id) { state->Request.Id = id; });
+  auto state = AcceptExisting<UpdateStreamRequest>(*command, factories.Fs());
   AddOverrideFlags(*command);
   AddOutputFlag(*command, state->Format, std::make_shared<PlainStreamUpdatedFormat>());
   auto& flags = command->Flags();
-  flags.Var(cli::NewStringValue(state->Request.Name), "name", "", kNameUsage);
-  flags.Var(cli::NewStringValue(state->Request.Description), "description", "", kDescriptionUsage);
-  AddSchemaFlags(flags, state->Request.SchemaV2);
+  flags.Var(cli::NewStringValue(state->Record.Name), "name", "", kNameUsage);
+  flags.Var(cli::NewStringValue(state->Record.Description), "description", "", kDescriptionUsage);
+  AddSchemaFlags(flags, state->Record.SchemaV2);
   // Read at run time: given (even empty) it replaces the stored key.
   const auto& partitionKey = flags.StringSlice("partition-key", "", {}, kPartitionKeyUsage);
-  flags.AddFlagSet(command::cobra_flags::NewUpdatePropertiesFlags(state->Request.Properties));
+  flags.AddFlagSet(command::cobra_flags::NewUpdatePropertiesFlags(state->Record.Properties));
   command->RunE = NewRunFunc(
       factories, Clients::ControlPlane,
       [state, &partitionKey](const cli::Command& cmd, const std::vector<std::string>&) -> core::Status {
-        if (cmd.Flags().Changed("partition-key")) state->Request.PartitionKey = partitionKey;
-        if (NothingToUpdate(state->Request)) return core::Fail(ErrNothingToUpdate);
+        if (cmd.Flags().Changed("partition-key")) state->Record.PartitionKey = partitionKey;
+        if (NothingToUpdate(state->Record)) return core::Fail(ErrNothingToUpdate);
         return core::Ok();
       },
       [action = std::move(action), state](cli::Command& cmd, const RunContext& run) {
-        return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Request);
+        return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Record);
       });
   return command;
 }

@@ -17,8 +17,6 @@ namespace velquarin::v1alpha2::stream {
 
 using service::v1alpha2::stream::UpdateStreamRequest;
 
-inline const core::Error ErrNothingToUpdate = core::Error::Sentinel("nothing to update");
-
 using UpdateImpl =
     std::function<core::Status(std::ostream& out, formats::OutputFormat& format,
                                const appconfig::ClientPtr& controlPlane, const UpdateStreamRequest& request)>;

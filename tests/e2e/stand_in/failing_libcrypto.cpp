@@ -18,7 +18,6 @@ extern "C" {
 
 int RAND_bytes(unsigned char*, int) { return 0; }
 unsigned long ERR_get_error() { return kNoEntropy; }
-unsigned long ERR_peek_last_error() { return kNoEntropy; }
 void ERR_error_string_n(unsigned long code, char* buffer, size_t size) {
   std::snprintf(buffer, size, "error:%lu:random number generator::no entropy source", code);
 }
@@ -27,7 +26,6 @@ void ERR_clear_error() {}
 int EVP_Digest(const void*, size_t, unsigned char*, unsigned int*, const EVP_MD*, ENGINE*) { return 0; }
 const EVP_MD* EVP_sha256() { return nullptr; }
 BIO* BIO_new_mem_buf(const void*, int) { return nullptr; }
-long BIO_ctrl(BIO*, int, long, void*) { return 0; }
 int BIO_free(BIO*) { return 0; }
 int PEM_read_bio(BIO*, char**, char**, unsigned char**, long*) { return 0; }
 void CRYPTO_free(void*, const char*, int) {}

@@ -103,8 +103,8 @@ class Context : public std::enable_shared_from_this<Context> {
 
 std::shared_ptr<Context> NewContext(std::shared_ptr<Config> config);
 
-// The bearer-token transport. A request redirected to another host
-// (off_origin) is sent without the token. A refresh made for a request can be
+// The bearer-token transport. A request redirected to another origin
+// (off_origin, sdk/http/redirect.hpp) is sent without the token. A refresh made for a request can be
 // cancelled with it.
 struct RoundTripper {
   http::Transport Delegate;

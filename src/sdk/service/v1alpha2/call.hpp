@@ -55,7 +55,6 @@ bool IsJsonNull(std::string_view body);
 // Decodes a JSON answer into a holder. A body that is not JSON fails here.
 template <class T>
 core::Status ReadJsonAnswer(const std::string& body, JsonHolder<T>& holder) {
-  holder.received = true;
   if (IsJsonNull(body)) {
     holder.null = true;
     return core::Ok();
