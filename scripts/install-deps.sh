@@ -12,10 +12,9 @@ program_packages=(
   libcpp-httplib-dev libre2-dev libfmt-dev libssl-dev libhowardhinnant-date-dev
 )
 # The test suite's frameworks and tools (the completion tests run the three
-# shells, the start-up tests run the program under strace), and curl, the
-# benchmark's reference.
+# shells, the start-up tests run the program under strace).
 test_packages=(
-  libgtest-dev libgmock-dev curl clang-format strace
+  libgtest-dev libgmock-dev clang-format strace
   bash zsh fish
 )
 
