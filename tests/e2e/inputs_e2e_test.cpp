@@ -53,18 +53,15 @@ TEST(InputsE2E, WholeInputsBeyondTheLimitAreRefused) {
   const Outcome sql = RunProgram({.args = {"pipeline", "preview", "-"},
                                   .environment = {{"VELQUARIN_API_VERSION", std::nullopt}},
                                   .stdinPath = "/dev/zero"});
-  EXPECT_EQ(sql.status, 1);
-  EXPECT_EQ(sql.out, "Error: read /dev/stdin: file too large (more than 64 MiB)\n");
+  EXPECT_TRUE(RefusedWith(sql, "read /dev/stdin: file too large (more than 64 MiB)"));
 
   const Outcome document = m.Run({"connection", "apply", "/dev/zero"});
-  EXPECT_EQ(document.status, 1);
-  EXPECT_EQ(document.out, "Error: read /dev/zero: file too large (more than 64 MiB)\n");
+  EXPECT_TRUE(RefusedWith(document, "read /dev/zero: file too large (more than 64 MiB)"));
 
   const Outcome resource = m.Run({"stream", "get", "-f", "/dev/zero"});
-  EXPECT_EQ(resource.status, 1);
-  EXPECT_EQ(resource.out,
-            "Error: invalid argument \"/dev/zero\" for \"-f, --file\" flag: read /dev/zero: file too large (more than "
-            "64 MiB)\n");
+  EXPECT_TRUE(RefusedWith(resource,
+                          "invalid argument \"/dev/zero\" for \"-f, --file\" flag: read /dev/zero: file too large "
+                          "(more than 64 MiB)"));
   EXPECT_EQ(Lines(m.Requests()), std::vector<std::string>{});
 }
 
