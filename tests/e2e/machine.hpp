@@ -52,11 +52,18 @@ class Machine {
                                0600);
   }
 
+  // The invocation as this machine runs it: VELQUARIN_FEATURES unset and
+  // VELQUARIN_API_VERSION as the machine's, unless the invocation sets them.
+  Invocation Prepared(Invocation invocation) const {
+    invocation.environment.try_emplace("VELQUARIN_FEATURES", std::nullopt);
+    invocation.environment.try_emplace("VELQUARIN_API_VERSION", apiVersion_);
+    return invocation;
+  }
+
   // The program with no input; features as given (nullopt: unset).
   Outcome Run(std::vector<std::string> args, std::optional<std::string> features = std::nullopt) {
     return RunProgram(
-        {.args = std::move(args),
-         .environment = {{"VELQUARIN_FEATURES", std::move(features)}, {"VELQUARIN_API_VERSION", apiVersion_}}});
+        Prepared({.args = std::move(args), .environment = {{"VELQUARIN_FEATURES", std::move(features)}}}));
   }
 
   // The program reading `input` on its standard input; features as in Run.
@@ -64,17 +71,13 @@ class Machine {
                        std::optional<std::string> features = std::nullopt) {
     const std::string path = scratch.root + "/stdin";
     testing::ScratchDir::Write(path, input, 0600);
-    return RunProgram(
-        {.args = std::move(args),
-         .environment = {{"VELQUARIN_FEATURES", std::move(features)}, {"VELQUARIN_API_VERSION", apiVersion_}},
-         .stdinPath = path});
+    return RunProgram(Prepared(
+        {.args = std::move(args), .environment = {{"VELQUARIN_FEATURES", std::move(features)}}, .stdinPath = path}));
   }
 
   // The program writing its standard output to stdoutPath (/dev/full ...).
   Outcome RunTo(std::vector<std::string> args, const std::string& stdoutPath) {
-    return RunProgram({.args = std::move(args),
-                       .environment = {{"VELQUARIN_FEATURES", std::nullopt}, {"VELQUARIN_API_VERSION", apiVersion_}},
-                       .stdoutPath = stdoutPath});
+    return RunProgram(Prepared({.args = std::move(args), .stdoutPath = stdoutPath}));
   }
 
   std::vector<RecordedRequest> Requests() const { return platform.Requests(); }

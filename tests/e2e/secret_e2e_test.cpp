@@ -156,9 +156,7 @@ TEST(SecretE2E, ListAsksForTheNextPageOnlyAfterWritingThisOne) {
   options.seed_secrets = 120;
   Machine m(options);
   UnreadPipe pipe;
-  Process listing({.args = {"secret", "list", "-o", "json"},
-                   .environment = {{"VELQUARIN_API_VERSION", std::nullopt}},
-                   .stdoutPath = pipe.Path()});
+  Process listing(m.Prepared({.args = {"secret", "list", "-o", "json"}, .stdoutPath = pipe.Path()}));
   const auto start = std::chrono::steady_clock::now();
   while (m.Requests().empty() && std::chrono::steady_clock::now() - start < 20s) {
     std::this_thread::sleep_for(20ms);

@@ -253,9 +253,7 @@ TEST(SqlPreviewE2E, ASignalEndsAWriteThatWaitsForAReader) {
   page += "]";
   m.platform.Previews().Script("q", {.pages = {{page, 0ms}}, .endless = true});
   UnreadPipe pipe;
-  Process preview({.args = {"pipeline", "preview", "q"},
-                   .environment = {{"VELQUARIN_API_VERSION", std::nullopt}},
-                   .stdoutPath = pipe.Path()});
+  Process preview(m.Prepared({.args = {"pipeline", "preview", "q"}, .stdoutPath = pipe.Path()}));
   ASSERT_TRUE(AwaitRequests(m, 2));
   std::this_thread::sleep_for(500ms);  // the pipe is full long before
   EXPECT_EQ(m.Requests().size(), 2u);
