@@ -2,10 +2,13 @@
 // One user's machine for tests of the built program: a temporary home with the
 // configuration and auth files, and the stateful fake platform they point at.
 
+#include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -88,6 +91,16 @@ class Machine {
  private:
   std::optional<std::string> apiVersion_;
 };
+
+// Waits up to 20 s for the platform to have received `count` requests.
+inline bool AwaitRequests(const Machine& m, std::size_t count) {
+  const auto start = std::chrono::steady_clock::now();
+  while (m.Requests().size() < count) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 // A command line the program must refuse, and the error it names.
 struct Refusal {
