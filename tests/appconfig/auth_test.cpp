@@ -361,7 +361,7 @@ TEST_F(WriteAuthTest, ANameYamlCannotCarryIsRefusedBeforeTheFileIsTouched) {
             R"(profile name "caf\xe8" is not valid UTF-8: its tokens cannot be stored in the auth file)");
   EXPECT_FALSE(WriteAuth(**auth, *fs_, scratch_.home));
   EXPECT_EQ(ScratchDir::Read("auth"), file);
-  EXPECT_FALSE(std::filesystem::exists("auth.tmp"));
+  EXPECT_EQ(ScratchDir::Names("."), std::vector<std::string>{"auth"});
 }
 
 // One profile's tokens go into the file as it is when they are stored, the

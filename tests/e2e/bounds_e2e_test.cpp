@@ -31,8 +31,8 @@ TEST(BoundsE2E, APageOfMoreItemsThanAnAnswerMayHoldEndsWithAnError) {
   Machine m;
   m.platform.Server().Route("GET", "/v1alpha2/connections", Reply{200, "application/json", EmptyItems(100'001), {}});
   const Outcome listed = m.Run({"connection", "list"});
-  EXPECT_EQ(listed.status, 1) << listed.err;
-  EXPECT_EQ(listed.out, "Error: response from server holds more than 100000 list items (GET /v1alpha2/connections)\n");
+  EXPECT_TRUE(
+      RefusedWith(listed, "response from server holds more than 100000 list items (GET /v1alpha2/connections)"));
 }
 
 // The stream preview decodes a record's time, apply the connections it looks
@@ -44,8 +44,7 @@ TEST(BoundsE2E, ValuesNestedPastTheReadersDepthEndWithAnError) {
   Machine m(seeded);
   m.platform.Streams().SetPreviewRecords("stream-0001", R"([{"_timestamp":)" + Nested(5000, "1") + R"(,"value":1}])");
   const Outcome preview = m.Run({"stream", "preview", "stream-0001"});
-  EXPECT_EQ(preview.status, 1) << preview.err;
-  EXPECT_EQ(preview.out, "Error: exceeded max depth\n");
+  EXPECT_TRUE(RefusedWith(preview, "exceeded max depth"));
 
   const std::string specifier = R"({"table":)" + Nested(5000, "\"t\"") + "}";
   m.platform.Server().Route("GET", "/v1alpha2/connections", [&](const RecordedRequest&) {
@@ -60,8 +59,7 @@ TEST(BoundsE2E, ValuesNestedPastTheReadersDepthEndWithAnError) {
                              "version: 1\nresource: connection\nspec:\n    name: cdc\n    connector: mysql-cdc\n"
                              "    type: source\n    stream_mappings: []\n");
   const Outcome apply = m.Run({"connection", "apply", "connection.yaml"});
-  EXPECT_EQ(apply.status, 1) << apply.err;
-  EXPECT_EQ(apply.out, "Error: exceeded max depth\n");
+  EXPECT_TRUE(RefusedWith(apply, "exceeded max depth"));
 }
 
 TEST(BoundsE2E, AServerErrorOfMegabytesIsShownShortened) {
@@ -69,9 +67,9 @@ TEST(BoundsE2E, AServerErrorOfMegabytesIsShownShortened) {
   m.platform.Faults().FailNext("GET", "/v1alpha2/connections/{id}",
                                ErrorReply(500, std::string(2 << 20, 'x'), core::Time::FromUnix(0)));
   const Outcome failed = m.Run({"connection", "get", "c1"});
-  EXPECT_EQ(failed.status, 1);
-  const std::string line = "Error: 500: " + std::string(64 << 10, 'x') + "\u2026 (2097152 bytes, 1984 KiB left out)\n";
-  EXPECT_EQ(failed.out, line);
+  const std::string error = "500: " + std::string(64 << 10, 'x') + "\u2026 (2097152 bytes, 1984 KiB left out)";
+  EXPECT_TRUE(RefusedWith(failed, error));
+  const std::string line = "Error: " + error + "\n";
   EXPECT_TRUE(failed.err.starts_with(line)) << failed.err.size();
   EXPECT_LT(failed.err.size(), line.size() + 4096);
 }

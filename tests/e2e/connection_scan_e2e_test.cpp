@@ -155,10 +155,9 @@ TEST(ConnectionScanE2E, ANullSchemaFieldEndsTheScan) {
   m.platform.External().SetScanResult("mysql-cdc", Json::parse(R"([{"specifier": {"database-name": "s", "table-name":
     "t"}, "schema_fields": [{"name": "id", "type": "INT"}, null]}])"));
   const Outcome outcome = m.Run(SourceArgs({}));
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out,
-            "Error: error scanning exernal resources: empty item in response from server "
-            "(POST /v1alpha2/external/scan-resources)\n");
+  EXPECT_TRUE(RefusedWith(outcome,
+                          "error scanning exernal resources: empty item in response from server "
+                          "(POST /v1alpha2/external/scan-resources)"));
   for (const std::string& line : Lines(m.Requests())) EXPECT_EQ(line.find("translate"), std::string::npos) << line;
 }
 
@@ -167,8 +166,7 @@ TEST(ConnectionScanE2E, ScanFailureKeepsTheServiceSpelling) {
   m.platform.Faults().FailNext("POST", "/v1alpha2/external/scan-resources",
                                velquarin::testing::ErrorReply(502, "connector down", core::Time{}));
   const Outcome outcome = m.Run(SourceArgs({}));
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, "Error: error scanning exernal resources: 502: connector down\n");
+  EXPECT_TRUE(RefusedWith(outcome, "error scanning exernal resources: 502: connector down"));
 }
 
 Json StreamItem(const std::string& id, const std::string& name, const Json& fields, const Json& primaryKey) {

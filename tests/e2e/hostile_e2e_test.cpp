@@ -105,7 +105,7 @@ TEST(HostileE2E, RepeatedPageTokenEndsTheListingKeepingWhatWasPrinted) {
 
 // A server that answers every page empty, naming a new token each time.
 TEST(HostileE2E, EmptyPagesWithEverNewTokensEndTheListing) {
-  const std::string kStopped = "Error: listing stopped: 1000 pages in a row held no items\n";
+  const std::string kStopped = "listing stopped: 1000 pages in a row held no items";
   struct Case {
     std::string name;
     std::optional<std::string> apiVersion;
@@ -128,8 +128,7 @@ TEST(HostileE2E, EmptyPagesWithEverNewTokensEndTheListing) {
       return JsonReply(200, Json{{"next_page_token", "t" + std::to_string(++*served)}, {key, Json::array()}});
     });
     const Outcome outcome = m.Run(c.args);
-    EXPECT_EQ(outcome.status, 1) << outcome.err;
-    EXPECT_EQ(outcome.out, kStopped);
+    EXPECT_TRUE(RefusedWith(outcome, kStopped));
     EXPECT_EQ(m.Requests().size(), 1000u);
   }
 }
@@ -173,8 +172,7 @@ TEST(HostileE2E, EscapeSequencesFromTheServerAreShownNotObeyed) {
   m.platform.Faults().FailNext("GET", "/v1alpha2/connections/{id}",
                                ErrorReply(404, std::string("gone") + kClear, core::Time::FromUnix(0)));
   const Outcome failed = m.Run({"connection", "get", "c1"});
-  EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.out, "Error: 404: gone\\x1b[2J\\x1b[H\n");
+  EXPECT_TRUE(RefusedWith(failed, "404: gone\\x1b[2J\\x1b[H"));
   EXPECT_TRUE(failed.err.starts_with("Error: 404: gone\\x1b[2J\\x1b[H\nUsage:")) << failed.err;
 }
 

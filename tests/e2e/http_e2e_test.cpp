@@ -203,11 +203,9 @@ TEST(HttpE2E, ATokenThatWouldSplitARequestIsNeitherSentNorStored) {
       "POST", "/oauth/token",
       testing::Reply{200, "application/json", R"({"access_token":"a\r\nX-Injected: 1","expires_in":3600})", {}});
   const Outcome refreshed = session.Run({"connection", "list"}, session.tls->Environment());
-  EXPECT_EQ(refreshed.status, 1);
-  EXPECT_TRUE(refreshed.out.starts_with("Error: Get \"" + session.platform.Url() + "/v1alpha2/connections"))
-      << refreshed.out;
-  EXPECT_TRUE(refreshed.out.ends_with("\": token request failed: access_token holds a line break or NUL character\n"))
-      << refreshed.out;
+  EXPECT_TRUE(RefusedWith(refreshed, "Get \"" + session.platform.Url() +
+                                         "/v1alpha2/connections?page_size=50&page_token=\": token request failed: "
+                                         "access_token holds a line break or NUL character"));
   EXPECT_EQ(session.TokenRequests().size(), 1U);
   EXPECT_EQ(testing::ScratchDir::Read(session.AuthPath()), before);
 
@@ -215,9 +213,9 @@ TEST(HttpE2E, ATokenThatWouldSplitARequestIsNeitherSentNorStored) {
   Machine m;
   m.WriteAuth(R"("fake-access-token\r\nX-Injected: 1")", kLater);
   const Outcome stored = m.Run({"connection", "list"});
-  EXPECT_EQ(stored.status, 1);
-  EXPECT_TRUE(stored.out.starts_with("Error: Get \"" + m.platform.Url() + "/v1alpha2/connections")) << stored.out;
-  EXPECT_TRUE(stored.out.ends_with("\": net/http: invalid header field value for \"Authorization\"\n")) << stored.out;
+  EXPECT_TRUE(RefusedWith(stored, "Get \"" + m.platform.Url() +
+                                      "/v1alpha2/connections?page_size=50&page_token=\": net/http: invalid header "
+                                      "field value for \"Authorization\""));
   EXPECT_TRUE(m.Requests().empty());
 }
 
@@ -232,10 +230,9 @@ TEST(HttpE2E, ATokenNoRequestCouldCarryIsNeitherSentNorStored) {
       testing::Reply{
           200, "application/json", R"({"access_token":")" + std::string(1 << 20, 'a') + R"(","expires_in":3600})", {}});
   const Outcome refreshed = session.Run({"connection", "list"}, session.tls->Environment());
-  EXPECT_EQ(refreshed.status, 1);
-  EXPECT_EQ(refreshed.out, "Error: Get \"" + session.platform.Url() +
-                               "/v1alpha2/connections?page_size=50&page_token=\": token request failed: access_token "
-                               "is longer than 64 KiB (1048576 bytes)\n");
+  EXPECT_TRUE(RefusedWith(refreshed, "Get \"" + session.platform.Url() +
+                                         "/v1alpha2/connections?page_size=50&page_token=\": token request failed: "
+                                         "access_token is longer than 64 KiB (1048576 bytes)"));
   EXPECT_EQ(session.TokenRequests().size(), 1U);
   EXPECT_EQ(testing::ScratchDir::Read(session.AuthPath()), before);
 
@@ -243,10 +240,9 @@ TEST(HttpE2E, ATokenNoRequestCouldCarryIsNeitherSentNorStored) {
   Machine m;
   m.WriteAuth(std::string(1 << 20, 'a'), kLater);
   const Outcome stored = m.Run({"connection", "list"});
-  EXPECT_EQ(stored.status, 1);
-  EXPECT_EQ(stored.out, "Error: Get \"" + m.platform.Url() +
-                            "/v1alpha2/connections?page_size=50&page_token=\": the stored access_token is longer "
-                            "than 64 KiB (1048576 bytes)\n");
+  EXPECT_TRUE(RefusedWith(stored, "Get \"" + m.platform.Url() +
+                                      "/v1alpha2/connections?page_size=50&page_token=\": the stored access_token is "
+                                      "longer than 64 KiB (1048576 bytes)"));
   EXPECT_TRUE(m.Requests().empty());
 }
 
@@ -262,11 +258,11 @@ TEST(HttpE2E, NoSecretFollowsARedirectToAnotherOrigin) {
         "POST", "/v1alpha2/secrets/plaintext",
         testing::Reply{status, "", "", {{"Location", elsewhere.Url() + "/v1alpha2/secrets/plaintext"}}});
     const Outcome written = m.Run({"secret", "write", "secret-0001", "--value", "hunter2"});
-    EXPECT_EQ(written.status, 1);
-    EXPECT_EQ(written.out, "Error: Post \"" + m.platform.Url() +
-                               "/v1alpha2/secrets/plaintext\": not following the redirect to \"" + elsewhere.Url() +
-                               "/v1alpha2/secrets/plaintext\": another origin, and the request carries the header "
-                               "Authorization\n");
+    EXPECT_TRUE(RefusedWith(written, "Post \"" + m.platform.Url() +
+                                         "/v1alpha2/secrets/plaintext\": not following the redirect to \"" +
+                                         elsewhere.Url() +
+                                         "/v1alpha2/secrets/plaintext\": another origin, and the request carries the "
+                                         "header Authorization"));
   }
   EXPECT_TRUE(elsewhere.Requests().empty());
 

@@ -36,10 +36,11 @@ TEST(InputsE2E, UnreadableStandardInputEndsTheRunWithItsError) {
     for (const bool closed : {false, true}) {
       SCOPED_TRACE(command.name + (closed ? " closed" : " directory"));
       m.platform.Server().ClearRequests();
-      const Outcome outcome = RunProgram({.args = command.args,
-                                          .environment = {{"VELQUARIN_API_VERSION", command.api}},
-                                          .stdinPath = directory,
-                                          .closed = closed ? std::vector<int>{STDIN_FILENO} : std::vector<int>{}});
+      const Outcome outcome =
+          RunProgram(m.Prepared({.args = command.args,
+                                 .environment = {{"VELQUARIN_API_VERSION", command.api}},
+                                 .stdinPath = directory,
+                                 .closed = closed ? std::vector<int>{STDIN_FILENO} : std::vector<int>{}}));
       EXPECT_TRUE(
           RefusedWith(outcome, closed ? "read /dev/stdin: bad file descriptor" : "read /dev/stdin: is a directory"));
       EXPECT_EQ(Lines(m.Requests()), std::vector<std::string>{});
@@ -50,21 +51,16 @@ TEST(InputsE2E, UnreadableStandardInputEndsTheRunWithItsError) {
 // A source without end is read up to the limit, then refused by name.
 TEST(InputsE2E, WholeInputsBeyondTheLimitAreRefused) {
   Machine m;
-  const Outcome sql = RunProgram({.args = {"pipeline", "preview", "-"},
-                                  .environment = {{"VELQUARIN_API_VERSION", std::nullopt}},
-                                  .stdinPath = "/dev/zero"});
-  EXPECT_EQ(sql.status, 1);
-  EXPECT_EQ(sql.out, "Error: read /dev/stdin: file too large (more than 64 MiB)\n");
+  const Outcome sql = RunProgram(m.Prepared({.args = {"pipeline", "preview", "-"}, .stdinPath = "/dev/zero"}));
+  EXPECT_TRUE(RefusedWith(sql, "read /dev/stdin: file too large (more than 64 MiB)"));
 
   const Outcome document = m.Run({"connection", "apply", "/dev/zero"});
-  EXPECT_EQ(document.status, 1);
-  EXPECT_EQ(document.out, "Error: read /dev/zero: file too large (more than 64 MiB)\n");
+  EXPECT_TRUE(RefusedWith(document, "read /dev/zero: file too large (more than 64 MiB)"));
 
   const Outcome resource = m.Run({"stream", "get", "-f", "/dev/zero"});
-  EXPECT_EQ(resource.status, 1);
-  EXPECT_EQ(resource.out,
-            "Error: invalid argument \"/dev/zero\" for \"-f, --file\" flag: read /dev/zero: file too large (more than "
-            "64 MiB)\n");
+  EXPECT_TRUE(RefusedWith(resource,
+                          "invalid argument \"/dev/zero\" for \"-f, --file\" flag: read /dev/zero: file too large "
+                          "(more than 64 MiB)"));
   EXPECT_EQ(Lines(m.Requests()), std::vector<std::string>{});
 }
 

@@ -2,10 +2,13 @@
 // One user's machine for tests of the built program: a temporary home with the
 // configuration and auth files, and the stateful fake platform they point at.
 
+#include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -52,11 +55,18 @@ class Machine {
                                0600);
   }
 
+  // The invocation as this machine runs it: VELQUARIN_FEATURES unset and
+  // VELQUARIN_API_VERSION as the machine's, unless the invocation sets them.
+  Invocation Prepared(Invocation invocation) const {
+    invocation.environment.try_emplace("VELQUARIN_FEATURES", std::nullopt);
+    invocation.environment.try_emplace("VELQUARIN_API_VERSION", apiVersion_);
+    return invocation;
+  }
+
   // The program with no input; features as given (nullopt: unset).
   Outcome Run(std::vector<std::string> args, std::optional<std::string> features = std::nullopt) {
     return RunProgram(
-        {.args = std::move(args),
-         .environment = {{"VELQUARIN_FEATURES", std::move(features)}, {"VELQUARIN_API_VERSION", apiVersion_}}});
+        Prepared({.args = std::move(args), .environment = {{"VELQUARIN_FEATURES", std::move(features)}}}));
   }
 
   // The program reading `input` on its standard input; features as in Run.
@@ -64,17 +74,13 @@ class Machine {
                        std::optional<std::string> features = std::nullopt) {
     const std::string path = scratch.root + "/stdin";
     testing::ScratchDir::Write(path, input, 0600);
-    return RunProgram(
-        {.args = std::move(args),
-         .environment = {{"VELQUARIN_FEATURES", std::move(features)}, {"VELQUARIN_API_VERSION", apiVersion_}},
-         .stdinPath = path});
+    return RunProgram(Prepared(
+        {.args = std::move(args), .environment = {{"VELQUARIN_FEATURES", std::move(features)}}, .stdinPath = path}));
   }
 
   // The program writing its standard output to stdoutPath (/dev/full ...).
   Outcome RunTo(std::vector<std::string> args, const std::string& stdoutPath) {
-    return RunProgram({.args = std::move(args),
-                       .environment = {{"VELQUARIN_FEATURES", std::nullopt}, {"VELQUARIN_API_VERSION", apiVersion_}},
-                       .stdoutPath = stdoutPath});
+    return RunProgram(Prepared({.args = std::move(args), .stdoutPath = stdoutPath}));
   }
 
   std::vector<RecordedRequest> Requests() const { return platform.Requests(); }
@@ -85,6 +91,16 @@ class Machine {
  private:
   std::optional<std::string> apiVersion_;
 };
+
+// Waits up to 20 s for the platform to have received `count` requests.
+inline bool AwaitRequests(const Machine& m, std::size_t count) {
+  const auto start = std::chrono::steady_clock::now();
+  while (m.Requests().size() < count) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 // A command line the program must refuse, and the error it names.
 struct Refusal {

@@ -267,9 +267,7 @@ TEST(PipelineE2E, AClosedStandardDescriptorIsNotReused) {
     SCOPED_TRACE(c.name);
     Machine m;
     m.platform.Pipelines().Insert(kSqlPipeline);
-    const Outcome outcome = RunProgram({.args = {"pipeline", "get", c.id},
-                                        .environment = {{"VELQUARIN_API_VERSION", std::nullopt}},
-                                        .closed = {c.closed}});
+    const Outcome outcome = RunProgram(m.Prepared({.args = {"pipeline", "get", c.id}, .closed = {c.closed}}));
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, c.err);

@@ -156,13 +156,8 @@ TEST(SecretE2E, ListAsksForTheNextPageOnlyAfterWritingThisOne) {
   options.seed_secrets = 120;
   Machine m(options);
   UnreadPipe pipe;
-  Process listing({.args = {"secret", "list", "-o", "json"},
-                   .environment = {{"VELQUARIN_API_VERSION", std::nullopt}},
-                   .stdoutPath = pipe.Path()});
-  const auto start = std::chrono::steady_clock::now();
-  while (m.Requests().empty() && std::chrono::steady_clock::now() - start < 20s) {
-    std::this_thread::sleep_for(20ms);
-  }
+  Process listing(m.Prepared({.args = {"secret", "list", "-o", "json"}, .stdoutPath = pipe.Path()}));
+  ASSERT_TRUE(AwaitRequests(m, 1));
   // The first page is more than the pipe holds; give a second request time to show.
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(m.Requests().size(), 1u);

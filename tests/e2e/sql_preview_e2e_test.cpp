@@ -170,16 +170,6 @@ TEST(SqlPreviewE2E, SignalsStopAStalledPreviewAtOnce) {
   }
 }
 
-// Waits up to 20 s for the platform to have received `count` requests.
-bool AwaitRequests(const Machine& m, std::size_t count) {
-  const auto start = std::chrono::steady_clock::now();
-  while (m.Requests().size() < count) {
-    if (std::chrono::steady_clock::now() - start > 20s) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
 // Each phase of a preview, stalled, ends within a second of an interrupt or
 // a termination: before the watcher starts by the signal's own action, after
 // it as a cancellation, with the statistics and status 0.
@@ -253,9 +243,7 @@ TEST(SqlPreviewE2E, ASignalEndsAWriteThatWaitsForAReader) {
   page += "]";
   m.platform.Previews().Script("q", {.pages = {{page, 0ms}}, .endless = true});
   UnreadPipe pipe;
-  Process preview({.args = {"pipeline", "preview", "q"},
-                   .environment = {{"VELQUARIN_API_VERSION", std::nullopt}},
-                   .stdoutPath = pipe.Path()});
+  Process preview(m.Prepared({.args = {"pipeline", "preview", "q"}, .stdoutPath = pipe.Path()}));
   ASSERT_TRUE(AwaitRequests(m, 2));
   std::this_thread::sleep_for(500ms);  // the pipe is full long before
   EXPECT_EQ(m.Requests().size(), 2u);
