@@ -4,20 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "core/codec/plain_run.hpp"
+
 namespace velquarin {
 namespace {
-
-// The position of the quote that closes the string opened at `open`, or the
-// text's end.
-std::size_t StringEnd(std::string_view json, std::size_t open) {
-  for (std::size_t i = open + 1; i < json.size();) {
-    const std::size_t stop = json.find_first_of("\"\\", i);
-    if (stop == std::string_view::npos) break;
-    if (json[stop] == '"') return stop;
-    i = stop + 2;  // past the escaped character
-  }
-  return json.size();
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -33,7 +23,7 @@ std::optional<std::string> ExceedsAnswerLimits(std::string_view json) {
   for (std::size_t i = 0; i < json.size(); ++i) {
     switch (json[i]) {
       case '"':
-        i = StringEnd(json, i);
+        i = codec::JsonStringEnd(json, i);
         break;
       case '[': {
         in_array.push_back(true);

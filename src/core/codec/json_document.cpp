@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/codec/json_syntax.hpp"
+#include "core/codec/plain_run.hpp"
 #include "core/codec/yaml_reader.hpp"
 
 namespace velquarin::codec {
@@ -36,8 +37,7 @@ std::optional<std::string> ExplicitJsonKeys(std::string_view text) {
         if (key_next) out += "? ";
         key_next = false;
         // The whole string, escapes and all.
-        std::size_t end = i + 1;
-        while (text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+        const std::size_t end = JsonStringEnd(text, i);
         out.append(text.substr(i, end + 1 - i));
         i = end;
         continue;

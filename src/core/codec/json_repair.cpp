@@ -6,6 +6,7 @@
 #include "core/codec/json_scanner.hpp"
 #include "core/codec/json_syntax.hpp"
 #include "core/codec/messages.hpp"
+#include "core/codec/plain_run.hpp"
 #include "core/utf8.hpp"
 
 namespace velquarin::codec {
@@ -19,9 +20,7 @@ bool DeeperThan(std::string_view json, std::size_t limit) {
   for (std::size_t i = 0; i < json.size(); ++i) {
     switch (json[i]) {
       case '"':
-        for (++i; i < json.size() && json[i] != '"'; ++i) {
-          if (json[i] == '\\') ++i;
-        }
+        i = JsonStringEnd(json, i);
         break;
       case '[':
       case '{':

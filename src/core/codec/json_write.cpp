@@ -152,13 +152,7 @@ void AppendIndentedJson(std::string& out, std::string_view compact, int indent, 
     switch (c) {
       case '"': {
         // The whole string at once, up to its closing quote.
-        std::size_t end = i + 1;
-        for (;;) {
-          end += PlainRun(compact, end, false);
-          if (end >= compact.size() || compact[end] == '"') break;
-          end += compact[end] == '\\' ? 2 : 1;  // an escape, or a raw control character
-        }
-        end = std::min(end + 1, compact.size());
+        const std::size_t end = std::min(JsonStringEnd(compact, i) + 1, compact.size());
         out.append(compact.substr(i, end - i));
         i = end - 1;
         break;

@@ -33,6 +33,18 @@ inline std::size_t PlainRun(std::string_view s, std::size_t i, bool ascii_only) 
   return i - start;
 }
 
+// The position of the quote that closes the JSON string opened by the quote
+// at json[open], escapes stepped over; json.size() when no quote closes it.
+inline std::size_t JsonStringEnd(std::string_view json, std::size_t open) {
+  std::size_t i = open + 1;
+  for (;;) {
+    i += PlainRun(json, i, false);
+    if (i >= json.size()) return json.size();
+    if (json[i] == '"') return i;
+    i += json[i] == '\\' ? 2 : 1;  // an escape, or a raw control character
+  }
+}
+
 // Whether a JSON string holds s as it is: no byte of it is '"', '\\', a
 // control character or from 0x80 up, nor, with `html`, '<', '>' or '&'. Texts
 // of a record are short, so each one is read as whole words, the last one

@@ -16,12 +16,6 @@ std::string FirstSet(const core::EnvironmentLookup& lookup, const char* upper, c
   return {};
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -85,14 +79,10 @@ std::string ProxyUrl(const std::string& value) {
   return "http://" + value;
 }
 
+// A scheme without a default port is matched against NO_PROXY as port 80.
 std::string DefaultPort(const Url& target) {
-  const std::string& host = target.host;
-  const auto bracket = host.rfind(']');
-  const auto colon = host.rfind(':');
-  if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket) && colon + 1 < host.size()) {
-    return host.substr(colon + 1);
-  }
-  return target.scheme == "https" ? "443" : "80";
+  std::string port = target.Port();
+  return port.empty() ? "80" : port;
 }
 
 }  // namespace

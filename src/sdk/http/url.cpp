@@ -1,6 +1,7 @@
 #include "sdk/http/url.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -60,8 +61,7 @@ core::Result<Url> Url::Parse(std::string_view text) {
     const char c = rest[i];
     if (c == ':') {
       if (i == 0) return std::unexpected(ParseError(text, "missing protocol scheme"));
-      u.scheme = std::string(rest.substr(0, i));
-      for (char& s : u.scheme) s = static_cast<char>(std::tolower(static_cast<unsigned char>(s)));
+      u.scheme = Lower(rest.substr(0, i));
       rest = rest.substr(i + 1);
       break;
     }
@@ -135,6 +135,23 @@ std::string Url::Hostname() const {
     return std::string(h.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
   }
   return std::string(h.substr(0, h.find(':')));
+}
+
+std::string Url::Port() const {
+  const auto bracket = host.rfind(']');
+  const auto colon = host.rfind(':');
+  if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket) && colon + 1 < host.size()) {
+    return host.substr(colon + 1);
+  }
+  if (scheme == "https") return "443";
+  if (scheme == "http") return "80";
+  return "";
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
 }
 
 std::string RedactedUrl(std::string_view text) {

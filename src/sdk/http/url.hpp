@@ -26,9 +26,15 @@ struct Url {
   [[nodiscard]] bool IsAbs() const { return !scheme.empty(); }
   // Host without port and without IPv6 brackets.
   [[nodiscard]] std::string Hostname() const;
+  // The port the host names, else the scheme's default ("443" for https, "80"
+  // for http), else "".
+  [[nodiscard]] std::string Port() const;
   // RFC 3986 section 5.2 resolution of ref against this URL.
   [[nodiscard]] Url ResolveReference(const Url& ref) const;
 };
+
+// The text with its ASCII letters in lower case.
+std::string Lower(std::string_view text);
 
 // The URL text with the password of its user information, if any, written as
 // "***"; works on text that does not parse as well.

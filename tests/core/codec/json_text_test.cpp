@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/codec/codec.hpp"
+#include "core/codec/plain_run.hpp"
 
 namespace velquarin::codec {
 namespace {
@@ -125,6 +126,34 @@ TEST(JsonTextTest, NeedsEscapesFindsASpecialByteAtEveryPosition) {
       }
     }
   }
+}
+
+// Where a string ends, escapes stepped over, within one word and across words.
+TEST(JsonTextTest, StringEndIsTheClosingQuoteElseTheTextsEnd) {
+  const std::string buffer = R"("abc")";
+  struct Case {
+    const char* name;
+    std::string_view json;
+    std::size_t open;
+    std::size_t want;
+  };
+  const Case cases[] = {
+      {"empty", R"("")", 0, 1},
+      {"plain", R"("abc")", 0, 4},
+      {"opened inside the text", R"({"k":"v"})", 5, 7},
+      {"escaped quote", R"("a\"b")", 0, 5},
+      {"escaped backslash before the quote", R"("a\\")", 0, 4},
+      {"escapes only", R"("\\\"\\")", 0, 7},
+      {"raw control character", "\"a\nb\"", 0, 4},
+      {"long", R"("0123456789abcdef0123")", 0, 21},
+      {"escaped quote across words", R"("0123456\"89abcdef\\\"x")", 0, 23},
+      {"unterminated", R"("abc)", 0, 4},
+      {"unterminated after an escaped quote", R"("a\")", 0, 4},
+      {"unterminated after a backslash", R"("abc\)", 0, 5},
+      {"unterminated, a quote beyond the text", std::string_view(buffer).substr(0, 4), 0, 4},
+      {"unterminated long", R"("0123456789abcdef01)", 0, 19},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JsonStringEnd(c.json, c.open), c.want) << c.name;
 }
 
 TEST(JsonTextTest, InvalidUtf8IsWrittenAndReadAsReplacementCharacter) {
