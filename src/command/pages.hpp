@@ -11,7 +11,6 @@
 #include <functional>
 #include <ostream>
 #include <ranges>
-#include <sstream>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -73,18 +72,16 @@ core::Status ForEachPage(Fetch&& fetch, Each&& each) {
 // before it were written.
 template <class Fetch, class Items>
 core::Status FormatEachPage(std::ostream& out, formats::OutputFormat& format, Fetch&& fetch, Items items) {
-  std::ostringstream page_text;
+  std::string page_text;  // kept from page to page for its memory
   return ForEachPage(std::forward<Fetch>(fetch), items, [&](const auto& page) -> core::Status {
+    page_text.clear();
     core::Status formatted;
     for (const auto& item : std::invoke(items, page)) {
-      if (formatted = format.Format(page_text, item); !formatted) break;
+      if (formatted = format.FormatTo(page_text, item); !formatted) break;
     }
-    // Taken out and put back, so that the next page reuses the buffer.
-    std::string text = std::move(page_text).str();
-    core::Status written = text.empty() ? core::Ok() : format.Write(out, text);
-    text.clear();
-    page_text.str(std::move(text));
-    if (!written) return written;
+    if (!page_text.empty()) {
+      if (core::Status written = format.Write(out, page_text); !written) return written;
+    }
     return formatted;
   });
 }

@@ -6,11 +6,19 @@ namespace velquarin::formats {
 
 core::Status JSONFormat::Format(std::ostream& w, const AnyRecord& record) {
   document_.clear();
-  if (auto encoded = record.EncodeJsonTo(document_, {.indent = JSONIndent, .escape_html = false}); !encoded) {
+  if (auto encoded = FormatTo(document_, record); !encoded) return encoded;
+  return cli::WriteChecked(w, document_);
+}
+
+core::Status JSONFormat::FormatTo(std::string& text, const AnyRecord& record) {
+  // A document that fails to encode leaves nothing of itself behind.
+  const std::size_t before = text.size();
+  if (auto encoded = record.EncodeJsonTo(text, {.indent = JSONIndent, .escape_html = false}); !encoded) {
+    text.resize(before);
     return encoded;
   }
-  document_.push_back('\n');
-  return cli::WriteChecked(w, document_);
+  text.push_back('\n');
+  return core::Ok();
 }
 
 }  // namespace velquarin::formats

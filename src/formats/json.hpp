@@ -15,6 +15,7 @@ class JSONFormat final : public OutputFormat {
  public:
   // An encoding error or the writer's error is returned.
   core::Status Format(std::ostream& w, const AnyRecord& record) override;
+  core::Status FormatTo(std::string& text, const AnyRecord& record) override;
 
  private:
   std::string document_;  // kept from one document to the next for its memory

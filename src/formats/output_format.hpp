@@ -5,6 +5,8 @@
 
 #include <iosfwd>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 #include "cli/output.hpp"
@@ -18,9 +20,15 @@ class OutputFormat {
   virtual ~OutputFormat() = default;
   // Writes one record to w.
   virtual core::Status Format(std::ostream& w, const AnyRecord& record) = 0;
+  // Appends to `text` what Format would write (a listing formats a page into
+  // one text). A format that builds its text itself appends it directly.
+  virtual core::Status FormatTo(std::string& text, const AnyRecord& record);
   // Writes to w what Format wrote into a buffer (a page of a listing), and
   // reports a failed write as Format would have.
   virtual core::Status Write(std::ostream& w, std::string_view text) { return cli::WriteChecked(w, text); }
+
+ private:
+  std::ostringstream formatted_;  // FormatTo's buffer, kept for its memory
 };
 
 using OutputFormatPtr = std::shared_ptr<OutputFormat>;
