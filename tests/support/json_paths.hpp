@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -22,10 +23,16 @@ core::Status ThroughParsedValue(std::string_view text, T& out) {
   return codec::DecodeJsonValue(*parsed, out);
 }
 
-// Straight from the text, through a padded copy.
+// Straight from the text, through a padded copy (the tape first).
 template <class T>
 core::Status ThroughText(std::string_view text, T& out) {
   return codec::DecodeJsonInto(text, out);
+}
+
+// From the text a value at a time, without the tape.
+template <class T>
+core::Status ThroughTextReader(std::string_view text, T& out) {
+  return codec::detail::DecodeAfterTape(text, text.size(), out, true);
 }
 
 // As a response body comes: in a string with room behind the text, read in place.
@@ -42,8 +49,9 @@ inline constexpr std::array kDecodePaths = {
     &ThroughParsedValue<T>,
     &ThroughText<T>,
     &ThroughBody<T>,
+    &ThroughTextReader<T>,
 };
-inline constexpr std::size_t kDecodePathCount = 3;
+inline constexpr std::size_t kDecodePathCount = 4;
 
 // Whether the parsed value refuses the text for an integer literal beyond the
 // range of a double: it holds numbers as doubles, where a value kept as text
@@ -86,6 +94,19 @@ bool ReadStraight(std::string_view text) {
   return codec::detail::ReadJsonText(text, text.size(), out).has_value();
 }
 
+// Whether the tape reads the text into T itself, rather than leaving it to
+// the text reader or the parsed value.
+template <class T>
+bool ReadFromTape(std::string_view text) {
+  if constexpr (codec::detail::ReadsJsonText<T>()) {
+    return false;
+  } else {
+    T out{};
+    bool to_text = true;
+    return codec::detail::ReadJsonTape(text, text.size(), out, to_text).has_value();
+  }
+}
+
 }  // namespace velquarin::testing
 
 namespace velquarin::testing {
@@ -95,16 +116,23 @@ struct PathCase {
   std::string name;
   std::string text;
   bool straight;        // simdjson reads it itself, without the parsed value
+  bool tape;            // and the tape reads it, without the text reader
   std::string outcome;  // of every path: "ok" or "error: " and the text
   PathResult (*decode)(std::size_t path, std::string_view text);
   bool (*read_straight)(std::string_view text);
+  bool (*read_from_tape)(std::string_view text);
 
   friend void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 };
 
+// `tape`: whether the tape reads it, when that differs from `straight` for a
+// record that the tape may read.
 template <class T>
-PathCase CaseFor(std::string name, std::string text, bool straight, std::string outcome) {
-  return {std::move(name), std::move(text), straight, std::move(outcome), &DecodeThrough<T>, &ReadStraight<T>};
+PathCase CaseFor(std::string name, std::string text, bool straight, std::string outcome,
+                 std::optional<bool> tape = std::nullopt) {
+  const bool read_by_tape = tape.value_or(straight && !codec::detail::ReadsJsonText<T>());
+  return {std::move(name),    std::move(text),   straight,         read_by_tape,
+          std::move(outcome), &DecodeThrough<T>, &ReadStraight<T>, &ReadFromTape<T>};
 }
 
 }  // namespace velquarin::testing

@@ -109,9 +109,61 @@ std::optional<core::Status> ReadJsonText(std::string_view text, std::size_t capa
   return in.Outcome();
 }
 
+// Whether reading a T may ask for a value's text as the document has it: a
+// raw or generic value, or a type of its own that keeps its numbers as text.
+// The tape has no such text.
 template <class T>
-core::Status DecodeJsonText(std::string_view text, std::size_t capacity, T& out) {
-  if (auto read = ReadJsonText(text, capacity, out)) return *read;
+constexpr bool ReadsJsonText() {
+  if constexpr (HasUnmarshalJSON<T>) {
+    return KeepsExactNumbers<T>;
+  } else if constexpr (std::same_as<T, RawJson> || std::same_as<T, Json>) {
+    return true;
+  } else if constexpr (IsOptional<T>) {
+    return ReadsJsonText<PointeeOf<T>>();
+  } else if constexpr (IsList<T>) {
+    return ReadsJsonText<typename T::value_type>();
+  } else if constexpr (IsStringMap<T>) {
+    return ReadsJsonText<typename T::mapped_type>();
+  } else if constexpr (IsRecord<T>) {
+    bool any = false;
+    ForEachField<T>([&](const auto& spec) {
+      if constexpr (!std::same_as<std::decay_t<decltype(spec)>, ConstantSpec>) {
+        any = any || ReadsJsonText<typename std::decay_t<decltype(spec)>::member_type>();
+      }
+    });
+    return any;
+  } else {
+    return false;
+  }
+}
+
+// Reads the text's tape into `out`, or nothing when the outcome is not the
+// parsed value's: a text the tape does not take, or a read that asked for
+// text, which `to_text` sends on to the text reader; a key met twice or an
+// error that stops the run, which the text reader would meet as well.
+template <class T>
+std::optional<core::Status> ReadJsonTape(std::string_view text, std::size_t capacity, T& out, bool& to_text) {
+  JsonTape tape;
+  to_text = true;
+  if (!tape.Parse(text, capacity)) return std::nullopt;
+  T decoded = out;
+  JsonIn in;
+  bool needs_text = false;
+  TapeValue value(tape.Root(), needs_text);
+  const bool read = ReadJson(in, value, decoded).has_value();
+  to_text = needs_text;
+  if (!read || needs_text || in.repeated()) return std::nullopt;
+  out = std::move(decoded);
+  return in.Outcome();
+}
+
+// What the tape leaves: the text reader, unless `to_text` says it would meet
+// what the tape met, then the rare rest.
+template <class T>
+core::Status DecodeAfterTape(std::string_view text, std::size_t capacity, T& out, bool to_text) {
+  if (to_text) {
+    if (auto read = ReadJsonText(text, capacity, out)) return *read;
+  }
   // The rare rest. Strings that simdjson refuses (invalid UTF-8, unpaired
   // surrogates) are repaired and read again, so that a type's own decoder
   // still gets the value's text as the document has it (exact numbers).
@@ -124,6 +176,17 @@ core::Status DecodeJsonText(std::string_view text, std::size_t capacity, T& out)
   auto parsed = ParseJson(text);
   if (!parsed) return core::Fail(parsed.error());
   return DecodeJsonValue(*parsed, out);
+}
+
+template <class T>
+core::Status DecodeJsonText(std::string_view text, std::size_t capacity, T& out) {
+  // The tape first: stepping along it costs less than reading the text a
+  // value at a time, which remains for what the tape cannot read.
+  bool to_text = true;
+  if constexpr (!ReadsJsonText<T>()) {
+    if (auto read = ReadJsonTape(text, capacity, out, to_text)) return *read;
+  }
+  return DecodeAfterTape(text, capacity, out, to_text);
 }
 
 }  // namespace detail

@@ -119,6 +119,7 @@ class JsonValue {
   JsonValue(detail::JsonIn& in, detail::NodeValue& node, bool /*exact_numbers*/) : in_(in), node_(&node) {}
   JsonValue(detail::JsonIn& in, detail::TextValue& text, bool exact_numbers)
       : in_(in), text_(&text), start_(text.start()), exact_numbers_(exact_numbers) {}
+  JsonValue(detail::JsonIn& in, detail::TapeValue& tape, bool /*exact_numbers*/) : in_(in), tape_(&tape) {}
   JsonValue(const JsonValue&) = delete;
   JsonValue& operator=(const JsonValue&) = delete;
 
@@ -133,7 +134,8 @@ class JsonValue {
   detail::JsonIn& in_;  // the read of the document around the value
   detail::NodeValue* node_ = nullptr;
   detail::TextValue* text_ = nullptr;
-  const char* start_ = nullptr;  // of the value in the document's text
+  detail::TapeValue* tape_ = nullptr;  // has no text: asking for it sends the run back to the text
+  const char* start_ = nullptr;        // of the value in the document's text
   bool exact_numbers_ = false;
   bool read_ = false;
   std::string dumped_;  // the text of a parsed value
@@ -293,6 +295,9 @@ core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_na
       return core::Ok();
     }
     T fresh;
+    // A source that knows the count makes room for the items at once: a
+    // list of records grown an item at a time moves them each time it grows.
+    if constexpr (requires { node.size_hint(); }) fresh.reserve(node.size_hint());
     if (auto status = node.for_each_element([&](Source& element) -> core::Status {
           using Item = typename T::value_type;
           if constexpr (!HasUnmarshalJSON<Item> && (IsRecord<Item> || IsStringMap<Item>)) {
@@ -301,7 +306,7 @@ core::Status ReadJson(JsonIn& in, Source& node, T& out, std::string_view type_na
             }
           }
           // Lists of one to four records are common; growing from one would move them twice.
-          if (fresh.empty()) fresh.reserve(4);
+          if (fresh.capacity() == 0) fresh.reserve(4);
           fresh.emplace_back();
           return ReadJson(in, element, fresh.back());
         });
@@ -360,17 +365,18 @@ core::Status JsonValue::Read(T& out) {
   if (read_) return DecodeJsonInto(Text(), out);
   read_ = true;
   detail::JsonIn in;
-  core::Status status = text_ != nullptr ? detail::ReadJson(in, *text_, out) : detail::ReadJson(in, *node_, out);
-  if (text_ != nullptr) {
-    text_->SkipUntaken();
-    // A key given twice is left to the parsed value, for the whole document.
-    if (in.repeated()) in_.Repeated();
-  }
+  core::Status status = text_ != nullptr   ? detail::ReadJson(in, *text_, out)
+                        : tape_ != nullptr ? detail::ReadJson(in, *tape_, out)
+                                           : detail::ReadJson(in, *node_, out);
+  if (text_ != nullptr) text_->SkipUntaken();
+  // A key given twice is left to the parsed value, for the whole document.
+  if (in.repeated()) in_.Repeated();
   if (!status) return status;
   return in.Outcome();
 }
 
 inline std::string_view JsonValue::Text() {
+  if (tape_ != nullptr) return tape_->text();
   if (node_ != nullptr) {
     if (dumped_.empty()) dumped_ = node_->text();
     read_ = true;

@@ -34,8 +34,7 @@ struct Frame {
 // read), so each thread keeps a stack of them, reused from run to run.
 struct JsonReader::Slot {
   od::parser parser;
-  std::unique_ptr<char[]> copy;
-  std::size_t copy_size = 0;
+  PaddedText padded;
   od::document doc;
   od::value root;  // the document's value
   // The member or element moved to last, built where it stays (emplaced,
@@ -98,32 +97,6 @@ bool IsOpen(const od::object_iterator& it) { return it != it; }
       break;
   }
   return true;
-}
-
-// Whether the n bytes at a and b are equal. Keys are short: words compared in
-// place (the last one overlapping) beat a call to memcmp.
-[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, std::size_t n) {
-  const auto word = [](const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-  };
-  const auto half = [](const char* p) {
-    std::uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-  };
-  if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (a[i] != b[i]) return false;
-    }
-    return true;
-  }
-  if (n < 8) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
-  for (std::size_t i = 0; i + 8 < n; i += 8) {
-    if (word(a + i) != word(b + i)) return false;
-  }
-  return word(a + n - 8) == word(b + n - 8);
 }
 
 // Whether the key whose text starts at `raw` (past its opening quote) is
@@ -220,23 +193,30 @@ bool SkipValue(od::value& value, std::size_t depth, bool any_integer) {
 
 }  // namespace
 
+const char* PaddedText::Of(std::string_view text, std::size_t& capacity) {
+  if (capacity >= text.size() + kJsonPadding) return text.data();
+  const std::size_t need = text.size() + kJsonPadding;
+  if (size_ < need) {
+    copy_ = std::make_unique<char[]>(need);
+    size_ = need;
+  }
+  // An empty text may have no bytes at all behind it.
+  if (!text.empty()) std::memcpy(copy_.get(), text.data(), text.size());
+  std::memset(copy_.get() + text.size(), 0, kJsonPadding);
+  capacity = need;
+  return copy_.get();
+}
+
 bool JsonIsValidForSimdjson(std::string_view text) {
   // Scalar documents are left out, as the reader leaves them out.
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos || (text[first] != '{' && text[first] != '[')) return false;
   thread_local simdjson::dom::parser parser(simdjson::SIMDJSON_MAXSIZE_BYTES);
-  thread_local std::unique_ptr<char[]> copy;
-  thread_local std::size_t copy_size = 0;
-  const std::size_t need = text.size() + kJsonPadding;
-  if (copy_size < need) {
-    copy = std::make_unique<char[]>(need);
-    copy_size = need;
-  }
-  std::memcpy(copy.get(), text.data(), text.size());
-  std::memset(copy.get() + text.size(), 0, kJsonPadding);
+  thread_local PaddedText padded;
+  std::size_t capacity = text.size();
+  const char* data = padded.Of(text, capacity);
   simdjson::dom::element root;
-  return parser.parse(reinterpret_cast<const std::uint8_t*>(copy.get()), text.size(), false).get(root) ==
-         simdjson::SUCCESS;
+  return parser.parse(reinterpret_cast<const std::uint8_t*>(data), text.size(), false).get(root) == simdjson::SUCCESS;
 }
 
 JsonReader::JsonReader(std::string_view text, std::size_t capacity) {
@@ -245,18 +225,7 @@ JsonReader::JsonReader(std::string_view text, std::size_t capacity) {
   Slot& s = *slot_;
   s.frames.clear();
   s.ok = false;
-  const char* data = text.data();
-  if (capacity < text.size() + kJsonPadding) {
-    const std::size_t need = text.size() + kJsonPadding;
-    if (s.copy_size < need) {
-      s.copy = std::make_unique<char[]>(need);
-      s.copy_size = need;
-    }
-    std::memcpy(s.copy.get(), text.data(), text.size());
-    std::memset(s.copy.get() + text.size(), 0, kJsonPadding);
-    data = s.copy.get();
-    capacity = need;
-  }
+  const char* data = s.padded.Of(text, capacity);
   s.end = data + text.size();
   auto doc = s.parser.iterate(data, text.size(), capacity);
   if (doc.error() != simdjson::SUCCESS) return;

@@ -10,6 +10,7 @@
 // single scalar fail here, and are left to the parsed value (ParseJson).
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,20 @@ inline constexpr std::size_t kMaxJsonReadDepth = 1000;
 // The bytes simdjson may read past the end of a text. A text whose buffer has
 // this much room behind it is read in place, any other from a copy.
 inline constexpr std::size_t kJsonPadding = 64;
+
+// Hands simdjson a text with kJsonPadding readable bytes behind it: the text
+// where it stands when its buffer has them, else a copy, whose buffer is kept
+// for the next text.
+class PaddedText {
+ public:
+  // The text's first byte, padded; `capacity` (the readable bytes from
+  // text.data() on) becomes that of what is returned.
+  const char* Of(std::string_view text, std::size_t& capacity);
+
+ private:
+  std::unique_ptr<char[]> copy_;
+  std::size_t size_ = 0;
+};
 
 // Whether simdjson reads the whole text as one valid document (numbers all
 // within the range of a double): a check alone, faster than reading it

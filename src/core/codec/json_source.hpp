@@ -1,7 +1,8 @@
 #pragma once
-// What the JSON decoder reads from: a parsed generic value (NodeValue) or the
-// text itself through simdjson (TextValue). Both offer the same operations,
-// so that one decoder serves both; reading the text skips building a tree.
+// What the JSON decoder reads from: a parsed generic value (NodeValue), the
+// tape simdjson parsed the text into (TapeValue), or the text itself through
+// simdjson (TextValue). All offer the same operations, so that one decoder
+// serves them all; the tape and the text skip building a tree.
 
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 
 #include "core/codec/json_reader.hpp"
 #include "core/codec/json_repair.hpp"
+#include "core/codec/json_tape.hpp"
+#include "core/codec/plain_run.hpp"
 #include "core/codec/types.hpp"
 #include "core/error.hpp"
 
@@ -80,15 +83,10 @@ class NodeValue {
   const Json& node_;
 };
 
-// A value of a text read through simdjson, which checks all it reads. A
-// reader that meets a fault gives empty values and the run is discarded.
-class TextValue {
+// The kind tests of a source that learns a value's kind before reading it.
+class KnownKind {
  public:
-  // A text may hold a key twice in one object; a parsed value keeps one of them.
-  static constexpr bool kMayRepeatKeys = true;
-
-  explicit TextValue(JsonReader& reader) : reader_(reader), kind_(reader.Peek()) {}
-  TextValue(JsonReader& reader, JsonKind kind) : reader_(reader), kind_(kind) {}
+  explicit KnownKind(JsonKind kind) : kind_(kind) {}
 
   [[nodiscard]] bool is_null() const { return kind_ == JsonKind::Null; }
   [[nodiscard]] bool is_boolean() const { return kind_ == JsonKind::Boolean; }
@@ -97,6 +95,105 @@ class TextValue {
   [[nodiscard]] bool is_array() const { return kind_ == JsonKind::Array; }
   [[nodiscard]] bool is_object() const { return kind_ == JsonKind::Object; }
   [[nodiscard]] std::string_view describe() const { return KindName(kind_); }
+
+ private:
+  JsonKind kind_;
+};
+
+// A value of a document parsed whole onto a tape (JsonTape), which checked all
+// of it. The tape has no text to give: a read that asks for a value's text as
+// the document has it marks the run, which is then read again through
+// TextValue (the codec reads types that keep such text from the text alone).
+class TapeValue : public KnownKind {
+ public:
+  // A text may hold a key twice in one object; a parsed value keeps one of them.
+  static constexpr bool kMayRepeatKeys = true;
+
+  [[gnu::always_inline]] TapeValue(JsonTapeValue value, bool& needs_text)
+      : KnownKind(value.Kind()), value_(value), needs_text_(needs_text) {}
+
+  bool get_bool() { return value_.Bool(); }
+  void read_string(std::string& out) {
+    const std::string_view text = value_.String();
+    // Written over what `out` held, as JsonReader::ReadString does.
+    out.resize_and_overwrite(text.size(), [text](char* to, std::size_t /*room*/) {
+      CopyShort(to, text.data(), text.size());
+      return text.size();
+    });
+  }
+  std::string_view get_string_view() { return value_.String(); }
+  JsonNumber number() { return value_.Number(); }
+  template <class Fn>
+  core::Status with_json(Fn&& /*fn*/) {
+    needs_text_ = true;
+    return core::Ok();
+  }
+  std::string_view text(bool /*any_integer*/ = false) {
+    needs_text_ = true;
+    return {};
+  }
+  const char* start() { return nullptr; }
+  std::string_view text_since(const char* /*start*/) {
+    needs_text_ = true;
+    return {};
+  }
+  // Whether a read asked for text the tape does not have.
+  [[nodiscard]] bool needs_text() const { return needs_text_; }
+
+  // How many elements the array holds, at most: room for them can be made at once.
+  [[nodiscard]] std::size_t size_hint() const { return value_.Count(); }
+  template <class Fn>
+  core::Status for_each_element(Fn&& fn) {
+    for (JsonTapeValue element = value_.FirstChild(); !element.End(); element = element.Next()) {
+      TapeValue value(element, needs_text_);
+      if (auto status = fn(value); !status) return status;
+    }
+    return core::Ok();
+  }
+  template <class Fn>
+  core::Status for_each_member(Fn&& fn) {
+    for (JsonTapeValue key = value_.FirstChild(); !key.End(); key = key.Next().Next()) {
+      TapeValue value(key.Next(), needs_text_);
+      if (auto status = fn(key.String(), value); !status) return status;
+    }
+    return core::Ok();
+  }
+  template <class Fn>
+  core::Status for_each_field(JsonFieldKeys keys, Fn&& fn) {
+    std::size_t likely = 0;
+    return for_each_member([&](std::string_view key, TapeValue& value) -> core::Status {
+      // Documents usually follow the declaration order: the likely key is
+      // compared here, any other is searched for.
+      int index = -1;
+      if (likely < keys.size() && keys[likely].read && keys[likely].key.size() == key.size() &&
+          SameBytes(keys[likely].key.data(), key.data(), key.size())) {
+        index = static_cast<int>(likely);
+      } else {
+        index = FindJsonField(keys, key, likely);
+        if (index < 0) return core::Ok();
+      }
+      likely = static_cast<std::size_t>(index) + 1;
+      return fn(index, value);
+    });
+  }
+
+  // Nothing to pass over: the tape was checked whole.
+  void SkipUntaken() {}
+
+ private:
+  JsonTapeValue value_;
+  bool& needs_text_;
+};
+
+// A value of a text read through simdjson, which checks all it reads. A
+// reader that meets a fault gives empty values and the run is discarded.
+class TextValue : public KnownKind {
+ public:
+  // A text may hold a key twice in one object; a parsed value keeps one of them.
+  static constexpr bool kMayRepeatKeys = true;
+
+  explicit TextValue(JsonReader& reader) : KnownKind(reader.Peek()), reader_(reader) {}
+  TextValue(JsonReader& reader, JsonKind kind) : KnownKind(kind), reader_(reader) {}
 
   // Each of these takes the value; one left untaken is skipped by its container.
   bool get_bool() {
@@ -182,7 +279,6 @@ class TextValue {
 
  private:
   JsonReader& reader_;
-  JsonKind kind_;
   bool taken_ = false;
 };
 

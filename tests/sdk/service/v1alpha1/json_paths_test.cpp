@@ -1,9 +1,9 @@
 // The records of both API versions (this test program links both), read by
-// every path the codec has: straight from the text through simdjson, from a
-// padded response body, and through the parsed value. They must agree on the
-// outcome, the error text and the record left behind; the table also says
-// which documents simdjson reads itself, so that agreement is not reached by
-// every path falling back to the parsed value.
+// every path the codec has: from the tape simdjson parses the text into, from
+// the text a value at a time, from a padded response body, and through the
+// parsed value. They must agree on the outcome, the error text and the record
+// left behind; the table also says which documents simdjson and the tape read
+// themselves, so that agreement is not reached by every path falling back.
 
 #include <gtest/gtest.h>
 
@@ -127,12 +127,34 @@ std::vector<PathCase> Cases() {
       // Nesting: within what simdjson reads, at its limit, and beyond it, which
       // no path reads.
       CaseFor<api::connection::Connection>("DeepUnknownValue", R"({"id":"a","extra":)" + Nested(900, "1") + "}", true,
-                                           "ok"),
+                                           "ok", /*tape=*/false),
       CaseFor<api::connection::Connection>("UnknownValueAtTheLimit", R"({"id":"a","extra":)" + Nested(999) + "}", true,
-                                           "ok"),
+                                           "ok", /*tape=*/false),
       CaseFor<api::connection::Connection>("UnknownValueBeyondTheLimit", R"({"id":"a","extra":)" + Nested(1000) + "}",
                                            false, "error: exceeded max depth"),
       CaseFor<api::connection::Connection>("DeeperThanTheLimit", Nested(1001), false, "error: exceeded max depth"),
+
+      // What the tape leaves to the text reader, and what it reads as the text reader does.
+      CaseFor<api::connection::Connection>("WithinTheTapesNesting", R"({"id":"a","extra":)" + Nested(254) + "}", true,
+                                           "ok"),
+      CaseFor<api::connection::Connection>("BeyondTheTapesNesting", R"({"id":"a","extra":)" + Nested(256) + "}", true,
+                                           "ok", /*tape=*/false),
+      CaseFor<api::Metrics>("IntegerBeyond64Bits", R"({"additional":{"n":100000000000000000000,"m":-1e2}})", true, "ok",
+                            /*tape=*/false),
+      CaseFor<api::connection::Connection>(
+          "IntegersAtTheirLimits",
+          R"({"requested_tasks":18446744073709551615,"actual_tasks":-0,"metrics":{"additional":{"a":-9223372036854775808}}})",
+          true, "ok"),
+      CaseFor<api::connection::Connection>(
+          "NegativeCount", R"({"id":"a","requested_tasks":-1})", true,
+          "error: json: cannot unmarshal number -1 into Go struct field Connection.requested_tasks of type uint"),
+      CaseFor<api::connection::Connection>(
+          "KeysInOtherCaseAndEscaped", R"({"ID":"a","na\u006de":"n","Properties":{"k\"":"v\n"},"extra":{"id":"x"}})",
+          true, "ok"),
+      CaseFor<api::connection::Connection>(
+          "SchemaReadAgainFromItsText",
+          R"({"id":"a","schema_v2":{"fields":[{"kind":"physical","name":"x","type":5},{"kind":"computed","name":"y"}]}})",
+          false, "error: json: cannot unmarshal number into Go struct field PhysicalField.type of type schema.Type"),
 
       // What simdjson does not read, and errors.
       CaseFor<api::connection::Connection>("InvalidUtf8AndSurrogates",
@@ -179,6 +201,7 @@ TEST_P(JsonPathsTest, EveryPathReadsTheRecordAlike) {
     EXPECT_EQ(c.decode(path, c.text), reference) << "path " << path;
   }
   EXPECT_EQ(c.read_straight(c.text), c.straight);
+  EXPECT_EQ(c.read_from_tape(c.text), c.tape);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, JsonPathsTest, ::testing::ValuesIn(Cases()),
