@@ -89,7 +89,7 @@ inline bool IsPlainAscii(std::string_view s, bool html) {
 
 // Copies n bytes in moves of fixed size, the last one overlapping the one
 // before: for the short texts of records, less than a call costs.
-inline void CopyShort(char* to, const char* from, std::size_t n) {
+[[gnu::always_inline]] inline void CopyShort(char* to, const char* from, std::size_t n) {
   if (n >= 16) {
     for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
     std::memcpy(to + n - 16, from + n - 16, 16);
