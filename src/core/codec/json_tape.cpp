@@ -38,6 +38,7 @@ JsonTape::~JsonTape() { --tSlots.used; }
 bool JsonTape::Parse(std::string_view text, std::size_t capacity) {
   Slot& s = *slot_;
   s.doc = nullptr;
+  if (text.size() > kMaxJsonTapeText) return false;
   // A scalar document is left to the text reader, which leaves it to the parsed value.
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos || (text[first] != '{' && text[first] != '[')) return false;

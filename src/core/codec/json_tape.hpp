@@ -113,6 +113,11 @@ class JsonTapeValue {
 // documents keep the text reader's limits and errors.
 inline constexpr std::size_t kMaxJsonTapeDepth = 256;
 
+// The longest text the tape takes. A tape and its strings take about ten
+// bytes for every byte of text; a listing's page is far shorter, and a
+// longer answer is read from its text, which needs no such room.
+inline constexpr std::size_t kMaxJsonTapeText = std::size_t{1} << 20;
+
 class JsonTape {
  public:
   JsonTape();
@@ -122,8 +127,9 @@ class JsonTape {
 
   // Parses `text` (`capacity`: the readable bytes from text.data() on).
   // False, leaving the document to JsonReader, for what the tape does not
-  // take: an object or array is the only root taken, nesting deeper than
-  // kMaxJsonTapeDepth, integers beyond 64 bits, and what simdjson refuses.
+  // take: an object or array is the only root taken, texts longer than
+  // kMaxJsonTapeText, nesting deeper than kMaxJsonTapeDepth, integers beyond
+  // 64 bits, and what simdjson refuses.
   bool Parse(std::string_view text, std::size_t capacity);
   // The document's value, after a Parse that succeeded.
   [[nodiscard]] JsonTapeValue Root() const;

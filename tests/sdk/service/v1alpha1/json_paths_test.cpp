@@ -142,6 +142,9 @@ std::vector<PathCase> Cases() {
       CaseFor<api::Metrics>("IntegerBeyond64Bits", R"({"additional":{"n":100000000000000000000,"m":-1e2}})", true, "ok",
                             /*tape=*/false),
       CaseFor<api::connection::Connection>(
+          "LongerThanTheTapeTakes", R"({"id":"a","description":")" + std::string(std::size_t{1} << 20, 'd') + R"("})",
+          true, "ok", /*tape=*/false),
+      CaseFor<api::connection::Connection>(
           "IntegersAtTheirLimits",
           R"({"requested_tasks":18446744073709551615,"actual_tasks":-0,"metrics":{"additional":{"a":-9223372036854775808}}})",
           true, "ok"),
