@@ -123,22 +123,12 @@ class TapeValue : public KnownKind {
   }
   std::string_view get_string_view() { return value_.String(); }
   JsonNumber number() { return value_.Number(); }
-  template <class Fn>
-  core::Status with_json(Fn&& /*fn*/) {
-    needs_text_ = true;
-    return core::Ok();
-  }
-  std::string_view text(bool /*any_integer*/ = false) {
+  // Raw and generic values are never read from the tape (ReadsJsonText); a
+  // type's own decoder that asks for its value's text marks the run instead.
+  std::string_view text() {
     needs_text_ = true;
     return {};
   }
-  const char* start() { return nullptr; }
-  std::string_view text_since(const char* /*start*/) {
-    needs_text_ = true;
-    return {};
-  }
-  // Whether a read asked for text the tape does not have.
-  [[nodiscard]] bool needs_text() const { return needs_text_; }
 
   // How many elements the array holds, at most: room for them can be made at once.
   [[nodiscard]] std::size_t size_hint() const { return value_.Count(); }
