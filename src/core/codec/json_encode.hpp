@@ -251,6 +251,9 @@ core::Status WriteJson(JsonOut& out, const T& value) {
       return core::Fail(messages::JsonMarshalerError(TypeName<T>(), status.error().message()));
     }
     return core::Ok();
+  } else if constexpr (HasMarshalText<T>) {
+    out.String(MarshalText(value));
+    return core::Ok();
   } else if constexpr (IsOptional<T>) {
     if (!value) {
       out.Raw("null");

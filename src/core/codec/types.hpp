@@ -7,6 +7,9 @@
 //   std::string or core::Result<std::string> MarshalJSON(const T&)
 //       its JSON text; kept as produced, only made compact (and HTML-escaped
 //       when the enclosing encoder escapes)
+//   std::string_view MarshalText(const T&)
+//       a text it is written as, as a JSON string (a name, where a
+//       marshalled JSON text would only be built to be checked again)
 //   core::Status UnmarshalJSON(T&, codec::JsonValue&)
 //       reads a JSON value (null included): into a record of its choice
 //       (JsonValue::Read), or as its text (JsonValue::Text), or both
@@ -119,6 +122,10 @@ concept IsSecret = requires {
 template <class T>
 concept HasMarshalJSON = requires(const T& v) {
   MarshalJSON(v);
+};
+template <class T>
+concept HasMarshalText = requires(const T& v) {
+  { MarshalText(v) } -> std::same_as<std::string_view>;
 };
 template <class T>
 concept HasUnmarshalJSON = requires(T& v, JsonValue& j) {

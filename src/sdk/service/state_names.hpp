@@ -31,11 +31,4 @@ State LookupName(const std::array<std::string_view, N>& names, std::initializer_
   return static_cast<State>(0);
 }
 
-// The names are upper-case words, which a JSON string holds as they are.
-inline std::string QuotedName(std::string_view name) {
-  std::string out(name.size() + 2, '"');
-  name.copy(out.data() + 1, name.size());
-  return out;
-}
-
 }  // namespace velquarin::service

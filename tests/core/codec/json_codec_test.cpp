@@ -396,6 +396,32 @@ TEST(JsonCodecTest, SelfWrittenStringsAreCheckedAndEscapedLikeOtherText) {
   }
 }
 
+// A type written as a text of its own (a name): the text is escaped as any
+// other string is.
+struct Named {
+  std::string Name;
+};
+std::string_view MarshalText(const Named& v) { return v.Name; }
+
+TEST(JsonCodecTest, TextsOfTheirOwnAreWrittenAsStrings) {
+  struct Case {
+    std::string text;
+    const char* plain;
+    const char* html;
+  };
+  const Case cases[] = {
+      {"RUNNING", R"(["RUNNING"])", R"(["RUNNING"])"},
+      {"", R"([""])", R"([""])"},
+      {"<a&b>", R"(["<a&b>"])", R"(["\u003ca\u0026b\u003e"])"},
+      {"a\"b\tc", R"(["a\"b\tc"])", R"(["a\"b\tc"])"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Named> values = {{c.text}};
+    EXPECT_EQ(EncodeJson(values, {.escape_html = false}).value(), c.plain) << c.text;
+    EXPECT_EQ(EncodeJson(values, {.escape_html = true}).value(), c.html) << c.text;
+  }
+}
+
 // Whole numbers take a shorter way to their digits: the text is still the
 // shortest one that reads back, as for every other number.
 TEST(JsonCodecTest, FloatsWriteTheShortestTextThatReadsBack) {

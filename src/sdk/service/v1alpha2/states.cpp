@@ -18,8 +18,8 @@ void UnmarshalText(ActualObjectState& state, std::string_view text) {
                      text);
 }
 
-std::string MarshalJSON(TargetObjectState state) { return QuotedName(String(state)); }
-std::string MarshalJSON(ActualObjectState state) { return QuotedName(String(state)); }
+std::string_view MarshalText(TargetObjectState state) { return String(state); }
+std::string_view MarshalText(ActualObjectState state) { return String(state); }
 
 codec::Json MarshalYAML(TargetObjectState state) { return std::string(String(state)); }
 codec::Json MarshalYAML(ActualObjectState state) { return std::string(String(state)); }

@@ -40,9 +40,9 @@ std::string_view String(ActualObjectState state);
 void UnmarshalText(TargetObjectState& state, std::string_view text);
 void UnmarshalText(ActualObjectState& state, std::string_view text);
 
-// The name as a JSON string.
-std::string MarshalJSON(TargetObjectState state);
-std::string MarshalJSON(ActualObjectState state);
+// The name, which JSON holds as a string.
+std::string_view MarshalText(TargetObjectState state);
+std::string_view MarshalText(ActualObjectState state);
 
 // The name, which the YAML writer emits as a plain scalar.
 codec::Json MarshalYAML(TargetObjectState state);

@@ -89,7 +89,7 @@ TEST(StatesTest, MissingStatesStayUnknownAndAreWrittenAsNames) {
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(codec::EncodeJson(*read).value(), R"({"id":"c1","target_state":"UNKNOWN","actual_state":"UNKNOWN"})");
   EXPECT_EQ(codec::EncodeYaml(*read).value(), "id: c1\ntarget_state: UNKNOWN\nactual_state: UNKNOWN\n");
-  EXPECT_EQ(MarshalJSON(ActualObjectStateStarting), R"("STARTING")");
+  EXPECT_EQ(codec::EncodeJson(ActualObjectStateStarting).value(), R"("STARTING")");
 }
 
 TEST(StatesTest, YamlReadsAnyScalarAsAStateText) {

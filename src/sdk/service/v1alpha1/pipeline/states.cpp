@@ -18,8 +18,8 @@ void UnmarshalText(ActualPipelineState& state, std::string_view text) {
                      text);
 }
 
-std::string MarshalJSON(TargetPipelineState state) { return QuotedName(String(state)); }
-std::string MarshalJSON(ActualPipelineState state) { return QuotedName(String(state)); }
+std::string_view MarshalText(TargetPipelineState state) { return String(state); }
+std::string_view MarshalText(ActualPipelineState state) { return String(state); }
 
 codec::Json MarshalYAML(TargetPipelineState state) { return std::string(String(state)); }
 codec::Json MarshalYAML(ActualPipelineState state) { return std::string(String(state)); }

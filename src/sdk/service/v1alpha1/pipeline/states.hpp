@@ -38,8 +38,8 @@ std::string_view String(ActualPipelineState state);
 void UnmarshalText(TargetPipelineState& state, std::string_view text);
 void UnmarshalText(ActualPipelineState& state, std::string_view text);
 
-std::string MarshalJSON(TargetPipelineState state);
-std::string MarshalJSON(ActualPipelineState state);
+std::string_view MarshalText(TargetPipelineState state);
+std::string_view MarshalText(ActualPipelineState state);
 
 codec::Json MarshalYAML(TargetPipelineState state);
 codec::Json MarshalYAML(ActualPipelineState state);
