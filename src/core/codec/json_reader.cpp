@@ -193,6 +193,11 @@ bool SkipValue(od::value& value, std::size_t depth, bool any_integer) {
 
 }  // namespace
 
+bool IsContainerDocument(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && (text[first] == '{' || text[first] == '[');
+}
+
 const char* PaddedText::Of(std::string_view text, std::size_t& capacity) {
   if (capacity >= text.size() + kJsonPadding) return text.data();
   const std::size_t need = text.size() + kJsonPadding;
@@ -209,8 +214,7 @@ const char* PaddedText::Of(std::string_view text, std::size_t& capacity) {
 
 bool JsonIsValidForSimdjson(std::string_view text) {
   // Scalar documents are left out, as the reader leaves them out.
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos || (text[first] != '{' && text[first] != '[')) return false;
+  if (!IsContainerDocument(text)) return false;
   thread_local simdjson::dom::parser parser(simdjson::SIMDJSON_MAXSIZE_BYTES);
   thread_local PaddedText padded;
   std::size_t capacity = text.size();
@@ -297,13 +301,7 @@ void JsonReader::ReadString(std::string& out) {
   Slot& s = *slot_;
   std::string_view text;
   if (s.ok && !TakeString(*s.current, text)) s.Fail();
-  // Written over what `out` held: for the short texts of records this keeps
-  // to the inline buffer. The callback's size is not used: g++ 12's library
-  // hands it the new capacity when the text grows.
-  out.resize_and_overwrite(text.size(), [text](char* to, std::size_t /*room*/) {
-    CopyShort(to, text.data(), text.size());
-    return text.size();
-  });
+  AssignShort(out, text);
 }
 
 std::string_view JsonReader::ReadRaw(bool any_integer) {

@@ -28,6 +28,10 @@ inline constexpr std::size_t kMaxJsonReadDepth = 1000;
 // this much room behind it is read in place, any other from a copy.
 inline constexpr std::size_t kJsonPadding = 64;
 
+// Whether the text's first non-blank byte opens an object or an array: the
+// readers here leave scalar documents to the parsed value.
+bool IsContainerDocument(std::string_view text);
+
 // Hands simdjson a text with kJsonPadding readable bytes behind it: the text
 // where it stands when its buffer has them, else a copy, whose buffer is kept
 // for the next text.

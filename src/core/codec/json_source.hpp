@@ -113,14 +113,7 @@ class TapeValue : public KnownKind {
       : KnownKind(value.Kind()), value_(value), needs_text_(needs_text) {}
 
   bool get_bool() { return value_.Bool(); }
-  void read_string(std::string& out) {
-    const std::string_view text = value_.String();
-    // Written over what `out` held, as JsonReader::ReadString does.
-    out.resize_and_overwrite(text.size(), [text](char* to, std::size_t /*room*/) {
-      CopyShort(to, text.data(), text.size());
-      return text.size();
-    });
-  }
+  void read_string(std::string& out) { AssignShort(out, value_.String()); }
   std::string_view get_string_view() { return value_.String(); }
   JsonNumber number() { return value_.Number(); }
   // Raw and generic values are never read from the tape (ReadsJsonText); a

@@ -40,8 +40,7 @@ bool JsonTape::Parse(std::string_view text, std::size_t capacity) {
   s.doc = nullptr;
   if (text.size() > kMaxJsonTapeText) return false;
   // A scalar document is left to the text reader, which leaves it to the parsed value.
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos || (text[first] != '{' && text[first] != '[')) return false;
+  if (!IsContainerDocument(text)) return false;
   const char* data = s.padded.Of(text, capacity);
   if (s.parser.max_depth() != kMaxJsonTapeDepth || s.parser.capacity() < text.size()) {
     if (s.parser.allocate(text.size(), kMaxJsonTapeDepth) != simdjson::SUCCESS) return false;

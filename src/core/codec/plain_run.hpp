@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace velquarin::codec {
@@ -104,6 +105,16 @@ inline bool IsPlainAscii(std::string_view s, bool html) {
     to[n / 2] = from[n / 2];
     to[n - 1] = from[n - 1];
   }
+}
+
+// Replaces what `out` holds with `text`: for the short texts of records this
+// keeps to the inline buffer. The callback's size is not used: g++ 12's
+// library hands it the new capacity when the text grows.
+inline void AssignShort(std::string& out, std::string_view text) {
+  out.resize_and_overwrite(text.size(), [text](char* to, std::size_t /*room*/) {
+    CopyShort(to, text.data(), text.size());
+    return text.size();
+  });
 }
 
 // Whether the n bytes at a and b are equal. Keys are short: words compared in
