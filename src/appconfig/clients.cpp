@@ -41,17 +41,18 @@ core::Result<ClientPtr> newClient(Config& config, HttpClientPtr httpClient, cons
 
 // The stored token set takes the new access token and expiry, and the new
 // refresh and id tokens only when the answer has them; then it goes into the
-// file the record was read from, beside what other runs have stored there
-// meanwhile.
-service::auth::OnTokenUpdated TokenUpdateCallback(util::fs::FileSystemPtr fs, std::string home, AuthPtr record,
+// auth file at `path`, beside what other runs have stored there meanwhile.
+// Only this profile's set is kept: the other profiles' tokens are not held
+// for the rest of the run.
+service::auth::OnTokenUpdated TokenUpdateCallback(util::fs::FileSystemPtr fs, std::string home, std::string path,
                                                   std::string profile, TokenSetPtr stored) {
-  return [fs = std::move(fs), home = std::move(home), record = std::move(record), profile = std::move(profile),
+  return [fs = std::move(fs), home = std::move(home), path = std::move(path), profile = std::move(profile),
           stored = std::move(stored)](service::auth::TokenSet update) -> core::Status {
     stored->AccessToken = update.AccessToken;
     stored->Expiry = update.Expiry;
     if (!update.RefreshToken.empty()) stored->RefreshToken = update.RefreshToken;
     if (!update.IdToken.empty()) stored->IdToken = update.IdToken;
-    return StoreProfileTokens(*fs, home, record->FilePath, profile, stored);
+    return StoreProfileTokens(*fs, home, path, profile, stored);
   };
 }
 
@@ -68,7 +69,7 @@ core::Result<velquarin::ConfigOption> getAuthOption(Config& config, const std::s
   if (!profile) return core::Fail(profile.error());
   auto context =
       NewAuthContext((*profile)->Account, service::auth::WallClock, DefaultHttpClient(config), MustNewRandSource(),
-                     TokenUpdateCallback(config.Fs, config.Home, *record, profileName, stored), baseUrl);
+                     TokenUpdateCallback(config.Fs, config.Home, (*record)->FilePath, profileName, stored), baseUrl);
   if (!context) return core::Fail(context.error());
   (*context)->SetToken(*stored);
   return WithAuthContext(*context);
