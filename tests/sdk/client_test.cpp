@@ -138,8 +138,16 @@ TEST(HttpClient, RefusesHeadersThatWouldSplitTheRequest) {
   RecordingTransport rec;
   rec.Push(RecordingTransport::Json(200, "{}"));
   http::HttpClient client(rec.AsTransport());
-  const std::pair<std::string, std::string> bad[] = {
-      {"Velquarin-Token", "t\r\nX-Injected: 1"}, {"X", std::string("a\0b", 3)}, {"Bad Name", "v"}, {"", "v"}};
+  const std::pair<std::string, std::string> bad[] = {{"Velquarin-Token", "t\r\nX-Injected: 1"},
+                                                     {"X", std::string("a\0b", 3)},
+                                                     {"X", "a\rb"},
+                                                     {"X", "a\nb"},
+                                                     {"Bad Name", "v"},
+                                                     {"", "v"},
+                                                     {"A:B", "v"},
+                                                     {"A\tB", "v"},
+                                                     {"A\nB", "v"},
+                                                     {std::string("A\0", 2), "v"}};
   for (const auto& [name, value] : bad) {
     http::Request request;
     request.url = "https://h/x";

@@ -12,15 +12,23 @@ bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// Whether a byte of `text` ends a header line or the request's text: every
+// request checks its headers twice, and a bearer token runs to kilobytes,
+// where find_first_of would search the set once for each byte.
+bool BreaksLine(std::string_view text) {
+  return std::ranges::any_of(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+bool IsBadNameByte(char c) { return c == ' ' || c == '\t' || c == ':' || c == '\r' || c == '\n' || c == '\0'; }
+
 }  // namespace
 
 core::Status CheckHeaders(const Header& header) {
-  using namespace std::string_view_literals;
   for (const auto& [name, value] : header.Fields()) {
-    if (name.empty() || name.find_first_of(" \t\r\n:\0"sv) != std::string::npos) {
+    if (name.empty() || std::ranges::any_of(name, IsBadNameByte)) {
       return core::Failf("net/http: invalid header field name {}", core::Quote(name));
     }
-    if (value.find_first_of("\r\n\0"sv) != std::string::npos) {
+    if (BreaksLine(value)) {
       return core::Failf("net/http: invalid header field value for {}", core::Quote(name));
     }
   }
