@@ -142,31 +142,35 @@ void Context::SetToken(const std::optional<TokenSet>& token) {
 }
 
 core::Result<TokenSet> Context::GetToken(const http::CancelFlag& cancel) {
-  std::string refresh_token;
+  static const TokenSet kNoTokens;
+  // A set is replaced whole and never changed in place: one that is held
+  // reads the same without the lock, and is copied only to be handed out.
+  std::shared_ptr<const TokenSet> held;
   {
     std::shared_lock lock(tokenSetLock);
-    const TokenSet current = tokenSet ? *tokenSet : TokenSet{};
-    // A set handed in (from the auth file) is held to what a token answer is.
-    for (const auto& [key, token] : NamedTokens(current.AccessToken, current.RefreshToken, current.IdToken)) {
-      if (token->size() > kMaxTokenSize) {
-        return core::Failf("the stored {} is longer than 64 KiB ({} bytes)", key, token->size());
-      }
-    }
-    if (current.IsValid(Config->Clock->Now())) return current;
-    if (current.RefreshToken.empty()) return core::Fail("no refresh token available and token expired");
-    refresh_token = current.RefreshToken;
+    held = tokenSet;
   }
+  const TokenSet& current = held ? *held : kNoTokens;
+  // A set handed in (from the auth file) is held to what a token answer is.
+  for (const auto& [key, token] : NamedTokens(current.AccessToken, current.RefreshToken, current.IdToken)) {
+    if (token->size() > kMaxTokenSize) {
+      return core::Failf("the stored {} is longer than 64 KiB ({} bytes)", key, token->size());
+    }
+  }
+  if (current.IsValid(Config->Clock->Now())) return current;
+  if (current.RefreshToken.empty()) return core::Fail("no refresh token available and token expired");
 
   std::unique_lock lock(tokenSetLock);
-  const TokenSet current = tokenSet ? *tokenSet : TokenSet{};
+  const std::shared_ptr<const TokenSet> latest_held = tokenSet;  // alive while the refresh replaces it
+  const TokenSet& latest = latest_held ? *latest_held : kNoTokens;
   // Another caller refreshed while this one waited: its refresh token is spent.
-  if (current.RefreshToken != refresh_token) return current;
+  if (latest.RefreshToken != current.RefreshToken) return latest;
   const Form form = {
       {"grant_type", {"refresh_token"}},
       {"client_id", {Config->ClientId}},
-      {"refresh_token", {refresh_token}},
+      {"refresh_token", {current.RefreshToken}},
   };
-  return tokenRequest(form, &current, cancel);
+  return tokenRequest(form, &latest, cancel);
 }
 
 http::Transport Context::RoundTripper(http::Transport delegate) {
