@@ -23,9 +23,8 @@ std::string CleanBasePath(std::string_view path) {
 
 }  // namespace
 
-core::Result<http::Response> Client::Do(const http::Request& request) const {
-  http::Request copy = request;
-  auto url = http::Url::Parse(copy.url);
+core::Result<http::Response> Client::Do(http::Request request) const {
+  auto url = http::Url::Parse(request.url);
   if (!url) return std::unexpected(url.error());
   if (!url->IsAbs()) {
     http::Url resolved = *url;
@@ -36,12 +35,12 @@ core::Result<http::Response> Client::Do(const http::Request& request) const {
     std::string path = CleanBasePath(baseUrl.path);
     if (!url->path.empty() && !url->path.starts_with('/')) path += '/';
     resolved.path = path + url->path;
-    copy.url = resolved.String();
+    request.url = resolved.String();
   }
   for (const auto& interceptor : reqInt) {
-    if (auto status = interceptor(copy); !status) return std::unexpected(status.error());
+    if (auto status = interceptor(request); !status) return std::unexpected(status.error());
   }
-  auto response = c->Do(std::move(copy));
+  auto response = c->Do(std::move(request));
   if (!response) return response;
   for (const auto& interceptor : respInt) {
     if (auto status = interceptor(*response); !status) return std::unexpected(status.error());
@@ -55,7 +54,7 @@ core::Result<http::Response> Client::Get(std::string_view url) const {
   http::Request request;
   request.method = "GET";
   request.url = baseUrl.ResolveReference(*ref).String();
-  return Do(request);
+  return Do(std::move(request));
 }
 
 core::Result<http::Response> Client::Post(std::string_view url, std::string_view contentType, std::string body) const {
@@ -66,7 +65,7 @@ core::Result<http::Response> Client::Post(std::string_view url, std::string_view
   request.url = baseUrl.ResolveReference(*ref).String();
   request.header.Set("Content-Type", std::string(contentType));
   request.body = std::move(body);
-  return Do(request);
+  return Do(std::move(request));
 }
 
 core::Result<std::shared_ptr<Client>> NewClient(std::string account, const std::vector<ConfigOption>& options) {

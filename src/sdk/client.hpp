@@ -35,8 +35,8 @@ struct Client {
   std::vector<ResponseInterceptor> respInt;
 
   // Resolves a relative URL against the base URL, runs the interceptors and
-  // sends the request; the caller's request is not changed.
-  [[nodiscard]] core::Result<http::Response> Do(const http::Request& request) const;
+  // sends the request (its own: a caller that keeps its request passes a copy).
+  [[nodiscard]] core::Result<http::Response> Do(http::Request request) const;
   [[nodiscard]] core::Result<http::Response> Get(std::string_view url) const;
   [[nodiscard]] core::Result<http::Response> Post(std::string_view url, std::string_view contentType,
                                                   std::string body) const;

@@ -87,7 +87,7 @@ core::Status OperationExecutor::Execute() const {
     }
   }
 
-  auto response = Client_->Do(request);
+  auto response = Client_->Do(std::move(request));
   if (!response) return std::unexpected(response.error());
   return Router.Handle(*response);
 }
