@@ -19,9 +19,9 @@ core::Error TransportError(const Request& request, const core::Error& cause) {
   return cause.Wrap(fmt::format("{} {}", core::MethodTitle(request.method), core::Quote(RedactedUrl(request.url))));
 }
 
-// What the transport refuses before any connection is made.
-core::Status CheckTarget(std::string_view url) {
-  const auto parsed = Url::Parse(url);
+// What the transport refuses before any connection is made: `parsed` is the
+// request's URL as Url::Parse read it.
+core::Status CheckTarget(const core::Result<Url>& parsed) {
   if (!parsed) return std::unexpected(parsed.error());
   if (parsed->scheme != "http" && parsed->scheme != "https") {
     return core::Failf("unsupported protocol scheme {}", core::Quote(parsed->scheme));
@@ -34,10 +34,11 @@ core::Status CheckTarget(std::string_view url) {
 
 core::Result<Response> HttpClient::Do(Request request) {
   if (!transport) transport = NewCurlTransport();
-  const auto first = Url::Parse(request.url);
-  const Url origin = first ? *first : Url();
+  // The URL of each hop, parsed once for the checks and the next redirect.
+  auto target = Url::Parse(request.url);
+  const Url origin = target ? *target : Url();
   for (int redirects = 0;; ++redirects) {
-    auto status = CheckTarget(request.url);
+    auto status = CheckTarget(target);
     if (status) status = CheckHeaders(request.header);
     if (!status) return std::unexpected(TransportError(request, status.error()));
     auto response = transport(request);
@@ -47,14 +48,13 @@ core::Result<Response> HttpClient::Do(Request request) {
     if (redirects == kMaxRedirects) {
       return std::unexpected(TransportError(request, core::Error("stopped after 10 redirects")));
     }
-    const auto current = Url::Parse(request.url);
-    const auto target = Url::Parse(location);
-    if (!current || !target) {
+    const auto location_url = Url::Parse(location);
+    if (!target || !location_url) {
       return std::unexpected(TransportError(
           request,
           core::Error(fmt::format("failed to parse Location header {}", core::Quote(core::OutsideText(location))))));
     }
-    const Url next = current->ResolveReference(*target);
+    const Url next = target->ResolveReference(*location_url);
     // Decided on the request as it was sent, before a 303 turns it into a GET.
     const RedirectDecision decision = DecideRedirect(request, origin, next);
     if (decision.action == RedirectAction::Refuse) {
@@ -65,6 +65,7 @@ core::Result<Response> HttpClient::Do(Request request) {
                                   core::Quote(core::OutsideText(RedactedUrl(next.String()))), decision.carried))));
     }
     request.url = next.String();
+    target = Url::Parse(request.url);
     if (response->status <= 303 && request.method != "HEAD") {
       request.method = "GET";
       request.body.clear();
