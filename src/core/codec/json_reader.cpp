@@ -1,5 +1,7 @@
 #include "core/codec/json_reader.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -18,6 +20,19 @@ namespace od = simdjson::ondemand;
 constexpr std::size_t kMaxDepth = kMaxJsonReadDepth;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The value of a number literal with a fraction or an exponent that simdjson
+// checked and read as `read`. The On-Demand reader of simdjson 3.0 misreads
+// some literals of more than 19 digits whose fraction starts with zeros
+// (0.000000007370950678976931348621574 as 6.8e-16); those are read again,
+// correctly rounded, from their text.
+double FloatLiteral(std::string_view token, double read) {
+  constexpr std::ptrdiff_t kDigitsReadExactly = 19;
+  if (std::ranges::count_if(token, [](char c) { return c >= '0' && c <= '9'; }) <= kDigitsReadExactly) return read;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+  return ec == std::errc() && end == token.data() + token.size() ? value : read;
+}
 
 // An array or object entered and not yet left.
 struct Frame {
@@ -273,7 +288,7 @@ JsonNumber JsonReader::ReadNumber() {
   // double, correctly rounded like simdjson's.
   if (token.find_first_of(".eE") != std::string_view::npos) {
     double value = 0;
-    if (s.current->get_double().get(value) == simdjson::SUCCESS) return value;
+    if (s.current->get_double().get(value) == simdjson::SUCCESS) return FloatLiteral(token, value);
   } else if (token.front() == '-') {
     std::int64_t value = 0;
     if (s.current->get_int64().get(value) == simdjson::SUCCESS) return value;

@@ -139,6 +139,13 @@ std::vector<PathCase> Cases() {
                                            "ok"),
       CaseFor<api::connection::Connection>("BeyondTheTapesNesting", R"({"id":"a","extra":)" + Nested(256) + "}", true,
                                            "ok", /*tape=*/false),
+      // simdjson 3.0's On-Demand reader misreads some literals of more than 19 digits.
+      CaseFor<api::Metrics>("LongFraction",
+                            R"({"sources":{"s":{"bytes_in_total":0.000000007370950678976931348621574}}})", true, "ok"),
+      CaseFor<api::stream::StreamPreview>("LongFractionInAnInteger",
+                                          R"({"results":[{"_timestamp":0.000000007370950678976931348621574}]})", true,
+                                          "error: json: cannot unmarshal number 7.370950678976931e-9 into Go struct "
+                                          "field StreamPreviewResult.results._timestamp of type int64"),
       CaseFor<api::Metrics>("IntegerBeyond64Bits", R"({"additional":{"n":100000000000000000000,"m":-1e2}})", true, "ok",
                             /*tape=*/false),
       CaseFor<api::connection::Connection>(
