@@ -31,6 +31,8 @@ double FloatLiteral(std::string_view token, double read) {
   if (std::ranges::count_if(token, [](char c) { return c >= '0' && c <= '9'; }) <= kDigitsReadExactly) return read;
   double value = 0;
   const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+  // Out of range is below the smallest double: simdjson refuses a literal above the largest.
+  if (ec == std::errc::result_out_of_range) return token.front() == '-' ? -0.0 : 0.0;
   return ec == std::errc() && end == token.data() + token.size() ? value : read;
 }
 

@@ -142,6 +142,10 @@ std::vector<PathCase> Cases() {
       // simdjson 3.0's On-Demand reader misreads some literals of more than 19 digits.
       CaseFor<api::Metrics>("LongFraction",
                             R"({"sources":{"s":{"bytes_in_total":0.000000007370950678976931348621574}}})", true, "ok"),
+      CaseFor<api::Metrics>(
+          "LongFractionBelowTheSmallestDouble",
+          R"({"sources":{"s":{"bytes_in_total":-0.)" + std::string(330, '0') + R"(7370950678976931348621574}}})", true,
+          "ok"),
       CaseFor<api::stream::StreamPreview>("LongFractionInAnInteger",
                                           R"({"results":[{"_timestamp":0.000000007370950678976931348621574}]})", true,
                                           "error: json: cannot unmarshal number 7.370950678976931e-9 into Go struct "
