@@ -62,38 +62,40 @@ if wanted listing; then
     names+=("before")
   fi
   curl_list="curl -s -o /dev/null -H 'Authorization: Bearer $token' -K $work/curl.cfg"
-  commands=()
-  for program in "${programs[@]}"; do commands+=("env HOME=$work/home $program connection list -o json"); done
-  commands+=("$curl_list")
-  last=${#commands[@]}
-  hyperfine -N --warmup 3 --runs 20 --export-csv "$work/list.csv" "${commands[@]}" >/dev/null
-  # CPU time (user + system) of each run: hyperfine gives only its mean, so the
-  # commands run again, in turn, 20 times each after 3 warm-up rounds, each the
-  # program alone (HOME set by the shell, not by env, whose start-up would count).
+  # Wall time and CPU time (user + system) of the same runs: the commands run
+  # in turn, 20 times each after 3 warm-up rounds, so that a change in the
+  # host's speed while the step runs falls on all of them alike (with the runs
+  # of each command in one block, two builds of nearly the same sources came
+  # out 1.15 and 1.34 times curl in one run). Each is started by the shell
+  # itself, HOME set by the shell.
   timed=()
   for program in "${programs[@]}"; do timed+=("HOME=$work/home $program connection list -o json"); done
   timed+=("$curl_list")
-  TIMEFORMAT='%3U %3S'
+  last=${#timed[@]}
+  TIMEFORMAT='%3R %3U %3S'
   for i in $(seq 23); do
     for c in $(seq "$last"); do
-      { time eval "${timed[c - 1]}" >/dev/null 2>&1; } 2>"$work/cpu.one"
-      [ "$i" -gt 3 ] && awk '{ print ($1 + $2) * 1000 }' "$work/cpu.one" >>"$work/cpu.$c"
+      { time eval "${timed[c - 1]}" >/dev/null 2>&1; } 2>"$work/time.one"
+      if [ "$i" -gt 3 ]; then
+        awk '{ print $1 * 1000 }' "$work/time.one" >>"$work/wall.$c"
+        awk '{ print ($2 + $3) * 1000 }' "$work/time.one" >>"$work/cpu.$c"
+      fi
     done
   done
-  curl_wall=$(median "$work/list.csv" "$last")
+  curl_wall=$(median_of "$work/wall.$last")
   curl_cpu=$(median_of "$work/cpu.$last")
   for c in $(seq $((last - 1))); do
-    wall=$(median "$work/list.csv" "$c")
+    wall=$(median_of "$work/wall.$c")
     cpu=$(median_of "$work/cpu.$c")
     awk -v n="${names[c - 1]}" -v a="$wall" -v b="$curl_wall" -v u="$cpu" -v v="$curl_cpu" 'BEGIN {
       printf "%s: wall %.1f ms, curl %.1f ms, ratio %.2f (target: at most 1.3); CPU %.1f ms, curl %.1f ms, ratio %.2f (target: at most 2)\n", \
-        n, a*1000, b*1000, a/b, u, v, u/v }'
+        n, a, b, a/b, u, v, u/v }'
   done
-  wall=$(median "$work/list.csv" 1)
+  wall=$(median_of "$work/wall.1")
   cpu=$(median_of "$work/cpu.1")
   rows+=("$(awk -v a="$wall" -v b="$curl_wall" 'BEGIN {
     printf "| listing (200 pages of 50), wall time | %.1f ms | curl %.1f ms: %.2f times | at most 1.3 times curl | %s |", \
-      a*1000, b*1000, a/b, a/b <= 1.3 ? "yes" : "no" }')")
+      a, b, a/b, a/b <= 1.3 ? "yes" : "no" }')")
   rows+=("$(awk -v u="$cpu" -v v="$curl_cpu" 'BEGIN {
     printf "| listing (200 pages of 50), CPU time | %.1f ms | curl %.1f ms: %.2f times | at most 2 times curl | %s |", \
       u, v, u/v, u/v <= 2 ? "yes" : "no" }')")
