@@ -492,14 +492,11 @@ bool EqualFoldAscii(std::string_view a, std::string_view b) {
 }  // namespace
 
 int FindJsonField(JsonFieldKeys keys, std::string_view key, std::size_t likely) {
-  const auto names = [&](std::size_t i) {
-    return keys[i].read && keys[i].key.size() == key.size() && SameBytes(keys[i].key.data(), key.data(), key.size());
-  };
   // Keys are unique, so the search may go on from there (past fields the
   // document left out) and wrap around.
   for (std::size_t n = 0, i = likely; n < keys.size(); ++n, ++i) {
     if (i >= keys.size()) i = 0;
-    if (names(i)) return static_cast<int>(i);
+    if (IsFieldKey(keys[i], key)) return static_cast<int>(i);
   }
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (keys[i].read && EqualFoldAscii(keys[i].key, key)) return static_cast<int>(i);

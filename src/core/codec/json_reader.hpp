@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "core/codec/json_cursor.hpp"
+#include "core/codec/plain_run.hpp"
 
 namespace velquarin::codec {
 
@@ -58,6 +59,11 @@ struct JsonFieldKey {
   bool read = false;
 };
 using JsonFieldKeys = std::span<const JsonFieldKey>;
+
+// Whether `key` is, byte for byte, the key the field reads.
+[[gnu::always_inline]] inline bool IsFieldKey(const JsonFieldKey& field, std::string_view key) {
+  return field.read && field.key.size() == key.size() && SameBytes(field.key.data(), key.data(), key.size());
+}
 
 // The position of the field that `key` names: the exact key, else one equal
 // ignoring ASCII case; -1 for none. Documents usually follow the declaration

@@ -147,11 +147,8 @@ class TapeValue : public KnownKind {
     return for_each_member([&](std::string_view key, TapeValue& value) -> core::Status {
       // Documents usually follow the declaration order: the likely key is
       // compared here, any other is searched for.
-      int index = -1;
-      if (likely < keys.size() && keys[likely].read && keys[likely].key.size() == key.size() &&
-          SameBytes(keys[likely].key.data(), key.data(), key.size())) {
-        index = static_cast<int>(likely);
-      } else {
+      int index = static_cast<int>(likely);
+      if (likely >= keys.size() || !IsFieldKey(keys[likely], key)) {
         index = FindJsonField(keys, key, likely);
         if (index < 0) return core::Ok();
       }
