@@ -119,6 +119,8 @@ std::string Url::String() const {
       if (!host.empty() || !path.empty() || !user_info.empty()) out += "//";
       if (!user_info.empty()) out += user_info + '@';
       out += host;
+    } else if (path.starts_with("//")) {
+      out += "//";  // an empty authority, or the path would be read back as one
     }
     if (!path.empty() && path[0] != '/' && !host.empty()) out += '/';
     out += path;
