@@ -45,8 +45,9 @@ void WritesBackToItself(const Url& url) {
   Require(again->String() == written, "a parsed URL written out parses to the same text");
 }
 
-// The password is what follows the first ':' of the user information. (A
-// text that only looks like one elsewhere may be hidden too: it is shown.)
+// The password is what follows the first ':' of the user information.
+// Redaction may also hide what merely looks like user information elsewhere
+// in a text, which does no harm, so only URLs with a password are checked.
 void RedactsItsPassword(std::string_view text, const Url& url) {
   const std::size_t colon = url.user_info.find(':');
   if (colon == std::string::npos) return;
