@@ -281,10 +281,19 @@ std::chrono::nanoseconds Time::Sub(const Time& earlier) const {
   // Instants far apart (the zero time and today) differ by more than the
   // nanoseconds a 64-bit count holds: the difference saturates.
   using Limits = std::numeric_limits<std::int64_t>;
-  const std::int64_t seconds = unix_ - earlier.unix_;  // both within years 1 to 9999: no overflow
+  std::int64_t seconds = unix_ - earlier.unix_;  // both within years 1 to 9999: no overflow
+  std::int64_t fraction = nanos_ - earlier.nanos_;
+  // A fraction of the other sign is borrowed from the seconds first, so that a
+  // difference just inside the limits is not taken for one beyond them.
+  if (seconds > 0 && fraction < 0) {
+    --seconds;
+    fraction += kNanosPerSecond;
+  } else if (seconds < 0 && fraction > 0) {
+    ++seconds;
+    fraction -= kNanosPerSecond;
+  }
   std::int64_t nanos = 0;
-  if (__builtin_mul_overflow(seconds, kNanosPerSecond, &nanos) ||
-      __builtin_add_overflow(nanos, std::int64_t{nanos_ - earlier.nanos_}, &nanos)) {
+  if (__builtin_mul_overflow(seconds, kNanosPerSecond, &nanos) || __builtin_add_overflow(nanos, fraction, &nanos)) {
     return std::chrono::nanoseconds(seconds < 0 ? Limits::min() : Limits::max());
   }
   return std::chrono::nanoseconds(nanos);

@@ -123,6 +123,14 @@ TEST(Time, SubSaturatesFarApartInstants) {
   EXPECT_EQ(Time().Sub(now).count(), Limits::min());
   EXPECT_EQ(now.Add(std::chrono::hours(24)).Sub(now), std::chrono::hours(24));
   EXPECT_EQ(Time::FromUnix(10, 250).Sub(Time::FromUnix(11, 500)).count(), -1'000'000'250);
+  // Just inside the limits, with fractions that make the whole seconds alone
+  // overflow: the difference is exact.
+  const Time late = Time::FromUnix(253402300799, 990'000'000);
+  for (const std::int64_t count : {Limits::max() - 64, Limits::max(), Limits::min() + 64, Limits::min()}) {
+    const std::chrono::nanoseconds apart(count);
+    EXPECT_EQ(late.Add(apart).Sub(late), apart) << count;
+    EXPECT_EQ(late.Sub(late.Add(apart)), count == Limits::min() ? apart.max() : -apart) << count;
+  }
 }
 
 TEST(Time, LocalTakesTheZoneOfTheInstant) {
