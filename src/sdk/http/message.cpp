@@ -12,14 +12,12 @@ bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// Whether a byte of `text` ends a header line or the request's text: every
-// request checks its headers twice, and a bearer token runs to kilobytes,
-// where find_first_of would search the set once for each byte.
-bool BreaksLine(std::string_view text) {
-  return std::ranges::any_of(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-}
+// Bytes that end a header line or the request's text. Headers are checked a
+// byte at a time: every request checks them twice, and a bearer token runs to
+// kilobytes, where find_first_of would search a set once for each byte.
+bool EndsLine(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
-bool IsBadNameByte(char c) { return c == ' ' || c == '\t' || c == ':' || c == '\r' || c == '\n' || c == '\0'; }
+bool IsBadNameByte(char c) { return c == ' ' || c == '\t' || c == ':' || EndsLine(c); }
 
 }  // namespace
 
@@ -28,7 +26,7 @@ core::Status CheckHeaders(const Header& header) {
     if (name.empty() || std::ranges::any_of(name, IsBadNameByte)) {
       return core::Failf("net/http: invalid header field name {}", core::Quote(name));
     }
-    if (BreaksLine(value)) {
+    if (std::ranges::any_of(value, EndsLine)) {
       return core::Failf("net/http: invalid header field value for {}", core::Quote(name));
     }
   }
