@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -281,6 +282,80 @@ TEST(HttpE2E, NoSecretFollowsARedirectToAnotherOrigin) {
   EXPECT_EQ(session.TokenRequests().size(), 1U);
   EXPECT_TRUE(elsewhere.Requests().empty());
   EXPECT_EQ(testing::ScratchDir::Read(session.AuthPath()), before);
+}
+
+// An update answered with a same-origin 301 or 302 is sent again as the
+// update it was: the record changes, and the command says what it says when
+// nothing redirects it.
+TEST(HttpE2E, AnUpdateMovedWithinItsOriginStillChangesTheRecord) {
+  struct Case {
+    std::string name;
+    std::string pattern;  // the route of the PATCH
+    std::string target;   // the PATCH's path and query
+    std::vector<std::string> args;
+    std::string out;
+    std::function<std::optional<Json>(StatefulPlatform&)> stored;
+    std::string key;
+    std::string value;  // the stored value under key after the update
+  };
+  const std::vector<Case> cases = {
+      {"connection",
+       "/v1alpha2/connections/{id}",
+       "/v1alpha2/connections/conn-s?response_schema_v=v2",
+       {"connection", "update", "conn-s", "--description", "moved", "--skip-connectivity-check"},
+       "Updated connection \"conn-s\"\n",
+       [](StatefulPlatform& p) { return p.Connections().Get("conn-s"); },
+       "description",
+       "moved"},
+      {"secret",
+       "/v1alpha2/secrets/{id}",
+       "/v1alpha2/secrets/sec-road",
+       {"secret", "update", "sec-road", "--description", "moved"},
+       "Updated secret orders-db (sec-road)\n",
+       [](StatefulPlatform& p) { return p.Secrets().Get("sec-road"); },
+       "description",
+       "moved"},
+      {"pipeline",
+       "/v1alpha2/pipelines/{id}",
+       "/v1alpha2/pipelines/pl-sql",
+       {"pipeline", "update", "pl-sql", "SELECT 9"},
+       "Updated pipeline \"pl-sql\"\n",
+       [](StatefulPlatform& p) { return p.Pipelines().Get("pl-sql"); },
+       "sql",
+       "SELECT 9"},
+      {"stream",
+       "/v1alpha2/streams/{id}",
+       "/v1alpha2/streams/str-orders?response_schema_v=v2",
+       {"stream", "update", "str-orders", "--description", "moved"},
+       "Updated stream \"str-orders\"\n",
+       [](StatefulPlatform& p) { return p.Streams().Get("str-orders"); },
+       "description",
+       "moved"},
+  };
+  for (const int status : {301, 302}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << status << " " << c.name);
+      Machine m;
+      m.platform.Connections().Insert(
+          {{"id", "conn-s"}, {"name", "orders"}, {"connector", "kafka"}, {"type", "source"}});
+      m.platform.Secrets().Insert({{"id", "sec-road"}, {"name", "orders-db"}});
+      m.platform.Pipelines().Insert({{"id", "pl-sql"}, {"name", "hourly"}, {"type", "SQL"}, {"sql", "SELECT 1"}});
+      m.platform.Streams().Insert({{"id", "str-orders"}, {"name", "orders"}});
+      m.platform.Faults().FailNext("PATCH", c.pattern,
+                                   testing::Reply{status, "", "", {{"Location", m.platform.Url() + c.target}}});
+      const Outcome outcome = m.Run(c.args);
+      ASSERT_TRUE(Succeeded(outcome));
+      EXPECT_EQ(outcome.out, c.out);
+      const auto requests = m.Requests();
+      ASSERT_EQ(Lines(requests), (std::vector<std::string>{"PATCH " + c.target, "PATCH " + c.target}));
+      EXPECT_EQ(requests[1].body, requests[0].body);
+      EXPECT_EQ(requests[1].header.Get("Content-Type"), "application/json");
+      EXPECT_EQ(requests[1].header.Get("Authorization"), kBearer);
+      const std::optional<Json> stored = c.stored(m.platform);
+      ASSERT_TRUE(stored.has_value());
+      EXPECT_EQ((*stored)[c.key], c.value);
+    }
+  }
 }
 
 TEST(HttpE2E, ALibcurlThatCannotServeIsNamedInTheError) {

@@ -55,7 +55,7 @@ core::Result<Response> HttpClient::Do(Request request) {
           core::Error(fmt::format("failed to parse Location header {}", core::Quote(core::OutsideText(location))))));
     }
     const Url next = target->ResolveReference(*location_url);
-    // Decided on the request as it was sent, before a 303 turns it into a GET.
+    // Decided on the request as it was sent, before a redirect turns it into a GET.
     const RedirectDecision decision = DecideRedirect(request, origin, next);
     if (decision.action == RedirectAction::Refuse) {
       return std::unexpected(TransportError(
@@ -66,7 +66,7 @@ core::Result<Response> HttpClient::Do(Request request) {
     }
     request.url = next.String();
     target = Url::Parse(request.url);
-    if (response->status <= 303 && request.method != "HEAD") {
+    if (RedirectsAsGet(response->status, request.method)) {
       request.method = "GET";
       request.body.clear();
       request.body_stream.reset();

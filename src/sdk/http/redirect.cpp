@@ -26,4 +26,10 @@ RedirectDecision DecideRedirect(const Request& request, const Url& origin, const
   return {RedirectAction::FollowStripped, ""};
 }
 
+bool RedirectsAsGet(int status, std::string_view method) {
+  if (method == "HEAD") return false;
+  if (status == 303) return true;
+  return (status == 301 || status == 302) && (method == "POST" || method == "GET");
+}
+
 }  // namespace velquarin::http

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+
 #include "sdk/client.hpp"
 #include "sdk/http/transport.hpp"
 #include "sdk/http/url.hpp"
 #include "sdk/service/auth/context.hpp"
 #include "support/fake_platform.hpp"
 #include "support/platform_tls.hpp"
+#include "support/recording_transport.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace velquarin::http {
@@ -16,6 +22,7 @@ namespace {
 using testing::FakePlatform;
 using testing::PlatformTls;
 using testing::RecordedRequest;
+using testing::RecordingTransport;
 using testing::Reply;
 
 TEST(RedactedUrl, HidesOnlyThePassword) {
@@ -61,6 +68,61 @@ TEST(HttpClient, APasswordInTheUrlNeverReachesAnError) {
     const auto built = NewClient("acme", {WithServerOverride(url)});
     ASSERT_FALSE(built) << url;
     EXPECT_EQ(built.error().message(), want);
+  }
+}
+
+// What goes out after a same-origin redirect: the request as it was, unless
+// the status turns it into a GET, which then carries no body and no
+// Content-Type.
+TEST(HttpClient, ARedirectedUpdateIsSentAgainAsAnUpdate) {
+  struct Case {
+    int status;
+    std::string method;
+    bool streamed;
+    std::string resent;  // the method of the second request
+  };
+  const Case cases[] = {
+      {301, "PATCH", false, "PATCH"}, {302, "PATCH", false, "PATCH"},   {301, "PUT", false, "PUT"},
+      {302, "PUT", true, "PUT"},      {302, "DELETE", false, "DELETE"}, {308, "PATCH", false, "PATCH"},
+      {301, "POST", false, "GET"},    {302, "POST", true, "GET"},       {303, "PATCH", false, "GET"},
+      {303, "PUT", true, "GET"},
+  };
+  const std::string body = R"({"id":"conn-1","description":"moved"})";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.status << " " << c.method << (c.streamed ? " streamed" : ""));
+    RecordingTransport rec;
+    Response moved;
+    moved.status = c.status;
+    moved.header.Set("Location", "/v1alpha2/connections/conn-1?moved=1");
+    rec.Push(moved);
+    rec.Push(RecordingTransport::Json(200, "{}"));
+    HttpClient client(rec.AsTransport());
+    Request request;
+    request.method = c.method;
+    request.url = "https://acme.api.velquarin.example/v1alpha2/connections/conn-1";
+    request.header.Set("Content-Type", "application/json");
+    if (c.streamed) {
+      request.body_stream = BodyStream{.size = body.size(), .read = [&body](std::uint64_t offset, std::span<char> out) {
+                                         const std::size_t n = std::min(out.size(), body.size() - offset);
+                                         std::copy_n(body.data() + offset, n, out.data());
+                                         return core::Result<std::size_t>(n);
+                                       }};
+    } else {
+      request.body = body;
+    }
+    const auto answer = client.Do(request);
+    ASSERT_TRUE(answer) << answer.error().message();
+    const auto sent = rec.Requests();
+    ASSERT_EQ(sent.size(), 2U);
+    EXPECT_EQ(sent[1].method, c.resent);
+    EXPECT_EQ(sent[1].url, "https://acme.api.velquarin.example/v1alpha2/connections/conn-1?moved=1");
+    if (c.resent == c.method) {
+      EXPECT_EQ(sent[1].body, body);
+      EXPECT_EQ(sent[1].header.Get("Content-Type"), "application/json");
+    } else {
+      EXPECT_EQ(sent[1].body, "");
+      EXPECT_FALSE(sent[1].header.Has("Content-Type"));
+    }
   }
 }
 

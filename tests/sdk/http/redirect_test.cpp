@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace velquarin::http {
 namespace {
 
@@ -119,6 +123,29 @@ TEST(DecideRedirect, LeavesTheOriginOnlyWithoutBodyOrCredentials) {
     const RedirectDecision decision = DecideRedirect(request, origin, c.target);
     EXPECT_EQ(decision.action, c.action) << c.name;
     EXPECT_EQ(decision.carried, c.carried) << c.name;
+  }
+}
+
+// Only a POST (or a GET) becomes a bodiless GET on 301 and 302: an update or a
+// delete answered with one is sent again as it was. 303 asks for a GET.
+TEST(RedirectsAsGet, TurnsOnlyWhatTheStatusAllowsIntoAGet) {
+  const std::vector<std::string> methods = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE"};
+  struct Case {
+    int status;
+    std::vector<std::string> as_get;  // the methods it turns into a GET
+  };
+  const Case cases[] = {
+      {301, {"GET", "POST"}},
+      {302, {"GET", "POST"}},
+      {303, {"GET", "POST", "PUT", "PATCH", "DELETE"}},
+      {307, {}},
+      {308, {}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& method : methods) {
+      const bool want = std::find(c.as_get.begin(), c.as_get.end(), method) != c.as_get.end();
+      EXPECT_EQ(RedirectsAsGet(c.status, method), want) << c.status << " " << method;
+    }
   }
 }
 
