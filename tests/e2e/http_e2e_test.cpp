@@ -358,6 +358,58 @@ TEST(HttpE2E, AnUpdateMovedWithinItsOriginStillChangesTheRecord) {
   }
 }
 
+// No password reaches an error: not a proxy's that libcurl refuses, however
+// it is written, nor one in a Location that does not parse.
+TEST(HttpE2E, NoPasswordOfAProxyOrARedirectReachesAnError) {
+  Machine m;
+  // A host the proxy variables apply to; libcurl refuses the proxy before
+  // anything is sent.
+  testing::ScratchDir::Write(m.scratch.home + "/.velquarin/config",
+                             "version: 1.0.0\nactive-profile: e2e\nprofiles:\n    e2e:\n        account: acme\n"
+                             "        base-url: https://acme.api.velquarin.example\n",
+                             0600);
+  struct Case {
+    const char* name;
+    std::string proxy;
+    std::string shown;
+    std::string password;
+  };
+  const Case cases[] = {
+      {"@ in the password", "http://alice:p@ssw0rd@proxy.corp.example:3128", "http://alice:***@proxy.corp.example:3128",
+       "ssw0rd"},
+      {"blank in the password", "http://alice:p ss@proxy.corp.example:3128", "http://alice:***@proxy.corp.example:3128",
+       "p ss"},
+      {"empty host", "http://alice:s3cret@:3128", "http://alice:***@:3128", "s3cret"},
+      {"port above 65535", "http://alice:s3cret@proxy.corp.example:65536", "http://alice:***@proxy.corp.example:65536",
+       "s3cret"},
+      {"no scheme", "alice:s3cret@proxy.corp.example:99999", "http://alice:***@proxy.corp.example:99999", "s3cret"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = RunProgram(m.Prepared({.args = {"connection", "list"},
+                                                   .environment = {{"HTTPS_PROXY", c.proxy},
+                                                                   {"https_proxy", std::nullopt},
+                                                                   {"NO_PROXY", std::nullopt},
+                                                                   {"no_proxy", std::nullopt}}}));
+    EXPECT_TRUE(RefusedWith(outcome,
+                            "Get \"https://acme.api.velquarin.example/v1alpha2/connections?page_size=50&page_token=\": "
+                            "Unsupported proxy syntax in '" +
+                                c.shown + "'"));
+    EXPECT_EQ(outcome.out.find(c.password), std::string::npos);
+    EXPECT_EQ(outcome.err.find(c.password), std::string::npos);
+  }
+
+  m.WriteConfig(/*withDataPlaneUrl=*/true);
+  m.platform.Faults().FailNext(
+      "GET", "/v1alpha2/connections",
+      testing::Reply{302, "", "", {{"Location", "http://a:SEKRET/LOCPW@elsewhere.example/v1alpha2/connections"}}});
+  const Outcome redirected = m.Run({"connection", "list"});
+  EXPECT_TRUE(RefusedWith(redirected, "Get \"" + m.platform.Url() +
+                                          "/v1alpha2/connections?page_size=50&page_token=\": failed to parse Location "
+                                          "header \"http://a:***@elsewhere.example/v1alpha2/connections\""));
+  EXPECT_EQ(redirected.err.find("SEKRET"), std::string::npos);
+}
+
 TEST(HttpE2E, ALibcurlThatCannotServeIsNamedInTheError) {
   Machine m;
   const std::string broken = m.scratch.root + "/broken";

@@ -3,8 +3,9 @@
 // variables. The input is up to three texts separated by NUL bytes: a base, a
 // reference and a NO_PROXY list. No text crashes a parser; a parsed URL
 // written out parses to the same text; redaction hides exactly the password
-// that parsing finds; resolving against an absolute base gives an absolute
-// URL whose new path has no dot segments; query escaping reverses.
+// that parsing finds, and an error quoting the URL hides all of it; resolving
+// against an absolute base gives an absolute URL whose new path has no dot
+// segments; query escaping reverses.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +60,20 @@ void RedactsItsPassword(std::string_view text, const Url& url) {
           "redaction leaves the rest of the URL as it is");
 }
 
+// An error text quoting the URL, as libcurl's do, hides from the password to
+// the text's last "@", so the password is gone whatever it holds.
+void QuotedHidesItsPassword(std::string_view text, const Url& url) {
+  const std::size_t colon = url.user_info.find(':');
+  if (colon == std::string::npos) return;
+  const std::size_t password = text.find("//") + 2 + colon + 1;
+  const std::size_t last_at = text.rfind('@');
+  Require(last_at >= password + (url.user_info.size() - colon - 1), "the password lies before the text's last '@'");
+  const std::string hidden = std::string(text.substr(0, password)) + "***" + std::string(text.substr(last_at));
+  Require(http::HideUserInfo(text) == hidden, "a quoted URL shows no more than the user's name");
+  const std::string quoted = "proxy '" + std::string(text) + "': refused";
+  Require(http::HideUserInfo(quoted) == "proxy '" + hidden + "': refused", "the text around a URL stays");
+}
+
 void ResolvesCleanly(const Url& base, const Url& ref) {
   if (!base.IsAbs() || base.host.empty()) return;
   const Url resolved = base.ResolveReference(ref);
@@ -101,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!url->has_value()) continue;
     WritesBackToItself(**url);
     RedactsItsPassword(text, **url);
+    QuotedHidesItsPassword(text, **url);
     (void)http::RemoveDotSegments((*url)->path);
   }
   if (base && ref) ResolvesCleanly(*base, *ref);

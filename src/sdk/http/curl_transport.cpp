@@ -250,7 +250,8 @@ class CurlTransport {
     if (transfer.failure) return std::unexpected(*transfer.failure);
     if (code != CURLE_OK) {
       if (code == CURLE_ABORTED_BY_CALLBACK) return core::Fail(ErrCanceled);
-      return core::Fail(errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl.easy_strerror(code)));
+      // libcurl quotes the proxy's URL as it was given, password and all.
+      return core::Fail(HideUserInfo(errbuf[0] != '\0' ? std::string_view(errbuf) : curl.easy_strerror(code)));
     }
     long status = 0;
     curl.easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);

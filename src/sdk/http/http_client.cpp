@@ -50,9 +50,9 @@ core::Result<Response> HttpClient::Do(Request request) {
     }
     const auto location_url = Url::Parse(location);
     if (!target || !location_url) {
-      return std::unexpected(TransportError(
-          request,
-          core::Error(fmt::format("failed to parse Location header {}", core::Quote(core::OutsideText(location))))));
+      return std::unexpected(
+          TransportError(request, core::Error(fmt::format("failed to parse Location header {}",
+                                                          core::Quote(core::OutsideText(HideUserInfo(location)))))));
     }
     const Url next = target->ResolveReference(*location_url);
     // Decided on the request as it was sent, before a redirect turns it into a GET.

@@ -11,7 +11,7 @@
 namespace velquarin::http {
 namespace {
 
-// What the error about a URL that does not parse hides: everything between
+// What an error about a URL that may not parse hides: everything between
 // "//" and the last "@", which may be user information with an unescaped "/",
 // "?" or "#" in its password, after the user's name when a ":" ends it.
 // [from, to) of the text, or nothing.
@@ -24,9 +24,7 @@ std::optional<std::pair<std::size_t, std::size_t>> HiddenSpan(std::string_view t
 }
 
 core::Error ParseError(std::string_view text, std::string_view reason) {
-  std::string shown(text);
-  if (const auto hidden = HiddenSpan(text)) shown.replace(hidden->first, hidden->second - hidden->first, "***");
-  return core::Error(fmt::format("parse {}: {}", core::Quote(shown), reason));
+  return core::Error(fmt::format("parse {}: {}", core::Quote(HideUserInfo(text)), reason));
 }
 
 // The port text of an error, unless it lies in what the error hides.
@@ -156,7 +154,14 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
+std::string HideUserInfo(std::string_view text) {
+  std::string shown(text);
+  if (const auto hidden = HiddenSpan(text)) shown.replace(hidden->first, hidden->second - hidden->first, "***");
+  return shown;
+}
+
 std::string RedactedUrl(std::string_view text) {
+  if (!Url::Parse(text)) return HideUserInfo(text);
   const auto start = text.find("//");
   if (start == std::string_view::npos) return std::string(text);
   const auto authority_end = std::min(text.find_first_of("/?#", start + 2), text.size());

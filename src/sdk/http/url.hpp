@@ -37,8 +37,14 @@ struct Url {
 std::string Lower(std::string_view text);
 
 // The URL text with the password of its user information, if any, written as
-// "***"; works on text that does not parse as well.
+// "***"; a text that does not parse is shown as HideUserInfo shows it.
 std::string RedactedUrl(std::string_view text);
+
+// The text with everything between its first "//" and its last "@" written as
+// "***", after a user name that a ":" ends. This is how an error shows a URL
+// that may not parse, alone or quoted inside a longer text (libcurl's): a
+// password holding "@", "/" or a blank is hidden whole.
+std::string HideUserInfo(std::string_view text);
 
 // RFC 3986 "remove dot segments" on an escaped path.
 std::string RemoveDotSegments(std::string_view path);

@@ -39,6 +39,7 @@ TEST(RedactedUrl, HidesOnlyThePassword) {
       {"@ and : in the path only", "http://host/a:b@c", "http://host/a:b@c"},
       {"not a URL", "user:secret", "user:secret"},
       {"host that does not parse", "http://user:secret@host:bad/", "http://user:***@host:bad/"},
+      {"password holding a / that ends the host", "http://u:s3cret/pw@host:8080", "http://u:***@host:8080"},
   };
   for (const Case& c : cases) EXPECT_EQ(RedactedUrl(c.url), c.want) << c.name;
 }
@@ -56,18 +57,29 @@ TEST(HttpClient, APasswordInTheUrlNeverReachesAnError) {
 
   // A URL that does not parse hides all between "//" and the last "@", also
   // a password holding a "/", "?" or "#" that ends the host early.
-  const std::pair<const char*, const char*> unparsed[] = {
-      {"http://user:secret@host:bad/", "parse \"http://user:***@host:bad/\": invalid port \":bad\" after host"},
-      {"http://u:s3cret/pw@host:8080", "parse \"http://u:***@host:8080\": invalid port \":***\" after host"},
-      {"http://u:s3cret?pw@host", "parse \"http://u:***@host\": invalid port \":***\" after host"},
-      {"https://u:s3#cret@host/x", "parse \"https://u:***@host/x\": invalid port \":***\" after host"},
-      {"http://user@host:bad", "parse \"http://***@host:bad\": invalid port \":bad\" after host"},
-      {"http://u:s3cret/\x01@host", "parse \"http://u:***@host\": net/url: invalid control character in URL"},
+  struct Unparsed {
+    const char* url;
+    const char* shown;
+    const char* reason;
   };
-  for (const auto& [url, want] : unparsed) {
-    const auto built = NewClient("acme", {WithServerOverride(url)});
-    ASSERT_FALSE(built) << url;
-    EXPECT_EQ(built.error().message(), want);
+  const Unparsed unparsed[] = {
+      {"http://user:secret@host:bad/", "http://user:***@host:bad/", "invalid port \":bad\" after host"},
+      {"http://u:s3cret/pw@host:8080", "http://u:***@host:8080", "invalid port \":***\" after host"},
+      {"http://u:s3cret?pw@host", "http://u:***@host", "invalid port \":***\" after host"},
+      {"https://u:s3#cret@host/x", "https://u:***@host/x", "invalid port \":***\" after host"},
+      {"http://user@host:bad", "http://***@host:bad", "invalid port \":bad\" after host"},
+      {"http://u:s3cret/\x01@host", "http://u:***@host", "net/url: invalid control character in URL"},
+  };
+  for (const Unparsed& c : unparsed) {
+    const std::string parse_error = fmt::format("parse \"{}\": {}", c.shown, c.reason);
+    const auto built = NewClient("acme", {WithServerOverride(c.url)});
+    ASSERT_FALSE(built) << c.url;
+    EXPECT_EQ(built.error().message(), parse_error);
+    // Sent as it is, the URL is hidden alike where the error names the request.
+    request.url = c.url;
+    const auto sent = client.Do(request);
+    ASSERT_FALSE(sent) << c.url;
+    EXPECT_EQ(sent.error().message(), fmt::format("Get \"{}\": {}", c.shown, parse_error));
   }
 }
 

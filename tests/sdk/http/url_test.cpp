@@ -1,9 +1,12 @@
 // The port a URL reaches: the one its host names, else its scheme's default;
-// a URL written out reads back as the same URL.
+// a URL written out reads back as the same URL; a password never shows in a
+// text that quotes its URL.
 
 #include "sdk/http/url.hpp"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace velquarin::http {
 namespace {
@@ -54,6 +57,35 @@ TEST(Url, WrittenOutReadsBackAsTheSameUrl) {
     EXPECT_EQ(back->path, url->path) << c.url;
     EXPECT_EQ(back->String(), url->String()) << c.url;
   }
+}
+
+// Everything between "//" and the last "@" is hidden, wherever the URL
+// stands in the text and whatever its password holds.
+TEST(HideUserInfo, HidesAllBetweenTheSlashesAndTheLastAt) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a URL alone", "http://alice:pw@proxy.example:3128", "http://alice:***@proxy.example:3128"},
+      {"quoted in a longer text", "Unsupported proxy syntax in 'http://alice:p@ssw0rd@proxy.example:3128'",
+       "Unsupported proxy syntax in 'http://alice:***@proxy.example:3128'"},
+      {"blank in the password", "in 'socks5://alice:p ss@proxy.example:1080': bad",
+       "in 'socks5://alice:***@proxy.example:1080': bad"},
+      {"slash, query and fragment marks in the password", "\"http://a:S/E?K#R@host/x\"", "\"http://a:***@host/x\""},
+      {"quote in the password", "'http://a:p'w@host'", "'http://a:***@host'"},
+      {"empty host", "'http://alice:pw@:3128'", "'http://alice:***@:3128'"},
+      {"user alone: hidden too", "'http://token@proxy.example'", "'http://***@proxy.example'"},
+      {"empty password", "http://alice:@host", "http://alice:***@host"},
+      {"no user information", "Could not resolve host: http://host/a", "Could not resolve host: http://host/a"},
+      {"@ only before the slashes", "alice@example said http://host/", "alice@example said http://host/"},
+      {"no URL", "Couldn't connect to server", "Couldn't connect to server"},
+      {"@ in the path: hidden up to it", "http://host/a@b", "http://***@b"},
+      {"no scheme", "//u:p@host", "//u:***@host"},
+      {"empty text", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HideUserInfo(c.text), c.shown) << c.name;
 }
 
 }  // namespace
