@@ -220,6 +220,24 @@ TEST(HttpE2E, ATokenThatWouldSplitARequestIsNeitherSentNorStored) {
   EXPECT_TRUE(m.Requests().empty());
 }
 
+// A token answer without an access token is refused: nothing is stored and
+// the request it was for is never sent with an empty token.
+TEST(HttpE2E, ARefreshAnswerWithoutAnAccessTokenIsNeitherUsedNorStored) {
+  for (const std::string body : {"{}", R"({"access_token":"","refresh_token":"rotated","expires_in":3600})"}) {
+    SCOPED_TRACE(body);
+    ExpiredSession session;
+    ASSERT_TRUE(session.tls);
+    const std::string before = testing::ScratchDir::Read(session.AuthPath());
+    session.platform.Faults().FailNext("POST", "/oauth/token", testing::Reply{200, "application/json", body, {}});
+    const Outcome refreshed = session.Run({"connection", "list"}, session.tls->Environment());
+    EXPECT_TRUE(RefusedWith(refreshed, "Get \"" + session.platform.Url() +
+                                           "/v1alpha2/connections?page_size=50&page_token=\": token request failed: "
+                                           "response holds no access_token"));
+    EXPECT_EQ(Lines(session.platform.Requests()), std::vector<std::string>{"POST /oauth/token"});
+    EXPECT_EQ(testing::ScratchDir::Read(session.AuthPath()), before);
+  }
+}
+
 // Nor one that no request could carry: a token of megabytes would fail
 // every later request, so it is refused before it is stored or sent.
 TEST(HttpE2E, ATokenNoRequestCouldCarryIsNeitherSentNorStored) {

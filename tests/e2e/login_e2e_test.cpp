@@ -371,6 +371,22 @@ TEST(LoginE2E, TheCodeExchangeFollowsNoRedirectToAnotherHost) {
   EXPECT_FALSE(std::filesystem::exists(m.authPath));
 }
 
+// A code exchanged for an answer without an access token logs nobody in:
+// the run ends with the refusal and writes no auth file.
+TEST(LoginE2E, AnExchangeAnswerWithoutAnAccessTokenStoresNothing) {
+  LoginMachine m;
+  auto tls = velquarin::testing::PlatformTls::Start(m.platform.Server(), m.scratch.root);
+  ASSERT_TRUE(tls) << tls.error().message();
+  m.platform.Faults().FailNext("POST", "/oauth/token", velquarin::testing::Reply{200, "application/json", "{}", {}});
+  const Outcome outcome = SignInAndPaste(m, **tls, {"login"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.out.ends_with(std::string(kPressEnter) +
+                                    "Enter authentication code: Enter state: Error: token request failed: response "
+                                    "holds no access_token\n"))
+      << outcome.out;
+  EXPECT_FALSE(std::filesystem::exists(m.authPath));
+}
+
 // Stored tokens that no request could carry are no session to go on with.
 TEST(LoginE2E, AStoredTokenOfMegabytesStartsANewLogin) {
   LoginMachine m;

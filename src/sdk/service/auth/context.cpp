@@ -194,6 +194,9 @@ core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* p
   }
   auto answer = DecodeAnswer<tokenResponse>(response->body);
   if (!answer) return std::unexpected(answer.error());
+  // Stored, an empty token would only be refused by the next request, as if
+  // the user were not logged in.
+  if (answer->AccessToken.empty()) return core::Fail("token request failed: response holds no access_token");
   // A token goes into a header of every later request and into the auth file:
   // one that could split a request, or that no request could carry, is never
   // used or stored.

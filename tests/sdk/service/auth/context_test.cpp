@@ -2,7 +2,9 @@
 
 #include <array>
 #include <barrier>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +300,57 @@ TEST_F(SessionTest, FailedRefreshKeepsTheOldSet) {
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->AccessToken, "access-0");
     EXPECT_EQ(s.endpoint.Requests().size(), 1u);
+  }
+}
+
+// A 200 answer without an access token is refused, by the code exchange and
+// the refresh alike: nobody is told of it, nothing is stored, and the set
+// held before stays.
+TEST(TokenAnswerTest, AnAnswerWithoutAnAccessTokenIsNeitherToldNorStored) {
+  const std::string kRefused = "token request failed: response holds no access_token";
+  const std::string bodies[] = {
+      "{}",
+      R"({"access_token":""})",
+      R"({"access_token":null,"refresh_token":"refresh-1","expires_in":60})",
+      R"({"token_type":"Bearer","refresh_token":"refresh-1","id_token":"id-1","expires_in":3600})",
+  };
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body);
+    for (const bool refresh : {false, true}) {
+      SCOPED_TRACE(refresh ? "refresh" : "code exchange");
+      Session s;
+      std::vector<TokenSet> told;
+      s.config->OnTokenUpdated = [&told](TokenSet tokens) -> core::Status {
+        told.push_back(std::move(tokens));
+        return core::Ok();
+      };
+      s.Answer(200, body);
+      core::Result<TokenSet> result = core::Fail("not run");
+      if (refresh) {
+        s.context->SetToken(kStored);
+        s.clock->Set(kNow.Add(seconds(1)));
+        result = s.context->GetToken();
+      } else {
+        ASSERT_TRUE(s.context->AuthUrl());
+        result = s.context->ExchangeCode("code", kFirstState);
+      }
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error().message(), kRefused);
+      EXPECT_TRUE(told.empty());
+      EXPECT_EQ(s.endpoint.Requests().size(), 1u);
+
+      // What was held before is held still: the stored set, or none at all.
+      s.clock->Set(kNow);
+      auto held = s.context->GetToken();
+      if (refresh) {
+        ASSERT_TRUE(held.has_value()) << held.error().message();
+        EXPECT_EQ(held->AccessToken, kStored.AccessToken);
+        EXPECT_EQ(held->RefreshToken, kStored.RefreshToken);
+      } else {
+        ASSERT_FALSE(held.has_value());
+        EXPECT_EQ(held.error().message(), "no refresh token available and token expired");
+      }
+    }
   }
 }
 
