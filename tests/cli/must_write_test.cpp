@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/output.hpp"
+#include "support/device_nodes.hpp"
 
 namespace velquarin::cli {
 namespace {
@@ -15,6 +16,8 @@ namespace {
 // A failed write names its cause, also for a text larger than the stream's
 // buffer, which fails in the write rather than in the flush.
 TEST(MustWrite, FailedWriteIsLostOutputForTheEntryPoint) {
+  const auto& nodes = testing::PrivateDeviceNodes();
+  if (!nodes) GTEST_SKIP() << nodes.error();
   const std::string line = "Deleted connection c1\n";
   const std::string page(1 << 20, 'x');
   const std::function<core::Status(std::ostream&)> writes[] = {
@@ -26,7 +29,7 @@ TEST(MustWrite, FailedWriteIsLostOutputForTheEntryPoint) {
       [&](std::ostream& out) { return MustWrite(out, page); },
   };
   for (const auto& write : writes) {
-    std::ofstream full("/dev/full");
+    std::ofstream full(nodes->full);
     const core::Status written = write(full);
     ASSERT_FALSE(written.has_value());
     EXPECT_EQ(written.error().message(), "write output: no space left on device");

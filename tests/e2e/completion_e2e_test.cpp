@@ -110,7 +110,7 @@ TEST(CompletionE2E, EachShellGetsItsScriptAndAnyOtherWordNothing) {
 }
 
 TEST(CompletionE2E, FailedWriteEndsTheRunWithStatusOne) {
-  const Outcome outcome = RunProgram({.args = {"completion", "bash"}, .stdoutPath = "/dev/full"});
+  const Outcome outcome = RunProgram({.args = {"completion", "bash"}, .stdoutPath = Devices().full});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.err.find("no space left on device"), std::string::npos) << outcome.err;
 }

@@ -511,12 +511,12 @@ TEST(ConnectionE2E, FailedWritesFailTheRun) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"connection", "list"}, std::vector<std::string>{"connection", "get", "conn-0001"},
         std::vector<std::string>{"connection", "delete", "conn-0002"}}) {
-    const Outcome outcome = RunProgram({.args = args, .stdoutPath = "/dev/full"});
+    const Outcome outcome = RunProgram({.args = args, .stdoutPath = Devices().full});
     EXPECT_EQ(outcome.status, 1) << args[1];
     EXPECT_EQ(outcome.err, kFull + "\n") << args[1];
   }
   const Outcome json =
-      RunProgram({.args = {"connection", "get", "conn-0001", "-o", "json"}, .stdoutPath = "/dev/full"});
+      RunProgram({.args = {"connection", "get", "conn-0001", "-o", "json"}, .stdoutPath = Devices().full});
   EXPECT_EQ(json.status, 1);
   EXPECT_TRUE(json.err.starts_with("Error: " + kFull + "\nUsage:\n")) << json.err;
 }

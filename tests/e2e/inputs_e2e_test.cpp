@@ -51,16 +51,16 @@ TEST(InputsE2E, UnreadableStandardInputEndsTheRunWithItsError) {
 // A source without end is read up to the limit, then refused by name.
 TEST(InputsE2E, WholeInputsBeyondTheLimitAreRefused) {
   Machine m;
-  const Outcome sql = RunProgram(m.Prepared({.args = {"pipeline", "preview", "-"}, .stdinPath = "/dev/zero"}));
+  const std::string& zero = Devices().zero;
+  const Outcome sql = RunProgram(m.Prepared({.args = {"pipeline", "preview", "-"}, .stdinPath = zero}));
   EXPECT_TRUE(RefusedWith(sql, "read /dev/stdin: file too large (more than 64 MiB)"));
 
-  const Outcome document = m.Run({"connection", "apply", "/dev/zero"});
-  EXPECT_TRUE(RefusedWith(document, "read /dev/zero: file too large (more than 64 MiB)"));
+  const Outcome document = m.Run({"connection", "apply", zero});
+  EXPECT_TRUE(RefusedWith(document, "read " + zero + ": file too large (more than 64 MiB)"));
 
-  const Outcome resource = m.Run({"stream", "get", "-f", "/dev/zero"});
-  EXPECT_TRUE(RefusedWith(resource,
-                          "invalid argument \"/dev/zero\" for \"-f, --file\" flag: read /dev/zero: file too large "
-                          "(more than 64 MiB)"));
+  const Outcome resource = m.Run({"stream", "get", "-f", zero});
+  EXPECT_TRUE(RefusedWith(resource, "invalid argument \"" + zero + "\" for \"-f, --file\" flag: read " + zero +
+                                        ": file too large (more than 64 MiB)"));
   EXPECT_EQ(Lines(m.Requests()), std::vector<std::string>{});
 }
 

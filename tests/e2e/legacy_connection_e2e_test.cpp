@@ -293,7 +293,7 @@ TEST(LegacyConnectionE2E, ListPrintsEveryPageUnderOneHeader) {
 TEST(LegacyConnectionE2E, ListStopsAtTheFirstFailedWrite) {
   LegacyMachine m;
   for (int i = 1; i <= 3; ++i) m.Insert(kConnection, {{"name", "n"}, {"type", "kafka"}});
-  const Outcome json = m.RunTo({"connection", "list", "--size", "1", "-o", "json"}, "/dev/full");
+  const Outcome json = m.RunTo({"connection", "list", "--size", "1", "-o", "json"}, Devices().full);
   EXPECT_EQ(json.status, 1);
   EXPECT_TRUE(json.err.starts_with("Error: write /dev/stdout: no space left on device\n")) << json.err;
   EXPECT_EQ(m.Requests().size(), 1u);

@@ -199,7 +199,7 @@ TEST(LegacyPipelineE2E, ListWritesOneHeaderAndStopsAtAFailedWrite) {
 
   // The listing ends at the first failed write instead of going on.
   m.platform.Server().ClearRequests();
-  const Outcome full = m.RunTo({"pipeline", "list", "--size", "10", "-o", "json"}, "/dev/full");
+  const Outcome full = m.RunTo({"pipeline", "list", "--size", "10", "-o", "json"}, Devices().full);
   EXPECT_EQ(full.status, 1);
   EXPECT_TRUE(full.err.starts_with("Error: write /dev/stdout: no space left on device\n")) << full.err;
   EXPECT_EQ(m.Requests().size(), 1u);

@@ -186,7 +186,7 @@ TEST(LegacyStreamE2E, DeleteConfirmsAndListFollowsEveryPageUntilAWriteFails) {
   EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 2 + 59);
 
   m.platform.Server().ClearRequests();
-  const Outcome full = m.RunTo({"stream", "list", "-o", "yaml", "--size", "5"}, "/dev/full");
+  const Outcome full = m.RunTo({"stream", "list", "-o", "yaml", "--size", "5"}, Devices().full);
   EXPECT_EQ(full.status, 1);
   EXPECT_TRUE(full.err.starts_with("Error: write /dev/stdout: no space left on device\n")) << full.err;
   EXPECT_EQ(m.Requests().size(), 1u);

@@ -227,13 +227,14 @@ TEST(LoginE2E, ProfileWithoutAccountTouchesNoFile) {
 TEST(LoginE2E, FailedWritesEndTheRunAtOnce) {
   const std::string full = "write /dev/stdout: no space left on device\n";
   LoginMachine m;
-  const Outcome dialogue = RunProgram({.args = {"login"}, .environment = {{"PATH", m.bin}}, .stdoutPath = "/dev/full"});
+  const Outcome dialogue =
+      RunProgram({.args = {"login"}, .environment = {{"PATH", m.bin}}, .stdoutPath = Devices().full});
   EXPECT_EQ(dialogue.status, 1);
   EXPECT_EQ(dialogue.err, full);
   EXPECT_TRUE(m.Launched().empty());
 
   const std::string path = m.scratch.root + "/generated";
-  const Outcome setup = RunProgram({.args = {"config", "setup", "acme", "-o", path}, .stdoutPath = "/dev/full"});
+  const Outcome setup = RunProgram({.args = {"config", "setup", "acme", "-o", path}, .stdoutPath = Devices().full});
   EXPECT_EQ(setup.status, 1);
   EXPECT_EQ(setup.err, full);
   EXPECT_TRUE(ScratchDir::Read(path).ends_with("account: acme\n")) << "the file was written before the notice";

@@ -78,7 +78,7 @@ class Machine {
         {.args = std::move(args), .environment = {{"VELQUARIN_FEATURES", std::move(features)}}, .stdinPath = path}));
   }
 
-  // The program writing its standard output to stdoutPath (/dev/full ...).
+  // The program writing its standard output to stdoutPath (the full node ...).
   Outcome RunTo(std::vector<std::string> args, const std::string& stdoutPath) {
     return RunProgram(Prepared({.args = std::move(args), .stdoutPath = stdoutPath}));
   }

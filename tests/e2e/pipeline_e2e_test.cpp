@@ -159,7 +159,7 @@ TEST(PipelineE2E, ListStopsAtTheFirstOutputFailure) {
   for (const std::string format : {"json", "yaml", "plain"}) {
     SCOPED_TRACE(format);
     m.platform.Server().ClearRequests();
-    const Outcome outcome = m.RunTo({"pipeline", "list", "--size", "1", "-o", format}, "/dev/full");
+    const Outcome outcome = m.RunTo({"pipeline", "list", "--size", "1", "-o", format}, Devices().full);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("write /dev/stdout: no space left on device"), std::string::npos) << outcome.err;
     EXPECT_EQ(m.Requests().size(), 1u);  // no further page was asked for

@@ -56,7 +56,7 @@ TEST(ProgramE2E, UnknownCommandPointsToHelp) {
 }
 
 TEST(ProgramE2E, FailedVersionWriteFailsTheRun) {
-  const Outcome outcome = RunProgram({.args = {"--version"}, .stdoutPath = "/dev/full"});
+  const Outcome outcome = RunProgram({.args = {"--version"}, .stdoutPath = Devices().full});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(outcome.err.starts_with("Error: write /dev/stdout: no space left on device\nUsage:\n")) << outcome.err;
 }

@@ -19,9 +19,26 @@
 
 #include <gtest/gtest.h>
 
+#include "support/device_nodes.hpp"
+
 extern char** environ;
 
 namespace velquarin::e2e {
+
+// A run given no input reads the private null node: without device nodes
+// every test of this program skips rather than hand the machine's own to it.
+class SkipWithoutDeviceNodes : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo& /*test*/) override {
+    if (const auto& nodes = testing::PrivateDeviceNodes(); !nodes) GTEST_SKIP() << nodes.error();
+  }
+};
+inline const bool kSkipsWithoutDeviceNodes = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new SkipWithoutDeviceNodes);
+  return true;
+}();
+
+// The private device nodes: every test that runs has them.
+inline const testing::DeviceNodes& Devices() { return testing::PrivateDeviceNodes().value(); }
 
 struct Outcome {
   int status = -1;  // exit status, or -1 when the program did not exit normally
@@ -35,7 +52,7 @@ struct Invocation {
   std::map<std::string, std::optional<std::string>> environment = {};  // nullopt removes a variable
   std::string stdoutPath = {};                                         // write stdout there instead of capturing it
   std::vector<std::string> wrapper = {};                               // a program to run it under (strace ...)
-  std::string stdinPath = {};                                          // standard input from there (default /dev/null)
+  std::string stdinPath = {};                                          // standard input from there (default null node)
   std::vector<int> closed = {};                                        // standard descriptors it starts without
 };
 
@@ -113,7 +130,8 @@ class Process {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(
-        &actions, STDIN_FILENO, invocation.stdinPath.empty() ? "/dev/null" : invocation.stdinPath.c_str(), O_RDONLY, 0);
+        &actions, STDIN_FILENO, invocation.stdinPath.empty() ? Devices().null.c_str() : invocation.stdinPath.c_str(),
+        O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     for (const int fd : invocation.closed) posix_spawn_file_actions_addclose(&actions, fd);

@@ -143,7 +143,7 @@ TEST(SecretE2E, ListStopsAtTheFirstOutputFailure) {
   for (const char* format : {"json", "yaml"}) {
     SCOPED_TRACE(format);
     m.platform.Server().ClearRequests();
-    const Outcome outcome = RunProgram({.args = {"secret", "list", "-o", format}, .stdoutPath = "/dev/full"});
+    const Outcome outcome = RunProgram({.args = {"secret", "list", "-o", format}, .stdoutPath = Devices().full});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.err.starts_with("Error: write /dev/stdout: no space left on device\n")) << outcome.err;
     EXPECT_EQ(m.Requests().size(), 1u);

@@ -346,7 +346,7 @@ TEST(StreamE2E, ListStopsAtTheFirstFailedWrite) {
   for (const char* format : {"json", "yaml", "plain"}) {
     m.platform.Server().ClearRequests();
     const Outcome outcome =
-        RunProgram({.args = {"stream", "list", "--size", "1", "-o", format}, .stdoutPath = "/dev/full"});
+        RunProgram({.args = {"stream", "list", "--size", "1", "-o", format}, .stdoutPath = Devices().full});
     EXPECT_EQ(outcome.status, 1) << format;
     EXPECT_TRUE(outcome.err.starts_with("Error: " + std::string(kFull) + "\n") ||
                 outcome.err == std::string(kFull) + "\n")
@@ -476,7 +476,7 @@ TEST(StreamE2E, PreviewArgumentErrorsComeFirst) {
 // A failed record write ends the preview with that error; nothing follows it.
 TEST(StreamE2E, PreviewFailedWriteIsTheRunsError) {
   Machine m(Seeded(1));
-  const Outcome outcome = RunProgram({.args = {"stream", "preview", "stream-0001"}, .stdoutPath = "/dev/full"});
+  const Outcome outcome = RunProgram({.args = {"stream", "preview", "stream-0001"}, .stdoutPath = Devices().full});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(outcome.err.starts_with("Error: " + std::string(kFull) + "\nUsage:\n")) << outcome.err;
   EXPECT_EQ(outcome.err.find("Records received"), std::string::npos) << outcome.err;

@@ -11,6 +11,7 @@
 #include "formats/yaml.hpp"
 #include "sdk/service/v1alpha2/schema/schema.hpp"
 #include "sdk/service/v1alpha2/states.hpp"
+#include "support/device_nodes.hpp"
 
 namespace velquarin::formats {
 namespace {
@@ -199,10 +200,12 @@ TEST(YAMLFormat, DocumentThatFailsToEncodeStillCounts) {
 }
 
 TEST(OutputFormats, WriteFailureIsReturned) {
+  const auto& nodes = testing::PrivateDeviceNodes();
+  if (!nodes) GTEST_SKIP() << nodes.error();
   JSONFormat json;
   YAMLFormat yaml;
   for (OutputFormat* format : std::initializer_list<OutputFormat*>{&json, &yaml, &yaml}) {
-    std::ofstream full("/dev/full");
+    std::ofstream full(nodes->full);
     auto status = format->Format(full, SampleResource());
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().message(), "write output: no space left on device");

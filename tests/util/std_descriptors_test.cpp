@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "support/device_nodes.hpp"
+
 namespace velquarin::util {
 namespace {
 
 // What a child that starts with `closed` shut finds after the call: for each
 // standard descriptor, 'r' or 'w' for its access mode, '!' when its use does
 // not fail with EBADF where it should, '=' when an open one was left alone.
-std::string InChild(const std::vector<int>& closed) {
+// Those the test runner left closed start on the null node `null`.
+std::string InChild(const std::vector<int>& closed, const std::string& null) {
   int report[2];
   EXPECT_EQ(::pipe(report), 0);
   const pid_t child = ::fork();
@@ -27,7 +30,7 @@ std::string InChild(const std::vector<int>& closed) {
     const int out = ::fcntl(report[1], F_DUPFD, 10);
     // Each starts open, whatever the test runner left.
     for (int fd = 0; fd < 3; ++fd) {
-      if (::fcntl(fd, F_GETFD) == -1) ::dup2(::open("/dev/null", O_RDWR), fd);
+      if (::fcntl(fd, F_GETFD) == -1) ::dup2(::open(null.c_str(), O_RDWR), fd);
     }
     struct stat before[3] = {};
     for (int fd = 0; fd < 3; ++fd) ::fstat(fd, &before[fd]);
@@ -64,6 +67,8 @@ std::string InChild(const std::vector<int>& closed) {
 }
 
 TEST(FillClosedStandardDescriptors, ClosedOnesAreTakenByNullOpenedTheWrongWayRound) {
+  const auto& nodes = testing::PrivateDeviceNodes();
+  if (!nodes) GTEST_SKIP() << nodes.error();
   struct Case {
     std::vector<int> closed;
     std::string seen;
@@ -78,7 +83,7 @@ TEST(FillClosedStandardDescriptors, ClosedOnesAreTakenByNullOpenedTheWrongWayRou
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.closed));
-    EXPECT_EQ(InChild(c.closed), c.seen);
+    EXPECT_EQ(InChild(c.closed, nodes->null), c.seen);
   }
 }
 

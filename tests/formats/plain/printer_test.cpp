@@ -13,6 +13,7 @@
 #include "cli/output.hpp"
 
 #include "sdk/service/v1alpha2/connection/connection.hpp"
+#include "support/device_nodes.hpp"
 
 namespace velquarin::formats::plain {
 namespace {
@@ -301,7 +302,9 @@ TEST(PlainPrinter, LinesFollowEachOtherInCallOrder) {
 }
 
 TEST(PlainPrinter, FailedWriteStopsThePrinterWithLostOutput) {
-  std::ofstream full("/dev/full");
+  const auto& nodes = testing::PrivateDeviceNodes();
+  if (!nodes) GTEST_SKIP() << nodes.error();
+  std::ofstream full(nodes->full);
   const PlainPrinter p{full};
   p.String("id", "s1");
   const core::Status status = p.Status();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/os_error.hpp"
+#include "support/device_nodes.hpp"
 #include "support/scratch_dir.hpp"
 #include "util/fs/os_fs.hpp"
 #include "util/fs/path.hpp"
@@ -233,10 +234,12 @@ TEST(ReadAllTest, ReadsUpToTheLimitAndRefusesMore) {
 // Files of the system: a device without end meets the default limit; a pipe
 // (what process substitution hands over) is read to its end.
 TEST(ReadAllTest, AnEndlessDeviceIsRefusedAndAPipeIsReadToItsEnd) {
+  const auto& nodes = testing::PrivateDeviceNodes();
+  if (!nodes) GTEST_SKIP() << nodes.error();
   OsFileSystem fs;
-  const auto zero = fs.ReadFile("/dev/zero");
+  const auto zero = fs.ReadFile(nodes->zero);
   ASSERT_FALSE(zero);
-  EXPECT_EQ(zero.error().message(), "read /dev/zero: file too large (more than 64 MiB)");
+  EXPECT_EQ(zero.error().message(), "read " + nodes->zero + ": file too large (more than 64 MiB)");
 
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
