@@ -25,6 +25,12 @@ run() {
   if in_session "$bin" "$@"; then :; else printf '(exit status %d)\n' "$?"; fi
 }
 
+# Said right before a command that is meant to fail, with the reason, so that
+# its error is not taken for a fault of the demo.
+meant_to_fail() {
+  printf '\n# meant to fail: %s' "$1"
+}
+
 echo "fake platform at $fake_url"
 run --version
 run connection list
@@ -32,6 +38,7 @@ first=$(in_session "$bin" connection list -o json | sed -n 's/^    "id": "\(.*\)
 run connection get "$first" -o yaml
 run connection activate "$first"
 run connection list -o json
+meant_to_fail "no connection has this id, so the platform answers 404"
 run connection get no-such-connection
 # A MySQL database scanned into a connection document, edited or not, then applied.
 run connection scan --name shop --connector mysql-cdc --type source --prop hostname=db --stream-prefix raw
@@ -63,6 +70,7 @@ run pipeline activate "$sql_id" --start-position orders=earliest --tasks 2
 run pipeline update "$sql_id" --description "hourly order counts"
 run pipeline get "$sql_id"
 run pipeline deactivate "$sql_id"
+meant_to_fail "the job file does not exist; nothing is sent"
 run pipeline create --name broken --job-file missing.jar
 # Records arrive page by page; the preview stops after five of them.
 run pipeline preview "SELECT * FROM orders" --count 5
@@ -74,8 +82,10 @@ legacy() {
   if VELQUARIN_API_VERSION=v1alpha1 in_session "$bin" "$@"; then :; else printf '(exit status %d)\n' "$?"; fi
 }
 legacy connection create --name clicks --type kafka --prop bootstrap.servers=kafka:9092 --prop security.protocol=plaintext
+meant_to_fail "a TLS connection needs the broker's certificate (tls.broker.certificate)"
 legacy connection create --name secure --type kafka --prop security.protocol=tls
 legacy connection list
+meant_to_fail "switching to TLS needs the broker's certificate too"
 legacy connection update lconn-0001 --prop security.protocol=tls
 legacy stream create --name clicks --connection-id lconn-0001 --type external --field id=bigint --field url=string
 legacy stream get lstream-0001

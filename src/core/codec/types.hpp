@@ -212,12 +212,6 @@ std::string TypeName() {
   }
 }
 
-template <class Spec>
-std::string FieldTypeName(const Spec& spec) {
-  if (!spec.type_name.empty()) return std::string(spec.type_name);
-  return TypeName<typename Spec::member_type>();
-}
-
 // Left out of JSON under OmitEmpty.
 template <class T>
 bool IsEmptyJson(const T& v) {
