@@ -1,19 +1,22 @@
-// Text from the platform on its way to the terminal through JSON output and
-// preview records: the controls a terminal acts on arrive as escapes that
-// read back as the same text.
+// Text from the platform on its way to the terminal through JSON output,
+// preview records and list tables: the controls a terminal acts on arrive as
+// escapes that read back as the same text, and a name stays in its table cell.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "legacy_machine.hpp"
 #include "machine.hpp"
 
 namespace velquarin::e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using velquarin::testing::LegacyService;
 
 const std::string kDel = "\x7f";
 const std::string kCsi = "\xc2\x9b";  // U+009B, which a terminal takes for ESC [
@@ -26,6 +29,10 @@ bool HoldsRawControls(const std::string& text) {
     if (byte == 0xc2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80) return true;
   }
   return false;
+}
+
+std::size_t LineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 TEST(TerminalE2E, JsonOutputWritesDeleteAndC1AsEscapesThatReadBack) {
@@ -74,6 +81,49 @@ TEST(TerminalE2E, PreviewRecordsWriteDeleteAndC1AsEscapes) {
   ASSERT_TRUE(Succeeded(sql));
   EXPECT_EQ(sql.out, R"({"a\u007f":"\u0085","b":["\u009bx\u007f"],"c":1})"
                      "\n");
+}
+
+// A name that holds line breaks would start a row of its own: it stays in
+// its cell, so each table has its header and one row per resource.
+TEST(TerminalE2E, ANameCannotForgeARowOfAListTable) {
+  const std::string forged = "x\nsec-9999   admin-password\r";
+  const std::string cell = " x\\nsec-9999   admin-password\\r ";
+  const std::string time = "2024-03-01T09:00:00Z";
+
+  Machine m;
+  ASSERT_TRUE(Succeeded(m.Run({"secret", "create", "--name", forged})));
+  m.platform.Connections().Insert({{"id", "c1"},
+                                   {"name", forged},
+                                   {"connector", "kafka"},
+                                   {"type", "source"},
+                                   {"create_time", time},
+                                   {"update_time", time}});
+  m.platform.Streams().Insert({{"id", "s1"}, {"name", forged}, {"type", "append"}, {"create_time", time}});
+  m.platform.Pipelines().Insert({{"id", "p1"}, {"name", forged}, {"type", "SQL"}, {"sql", "SELECT 1"}});
+  for (const char* group : {"secret", "connection", "stream", "pipeline"}) {
+    SCOPED_TRACE(group);
+    const Outcome list = m.Run({group, "list"});
+    ASSERT_TRUE(Succeeded(list));
+    EXPECT_EQ(LineCount(list.out), 2u) << list.out;
+    EXPECT_NE(list.out.find(cell), std::string::npos) << list.out;
+  }
+
+  LegacyMachine legacy;
+  const struct {
+    LegacyService::Kind kind;
+    const char* group;
+    std::size_t lines;  // the tables of connections and streams start with an empty line
+  } legacyTables[] = {{LegacyService::Kind::kConnection, "connection", 3},
+                      {LegacyService::Kind::kStream, "stream", 3},
+                      {LegacyService::Kind::kPipeline, "pipeline", 2}};
+  for (const auto& table : legacyTables) {
+    SCOPED_TRACE(std::string("legacy ") + table.group);
+    legacy.Insert(table.kind, {{"name", forged}, {"type", "kafka"}, {"create_time", time}});
+    const Outcome list = legacy.Run({table.group, "list"});
+    ASSERT_TRUE(Succeeded(list));
+    EXPECT_EQ(LineCount(list.out), table.lines) << list.out;
+    EXPECT_NE(list.out.find(cell), std::string::npos) << list.out;
+  }
 }
 
 }  // namespace

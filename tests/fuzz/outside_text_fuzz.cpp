@@ -1,9 +1,9 @@
-// Text a server sends that reaches the terminal in an error line or JSON
-// output: an error body, a message, a header value, a name. Escaped text
-// holds no control character a terminal acts on and escapes to itself; a
-// JSON string holds no raw DEL or C1 control and reads back as the text; a
-// long text is cut between characters; no body crashes the error reader or
-// the answer counter.
+// Text a server sends that reaches the terminal in an error line, a table
+// cell or JSON output: an error body, a message, a header value, a name.
+// Escaped text holds no control character a terminal acts on and escapes to
+// itself; a table cell holds no line break either; a JSON string holds no
+// raw DEL or C1 control and reads back as the text; a long text is cut
+// between characters; no body crashes the error reader or the answer counter.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +42,9 @@ void EscapesForTheTerminal(std::string_view text) {
   const std::string escaped = util::EscapeControls(text);
   Require(IsTerminalSafe(escaped), "escaped text holds no control character");
   Require(util::EscapeControls(escaped) == escaped, "escaping escaped text changes nothing");
+  const std::string cell = util::EscapeCell(text);
+  Require(IsTerminalSafe(cell) && cell.find('\n') == std::string::npos, "a table cell holds no line break");
+  Require(util::EscapeCell(cell) == cell, "escaping an escaped cell changes nothing");
 }
 
 // The DEL and C1 escapes of JSON output, in a text alone and through
