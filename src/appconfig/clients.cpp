@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "appconfig/auth.hpp"
+#include "core/error.hpp"
 #include "diag/diag.hpp"
 #include "sdk/hosts.hpp"
 #include "sdk/service/v1alpha2/account/account.hpp"
@@ -168,7 +169,7 @@ ResponseInterceptor DeprecationInterceptor(std::ostream& out) {
     if (seen->exchange(true)) return core::Ok();
     const std::string warning = response.header.Get("Deprecation-Warning");
     if (warning.empty()) return core::Ok();
-    out << util::EscapeControls(warning) << '\n';
+    out << util::EscapeControls(core::OutsideText(warning)) << '\n';
     out.flush();
     if (!out) return core::Fail("write deprecation warning: output error");
     return core::Ok();

@@ -13,7 +13,9 @@ core::Status JSONFormat::Format(std::ostream& w, const AnyRecord& record) {
 core::Status JSONFormat::FormatTo(std::string& text, const AnyRecord& record) {
   // A document that fails to encode leaves nothing of itself behind.
   const std::size_t before = text.size();
-  if (auto encoded = record.EncodeJsonTo(text, {.indent = JSONIndent, .escape_html = false}); !encoded) {
+  codec::JsonOptions options = JSONLine;  // its texts escaped the same way, indented
+  options.indent = JSONIndent;
+  if (auto encoded = record.EncodeJsonTo(text, options); !encoded) {
     text.resize(before);
     return encoded;
   }

@@ -6,13 +6,17 @@
 
 namespace velquarin::util {
 
-std::string EscapeControls(std::string_view text) {
+namespace {
+
+std::string Escape(std::string_view text, bool cell) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) {
-      if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7f) {
+      if (cell && (byte == '\r' || byte == '\n')) {
+        out += byte == '\r' ? "\\r" : "\\n";
+      } else if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7f) {
         out += fmt::format("\\x{:02x}", byte);
       } else {
         out += text[i];
@@ -32,6 +36,12 @@ std::string EscapeControls(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string EscapeControls(std::string_view text) { return Escape(text, false); }
+
+std::string EscapeCell(std::string_view text) { return Escape(text, true); }
 
 std::string ErrorLine(std::string_view message) { return "Error: " + EscapeControls(message) + "\n"; }
 

@@ -16,6 +16,10 @@ namespace velquarin::util {
 // escaped text changes nothing.
 [[nodiscard]] std::string EscapeControls(std::string_view text);
 
+// As EscapeControls, for a cell of a table row: CR and LF also, as \r and
+// \n, so that a text cannot end its row and start a forged one.
+[[nodiscard]] std::string EscapeCell(std::string_view text);
+
 // "Error: %s\n" with the message escaped.
 [[nodiscard]] std::string ErrorLine(std::string_view message);
 

@@ -12,8 +12,8 @@ void LabelLine(const PlainPrinter& p, std::string_view label, std::string_view v
 
 void ResourceRow(const PlainPrinter& p, std::string_view id, std::string_view name, std::string_view type,
                  std::string_view createTime, std::string_view updateTime) {
-  p.Printf("{} {} {} {} {}\n", PlainPrinter::Pad(id, 10), PlainPrinter::Pad(name, 24), PlainPrinter::Pad(type, 12),
-           PlainPrinter::Pad(createTime, 29), util::EscapeControls(updateTime));
+  p.Printf("{} {} {} {} {}\n", PlainPrinter::Cell(id, 10), PlainPrinter::Cell(name, 24), PlainPrinter::Cell(type, 12),
+           PlainPrinter::Cell(createTime, 29), PlainPrinter::Cell(updateTime, 0));
 }
 
 }  // namespace velquarin::v1alpha1

@@ -7,8 +7,8 @@ using formats::plain::PlainPrinter;
 
 void Line(const PlainPrinter& p, std::string_view id, std::string_view name, std::string_view createTime,
           std::string_view updateTime) {
-  p.Printf("{} {} {} {}\n", PlainPrinter::Pad(id, 10), PlainPrinter::Pad(name, 24), PlainPrinter::Pad(createTime, 29),
-           updateTime);
+  p.Printf("{} {} {} {}\n", PlainPrinter::Cell(id, 10), PlainPrinter::Cell(name, 24),
+           PlainPrinter::Cell(createTime, 29), PlainPrinter::Cell(updateTime, 0));
 }
 
 }  // namespace

@@ -577,6 +577,12 @@ TEST(DeprecationInterceptorTest, OnlyTheFirstResponseCounts) {
       {"escape sequences shown, not obeyed",
        {{"\x1b]0;owned\x07 v1 ends\x1b[2K"}},
        "\\x1b]0;owned\\x07 v1 ends\\x1b[2K\n"},
+      {"a long warning cut like other outside texts",
+       {{std::string(90 << 10, 'w')}},
+       std::string(64 << 10, 'w') + "\u2026 (92160 bytes, 26 KiB left out)\n"},
+      {"cut before its escapes",
+       {{"\x1b" + std::string(70000, 'e')}},
+       "\\x1b" + std::string(65535, 'e') + "\u2026 (70001 bytes, 5 KiB left out)\n"},
   };
   for (const Case& c : cases) {
     std::ostringstream out;

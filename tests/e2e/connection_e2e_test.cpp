@@ -493,6 +493,20 @@ TEST(ConnectionE2E, DeprecationWarningPrintedOnce) {
   EXPECT_NE(outcome.out.find("\nc2 "), std::string::npos) << outcome.out;
 }
 
+TEST(ConnectionE2E, ALongDeprecationWarningIsCutLikeOtherOutsideTexts) {
+  Machine m;
+  const std::string warning = "\x1b[2J" + std::string((90 << 10) - 4, 'w');
+  m.platform.Server().Route("GET", "/v1alpha2/connections", [warning](const RecordedRequest&) {
+    Reply reply = JsonReply(200, Json{{"items", Json::array()}});
+    reply.headers.emplace_back("Deprecation-Warning", warning);
+    return reply;
+  });
+  const Outcome outcome = m.Run({"connection", "list"});
+  ASSERT_TRUE(Succeeded(outcome));
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "\\x1b[2J" + std::string((64 << 10) - 4, 'w') + "\u2026 (92160 bytes, 26 KiB left out)\n");
+}
+
 TEST(ConnectionE2E, ResourceFileGivesTheId) {
   Machine m(Seeded(1));
   testing::ScratchDir::Write(m.scratch.work + "/conn.yaml", "id: conn-0001\nname: not-used\n");

@@ -214,8 +214,55 @@ INSTANTIATE_TEST_SUITE_P(
         ActivateCase{"tasks_size_version_force",
                      {"--tasks", "2", "--task-size", "large", "--version", "1", "--force"},
                      "force=true&tasks=2&version=1",
-                     R"({"start_positions":{},"task_size":"large"})"}),
+                     R"({"start_positions":{},"task_size":"large"})"},
+        ActivateCase{"tasks_beyond_32_bits",
+                     {"--tasks", "4294967296"},
+                     "force=false&tasks=4294967296",
+                     R"({"start_positions":{},"task_size":null})"},
+        ActivateCase{"largest_tasks",
+                     {"--tasks", "18446744073709551615"},
+                     "force=false&tasks=18446744073709551615",
+                     R"({"start_positions":{},"task_size":null})"}),
     [](const auto& info) { return info.param.name; });
+
+// A task count is read the same way by connection activate and pipeline
+// activate: what one sends the other sends, what one refuses the other
+// refuses with the same words, before anything is sent.
+TEST(PipelineE2E, ActivateTakesTheTaskCountsConnectionActivateTakes) {
+  Machine m;
+  m.platform.Pipelines().Insert(kSqlPipeline);
+  m.platform.Connections().Insert({{"id", "c1"},
+                                   {"name", "orders"},
+                                   {"connector", "kafka"},
+                                   {"type", "source"},
+                                   {"create_time", "2024-03-01T09:00:00Z"},
+                                   {"update_time", "2024-03-01T09:00:00Z"}});
+  const std::string sent[] = {"1", "4294967295", "4294967296", "18446744073709551615"};
+  for (const std::string& tasks : sent) {
+    SCOPED_TRACE(tasks);
+    m.platform.Server().ClearRequests();
+    ASSERT_TRUE(Succeeded(m.Run({"connection", "activate", "c1", "--tasks", tasks})));
+    const Outcome pipeline = m.Run({"pipeline", "activate", "pl-sql", "--tasks", tasks, "-o", "json"});
+    ASSERT_TRUE(Succeeded(pipeline));
+    const auto requests = m.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].query, "force=false&response_schema_v=v2&tasks=" + tasks);
+    EXPECT_EQ(requests[1].query, "force=false&tasks=" + tasks);
+    EXPECT_NE(pipeline.out.find("\"requested_tasks\": " + tasks + "\n"), std::string::npos) << pipeline.out;
+  }
+  const std::string refused[] = {"18446744073709551616", "-1", "99999999999999999999999", "4e9", "0x1p40"};
+  for (const std::string& tasks : refused) {
+    SCOPED_TRACE(tasks);
+    const std::string error = "invalid argument \"" + tasks + "\" for \"--tasks\" flag: ";
+    m.platform.Server().ClearRequests();
+    const Outcome connection = m.Run({"connection", "activate", "c1", "--tasks", tasks});
+    const Outcome pipeline = m.Run({"pipeline", "activate", "pl-sql", "--tasks", tasks});
+    EXPECT_EQ(connection.status, 1);
+    EXPECT_TRUE(connection.out.starts_with("Error: " + error)) << connection.out;
+    EXPECT_TRUE(RefusedWith(pipeline, connection.out.substr(7, connection.out.size() - 8)));
+    EXPECT_TRUE(m.Requests().empty()) << ::testing::PrintToString(Lines(m.Requests()));
+  }
+}
 
 TEST(PipelineE2E, DeactivateShowsTheStoppedStateAndDeleteConfirms) {
   Machine m;

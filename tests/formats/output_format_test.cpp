@@ -199,6 +199,46 @@ TEST(YAMLFormat, DocumentThatFailsToEncodeStillCounts) {
   EXPECT_EQ(out.str(), "---\nid: 1\n");
 }
 
+// DEL and the C1 controls, which terminals act on, go out as escapes in both
+// formats, also inside schema fields, and read back as the same texts.
+TEST(OutputFormats, ControlsInTextsAreEscapesThatReadBack) {
+  const std::string del = "\x7f", csi = "\xc2\x9b", next_line = "\xc2\x85";
+  Resource r = SampleResource();
+  r.Name = "x" + csi + "2J" + del;
+  r.Properties = {{"k" + next_line, "v" + del}};
+  r.SchemaV2->Fields = {schema::ComputedField{.Name = "c" + del, .Expression = "a" + csi}};
+  r.Extra = codec::Json{{"e" + csi, "\xc2\x80"}};
+  const auto raw_controls = [](const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte == 0x7f || (byte == 0xc2 && i + 1 < text.size() && (text[i + 1] & 0xe0) == 0x80)) return true;
+    }
+    return false;
+  };
+
+  std::ostringstream json, yaml;
+  ASSERT_TRUE(JSONFormat().Format(json, r));
+  ASSERT_TRUE(YAMLFormat().Format(yaml, r));
+  EXPECT_FALSE(raw_controls(json.str())) << json.str();
+  EXPECT_FALSE(raw_controls(yaml.str())) << yaml.str();
+  EXPECT_NE(json.str().find(R"("name": "x\u009b2J\u007f")"), std::string::npos) << json.str();
+  EXPECT_NE(json.str().find(R"("expression": "a\u009b")"), std::string::npos) << json.str();
+  EXPECT_NE(yaml.str().find(R"(name: "x\x9B2J\x7F")"), std::string::npos) << yaml.str();
+
+  // Read back and written again, each gives the same document.
+  const auto from_json = codec::DecodeJson<Resource>(json.str());
+  const auto from_yaml = codec::DecodeYaml<Resource>(yaml.str());
+  ASSERT_TRUE(from_json.has_value()) << from_json.error().message();
+  ASSERT_TRUE(from_yaml.has_value()) << from_yaml.error().message();
+  EXPECT_EQ(from_json->Name, r.Name);
+  EXPECT_EQ(from_yaml->Name, r.Name);
+  std::ostringstream json_again, yaml_again;
+  ASSERT_TRUE(JSONFormat().Format(json_again, *from_json));
+  ASSERT_TRUE(YAMLFormat().Format(yaml_again, *from_yaml));
+  EXPECT_EQ(json_again.str(), json.str());
+  EXPECT_EQ(yaml_again.str(), yaml.str());
+}
+
 TEST(OutputFormats, WriteFailureIsReturned) {
   const auto& nodes = testing::PrivateDeviceNodes();
   if (!nodes) GTEST_SKIP() << nodes.error();

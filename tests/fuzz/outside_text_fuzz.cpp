@@ -1,13 +1,17 @@
-// Text a server sends that reaches the terminal in an error line: an error
-// body, a message, a header value. Escaped text holds no control character a
-// terminal acts on and escapes to itself; a long text is cut between
-// characters; no body crashes the error reader or the answer counter.
+// Text a server sends that reaches the terminal in an error line, a table
+// cell or JSON output: an error body, a message, a header value, a name.
+// Escaped text holds no control character a terminal acts on and escapes to
+// itself; a table cell holds no line break either; a JSON string holds no
+// raw DEL or C1 control and reads back as the text; a long text is cut
+// between characters; no body crashes the error reader or the answer counter.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/codec/codec.hpp"
+#include "core/codec/json_write.hpp"
 #include "core/error.hpp"
 #include "core/utf8.hpp"
 #include "fuzz_support.hpp"
@@ -38,6 +42,23 @@ void EscapesForTheTerminal(std::string_view text) {
   const std::string escaped = util::EscapeControls(text);
   Require(IsTerminalSafe(escaped), "escaped text holds no control character");
   Require(util::EscapeControls(escaped) == escaped, "escaping escaped text changes nothing");
+  const std::string cell = util::EscapeCell(text);
+  Require(IsTerminalSafe(cell) && cell.find('\n') == std::string::npos, "a table cell holds no line break");
+  Require(util::EscapeCell(cell) == cell, "escaping an escaped cell changes nothing");
+}
+
+// The DEL and C1 escapes of JSON output, in a text alone and through
+// compacting (the path of values that write themselves).
+void EscapesInJson(std::string_view text) {
+  std::string quoted;
+  codec::AppendJsonString(quoted, text, false, true);
+  std::string compact;
+  Require(codec::AppendCompactJson(compact, quoted, false, true).has_value(), "a written string is valid JSON");
+  for (const std::string& json : {quoted, compact}) {
+    Require(IsTerminalSafe(json) && json.find('\n') == std::string::npos, "a JSON string holds no control character");
+    auto back = codec::DecodeJson<std::string>(json);
+    Require(back.has_value() && *back == core::ToValidUtf8(text), "a JSON string reads back as the text");
+  }
 }
 
 // The input repeated past the limit, so that the cut falls at every offset.
@@ -64,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace velquarin::fuzz;
   const std::string_view text = Text(data, size);
   EscapesForTheTerminal(text);
+  EscapesInJson(text);
   CutsBetweenCharacters(text);
   (void)ExceedsAnswerLimits(text);
   if (const auto error = ParseGenericError(500, text)) {

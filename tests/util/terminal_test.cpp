@@ -44,6 +44,26 @@ INSTANTIATE_TEST_SUITE_P(Texts, EscapeControlsTest,
                                            EscapeCase{"OtherInvalidBytesKept", "caf\xe9", "caf\xe9"}),
                          [](const auto& info) { return info.param.name; });
 
+class EscapeCellTest : public ::testing::TestWithParam<EscapeCase> {};
+
+// A table cell is escaped as other text, and its line breaks too, so that it
+// stays on its row.
+TEST_P(EscapeCellTest, ShowsLineBreaksAndControlsAsEscapes) {
+  const EscapeCase& c = GetParam();
+  EXPECT_EQ(EscapeCell(c.text), c.shown);
+  EXPECT_EQ(EscapeCell(c.shown), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, EscapeCellTest,
+    ::testing::Values(EscapeCase{"PlainText", "orders-2024 (eu)", "orders-2024 (eu)"},
+                      EscapeCase{"ForgedRow", "x\nsec-9999   admin-password", "x\\nsec-9999   admin-password"},
+                      EscapeCase{"CarriageReturnOverwritesTheRow", "ok\rsec-1", "ok\\rsec-1"},
+                      EscapeCase{"LineEndsOfEveryKind", "a\r\nb\n\rc", "a\\r\\nb\\n\\rc"},
+                      EscapeCase{"TabKept", "a\tb", "a\tb"},
+                      EscapeCase{"OtherControlsAsInText", "\x1b[2J\x7f\xc2\x85", "\\x1b[2J\\x7f\\u0085"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(TerminalLinesTest, ErrorAndWarningLinesEscapeTheirMessage) {
   EXPECT_EQ(ErrorLine("404: no \x1b[31mconnection\x1b[0m"), "Error: 404: no \\x1b[31mconnection\\x1b[0m\n");
   EXPECT_EQ(WarningLine("metrics unavailable\r"), "WARN: metrics unavailable\\x0d\n");

@@ -54,6 +54,9 @@ namespace velquarin::codec {
 struct JsonOptions {
   int indent = 0;           // blanks per level; 0 writes compact JSON
   bool escape_html = true;  // '<', '>', '&' in texts as \u003c, \u003e, \u0026
+  // DEL and U+0080 to U+009F in texts as \u escapes: output that a terminal
+  // may show, where they would act as controls.
+  bool escape_controls = false;
 };
 
 // Appends the value as JSON text to `text`, without a trailing newline; after
@@ -61,7 +64,7 @@ struct JsonOptions {
 // keeps one text for all of them, so that each one needs no new memory.
 template <class T>
 core::Status EncodeJsonTo(std::string& text, const T& value, JsonOptions options = {}) {
-  detail::JsonOut out(text, options.escape_html, options.indent);
+  detail::JsonOut out(text, options.escape_html, options.escape_controls, options.indent);
   return detail::WriteJson(out, value);
 }
 

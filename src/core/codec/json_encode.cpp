@@ -15,10 +15,12 @@ namespace {
 
 // JSON text that compacting leaves as it is: no blank at all (the usual
 // self-written value has none), nothing this output escapes, and valid.
-bool IsCompactAsItIs(std::string_view json, bool escape_html) {
+bool IsCompactAsItIs(std::string_view json, bool escape_html, bool escape_controls) {
   for (const char c : json) {
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') return false;
     if (escape_html && (c == '<' || c == '>' || c == '&' || static_cast<unsigned char>(c) == 0xE2)) return false;
+    // DEL, and the lead byte of U+0080 to U+009F.
+    if (escape_controls && (c == '\x7f' || static_cast<unsigned char>(c) == 0xC2)) return false;
   }
   return !CheckJsonSyntax(json).has_value();
 }
@@ -27,8 +29,9 @@ bool IsCompactAsItIs(std::string_view json, bool escape_html) {
 
 const char JsonOut::kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
-JsonOut::JsonOut(std::string& text, bool escape_html, int indent)
+JsonOut::JsonOut(std::string& text, bool escape_html, bool escape_controls, int indent)
     : escape_html(escape_html),
+      escape_controls(escape_controls),
       text_(text),
       indent_(indent > 0 ? static_cast<std::size_t>(indent) : 0),
       line_(indent > 0 ? 1 : 0),
@@ -57,7 +60,7 @@ void JsonOut::EscapedKey(bool first, std::string_view key) {
 }
 
 void JsonOut::EscapedString(std::string_view s) {
-  WithText([&](std::string& text) { AppendJsonString(text, s, escape_html); });
+  WithText([&](std::string& text) { AppendJsonString(text, s, escape_html, escape_controls); });
 }
 
 core::Status JsonOut::Foreign(std::string_view json) {
@@ -72,7 +75,7 @@ core::Status JsonOut::Foreign(std::string_view json) {
   const auto indent = static_cast<int>(indent_);
   core::Status status;
   WithText([&](std::string& text) {
-    if (IsCompactAsItIs(json, escape_html)) {
+    if (IsCompactAsItIs(json, escape_html, escape_controls)) {
       if (indent > 0) {
         AppendIndentedJson(text, json, indent, depth);
       } else {
@@ -81,11 +84,11 @@ core::Status JsonOut::Foreign(std::string_view json) {
       return;
     }
     if (indent <= 0) {
-      status = AppendCompactJson(text, json, escape_html);
+      status = AppendCompactJson(text, json, escape_html, escape_controls);
       return;
     }
     std::string compact;
-    status = AppendCompactJson(compact, json, escape_html);
+    status = AppendCompactJson(compact, json, escape_html, escape_controls);
     if (status) AppendIndentedJson(text, compact, indent, depth);
   });
   return status;

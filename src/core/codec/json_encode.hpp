@@ -27,12 +27,13 @@ namespace velquarin::codec::detail {
 class JsonOut {
  public:
   // `indent`: blanks per level; 0 writes compact JSON.
-  JsonOut(std::string& text, bool escape_html, int indent);
+  JsonOut(std::string& text, bool escape_html, bool escape_controls, int indent);
   JsonOut(const JsonOut&) = delete;
   JsonOut& operator=(const JsonOut&) = delete;
   ~JsonOut() { text_.resize(Written()); }
 
   bool escape_html;
+  const bool escape_controls;
 
   // Text that is JSON as it is: literals and numbers.
   void Raw(std::string_view s) {
@@ -178,7 +179,7 @@ core::Status WriteJson(JsonOut& out, const T& value);
 constexpr bool IsPlainKey(std::string_view key) {
   for (const char c : key) {
     const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&') return false;
+    if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&') return false;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "core/codec/json_scanner.hpp"
 #include "core/codec/plain_run.hpp"
@@ -28,6 +29,20 @@ constexpr auto kHtmlSafe = [] {
   for (int c = 0x20; c < 0x80; ++c) table[c] = c != '"' && c != '\\' && !IsHtmlSpecial(static_cast<char>(c));
   return table;
 }();
+// C2 80 to C2 9F (U+0080 to U+009F) at s[i].
+bool IsC1Control(std::string_view s, std::size_t i) {
+  return i + 1 < s.size() && static_cast<unsigned char>(s[i]) == 0xC2 &&
+         (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0x80;
+}
+
+// The end of a run [i, run) of bytes that go out as they are, cut at its
+// first DEL when DEL is escaped: both kinds of run let it through.
+std::size_t CutAtDelete(std::string_view s, std::size_t i, std::size_t run, bool escape_controls) {
+  if (!escape_controls) return run;
+  const void* del = std::memchr(s.data() + i, 0x7F, run - i);
+  return del == nullptr ? run : static_cast<std::size_t>(static_cast<const char*>(del) - s.data());
+}
+
 // E2 80 A8 / E2 80 A9 at s[i].
 bool IsLineOrParagraphSeparator(std::string_view s, std::size_t i) {
   return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
@@ -36,7 +51,7 @@ bool IsLineOrParagraphSeparator(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-void AppendJsonString(std::string& out, std::string_view s, bool escape_html) {
+void AppendJsonString(std::string& out, std::string_view s, bool escape_html, bool escape_controls) {
   out += '"';
   for (std::size_t i = 0; i < s.size();) {
     // Bytes that stand for themselves go in one run.
@@ -46,6 +61,7 @@ void AppendJsonString(std::string& out, std::string_view s, bool escape_html) {
     } else {
       run += PlainRun(s, i, true);
     }
+    run = CutAtDelete(s, i, run, escape_controls);
     out.append(s.substr(i, run - i));
     i = run;
     if (i == s.size()) break;
@@ -74,7 +90,7 @@ void AppendJsonString(std::string& out, std::string_view s, bool escape_html) {
           out.append("\\t");
           break;
         default:
-          AppendUnicodeEscape(out, c);  // other control characters, and HTML's specials
+          AppendUnicodeEscape(out, c);  // other control characters, DEL, and HTML's specials
       }
       ++i;
       continue;
@@ -82,7 +98,7 @@ void AppendJsonString(std::string& out, std::string_view s, bool escape_html) {
     const core::Rune r = core::DecodeRune(s, i);
     if (r.invalid()) {
       out.append("\\ufffd");
-    } else if (r.value == 0x2028 || r.value == 0x2029) {
+    } else if (r.value == 0x2028 || r.value == 0x2029 || (escape_controls && r.value <= 0x9F)) {
       AppendUnicodeEscape(out, r.value);
     } else {
       out.append(s.substr(i, r.size));
@@ -92,7 +108,7 @@ void AppendJsonString(std::string& out, std::string_view s, bool escape_html) {
   out += '"';
 }
 
-core::Status AppendCompactJson(std::string& out, std::string_view json, bool escape_html) {
+core::Status AppendCompactJson(std::string& out, std::string_view json, bool escape_html, bool escape_controls) {
   Scanner scanner;
   bool in_string = false, escaped = false;
   for (std::size_t i = 0; i < json.size(); ++i) {
@@ -100,6 +116,7 @@ core::Status AppendCompactJson(std::string& out, std::string_view json, bool esc
       // A run of string bytes that neither the scanner nor the escaping act on.
       std::size_t run = i;
       while (run < json.size() && kHtmlSafe[static_cast<unsigned char>(json[run])]) ++run;
+      run = CutAtDelete(json, i, run, escape_controls);
       out.append(json.substr(i, run - i));
       scanner.SkipStringBytes(run - i);
       i = run;
@@ -120,8 +137,12 @@ core::Status AppendCompactJson(std::string& out, std::string_view json, bool esc
     } else if (IsSpace(static_cast<unsigned char>(c))) {
       continue;
     }
-    if (escape_html && IsHtmlSpecial(c)) {
+    // Valid JSON holds DEL and bytes from 0x80 up only inside strings.
+    if ((escape_html && IsHtmlSpecial(c)) || (escape_controls && c == '\x7f')) {
       AppendUnicodeEscape(out, static_cast<unsigned char>(c));
+    } else if (escape_controls && IsC1Control(json, i)) {
+      AppendUnicodeEscape(out, static_cast<unsigned char>(json[i + 1]));
+      if (!scanner.Step(static_cast<unsigned char>(json[++i]))) return core::Fail(*scanner.error());
     } else if (escape_html && IsLineOrParagraphSeparator(json, i)) {
       AppendUnicodeEscape(out, 0x2028 | (static_cast<unsigned char>(json[i + 2]) & 1u));
       for (int k = 0; k < 2; ++k) {

@@ -46,8 +46,8 @@ inline std::size_t JsonStringEnd(std::string_view json, std::size_t open) {
   }
 }
 
-// Whether a JSON string holds s as it is: no byte of it is '"', '\\', a
-// control character or from 0x80 up, nor, with `html`, '<', '>' or '&'. Texts
+// Whether every JSON output holds s as it is: no byte of it is '"', '\\', a
+// control character, DEL or from 0x80 up, nor, with `html`, '<', '>' or '&'. Texts
 // of a record are short, so each one is read as whole words, the last one
 // overlapping the one before; texts under eight bytes are gathered into one.
 inline bool IsPlainAscii(std::string_view s, bool html) {
@@ -59,7 +59,7 @@ inline bool IsPlainAscii(std::string_view s, bool html) {
   // sum carries into the next byte.
   const auto plain = [html](std::uint64_t w) {
     const auto other_than = [w](char c) { return (w ^ (kOnes * static_cast<unsigned char>(c))) + kOnes * 0x7F; };
-    std::uint64_t ok = (w + kOnes * 0x60) & other_than('"') & other_than('\\');
+    std::uint64_t ok = (w + kOnes * 0x60) & other_than('"') & other_than('\\') & other_than('\x7f');
     if (html) ok &= other_than('<') & other_than('>') & other_than('&');
     return ((w | ~ok) & kHigh) == 0;
   };

@@ -75,6 +75,10 @@ std::string PlainPrinter::Pad(std::string_view text, std::size_t width) {
   return util::PadRight(util::EscapeControls(text), width);
 }
 
+std::string PlainPrinter::Cell(std::string_view text, std::size_t width) {
+  return util::PadRight(util::EscapeCell(text), width);
+}
+
 void PlainPrinter::Title(std::string_view label) const { Printf("  {}\n", label); }
 
 void PlainPrinter::Name(std::string_view title) const { Printf("{}\n", title); }

@@ -68,6 +68,9 @@ class PlainPrinter {
   // text padded to width code points, its control characters escaped first so
   // that columns stay aligned: for tables built with Printf.
   [[nodiscard]] static std::string Pad(std::string_view text, std::size_t width);
+  // As Pad, for a cell of a list table: CR and LF escaped too, as \r and \n,
+  // so that no text ends its row early.
+  [[nodiscard]] static std::string Cell(std::string_view text, std::size_t width);
 
   // The formatted text ({fmt} syntax), in one write.
   template <class... Args>

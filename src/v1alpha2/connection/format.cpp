@@ -17,9 +17,9 @@ using formats::plain::PlainPrinter;
 // "%-10s %-24s %-12s %-12s %-29s %s\n", padded by code points.
 void TableLine(const PlainPrinter& p, std::string_view id, std::string_view name, std::string_view connector,
                std::string_view type, std::string_view createTime, std::string_view updateTime) {
-  p.Printf("{} {} {} {} {} {}\n", PlainPrinter::Pad(id, 10), PlainPrinter::Pad(name, 24),
-           PlainPrinter::Pad(connector, 12), PlainPrinter::Pad(type, 12), PlainPrinter::Pad(createTime, 29),
-           updateTime);
+  p.Printf("{} {} {} {} {} {}\n", PlainPrinter::Cell(id, 10), PlainPrinter::Cell(name, 24),
+           PlainPrinter::Cell(connector, 12), PlainPrinter::Cell(type, 12), PlainPrinter::Cell(createTime, 29),
+           PlainPrinter::Cell(updateTime, 0));
 }
 
 }  // namespace

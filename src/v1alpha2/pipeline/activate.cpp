@@ -1,7 +1,5 @@
 #include "v1alpha2/pipeline/activate.hpp"
 
-#include <limits>
-
 #include "command/cobra_flags/string_to_string.hpp"
 #include "sdk/service/v1alpha2/pipeline/service.hpp"
 #include "v1alpha2/pipeline/format.hpp"
@@ -14,7 +12,7 @@ namespace api = velquarin::service::v1alpha2::pipeline;
 
 core::Status ActivatePipeline(std::ostream& out, formats::OutputFormat& format,
                               const appconfig::ClientPtr& controlPlane, const std::string& id,
-                              const std::string& version, bool force, std::optional<std::uint32_t> tasks,
+                              const std::string& version, bool force, std::optional<std::uint64_t> tasks,
                               std::optional<std::string> taskSize, const StartPositions& startPositions) {
   const api::ActivatePipelineRequest request{.StartPositions = startPositions, .TaskSize = std::move(taskSize)};
   auto response = api::NewControlPlaneClient(controlPlane)->Activate(id, version, force, tasks, request);
@@ -56,22 +54,17 @@ std::unique_ptr<cli::Command> NewActivateCommand(ActivateImpl action, const Fact
   std::string& taskSize = command->Flags().String("task-size", "", "", "the size of task to allocate");
   command->Flags().AddFlag(command::cobra_flags::NewStartPositionTypesFlag(flags->startPositionTypes));
   command->Flags().AddFlag(command::cobra_flags::NewStartPositionValuesFlag(flags->startPositionValues));
-  command->RunE = NewRunFunc(
-      factories, Clients::ControlPlane,
-      [&tasks](const cli::Command&, const std::vector<std::string>&) -> core::Status {
-        // The platform counts tasks in 32 bits; a larger count would be sent cut short.
-        if (tasks > std::numeric_limits<std::uint32_t>::max()) return core::Failf("tasks {} is out of range", tasks);
-        return core::Ok();
-      },
-      [action = std::move(action), state, flags, &version, &force, &tasks, &taskSize](cli::Command& cmd,
-                                                                                      const RunContext& run) {
-        // Zero and empty values stand for "not given".
-        const auto givenTasks = tasks == 0 ? std::nullopt : std::optional(static_cast<std::uint32_t>(tasks));
-        const auto givenTaskSize = taskSize.empty() ? std::nullopt : std::optional(taskSize);
-        const StartPositions positions = BuildStartPositions(flags->startPositionValues, flags->startPositionTypes);
-        return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Record.Id, version, force, givenTasks,
-                      givenTaskSize, positions);
-      });
+  command->RunE = NewRunFunc(factories, Clients::ControlPlane,
+                             [action = std::move(action), state, flags, &version, &force, &tasks, &taskSize](
+                                 cli::Command& cmd, const RunContext& run) {
+                               // Zero and empty values stand for "not given".
+                               const auto givenTasks = tasks == 0 ? std::nullopt : std::optional(tasks);
+                               const auto givenTaskSize = taskSize.empty() ? std::nullopt : std::optional(taskSize);
+                               const StartPositions positions =
+                                   BuildStartPositions(flags->startPositionValues, flags->startPositionTypes);
+                               return action(cmd.OutOrStdout(), *state->Format, run.ControlPlane, state->Record.Id,
+                                             version, force, givenTasks, givenTaskSize, positions);
+                             });
   return command;
 }
 

@@ -24,7 +24,7 @@ using StartPositions = std::map<std::string, StartPosition>;  // by stream name
 
 using ActivateImpl = std::function<core::Status(
     std::ostream& out, formats::OutputFormat& format, const appconfig::ClientPtr& controlPlane, const std::string& id,
-    const std::string& version, bool force, std::optional<std::uint32_t> tasks, std::optional<std::string> taskSize,
+    const std::string& version, bool force, std::optional<std::uint64_t> tasks, std::optional<std::string> taskSize,
     const StartPositions& startPositions)>;
 
 using DeactivateImpl = std::function<core::Status(std::ostream& out, formats::OutputFormat& format,
@@ -35,7 +35,7 @@ using DeactivateImpl = std::function<core::Status(std::ostream& out, formats::Ou
 // given) and task_size (null when absent); tasks go into the query only when given.
 core::Status ActivatePipeline(std::ostream& out, formats::OutputFormat& format,
                               const appconfig::ClientPtr& controlPlane, const std::string& id,
-                              const std::string& version, bool force, std::optional<std::uint32_t> tasks,
+                              const std::string& version, bool force, std::optional<std::uint64_t> tasks,
                               std::optional<std::string> taskSize, const StartPositions& startPositions);
 
 core::Status DeactivatePipeline(std::ostream& out, formats::OutputFormat& format,

@@ -15,7 +15,7 @@ using formats::plain::PlainPrinter;
 
 // "%-10s %-24s %-29s\n", padded by code points.
 void TableLine(const PlainPrinter& p, std::string_view id, std::string_view name, std::string_view createTime) {
-  p.Printf("{} {} {}\n", PlainPrinter::Pad(id, 10), PlainPrinter::Pad(name, 24), PlainPrinter::Pad(createTime, 29));
+  p.Printf("{} {} {}\n", PlainPrinter::Cell(id, 10), PlainPrinter::Cell(name, 24), PlainPrinter::Cell(createTime, 29));
 }
 
 }  // namespace

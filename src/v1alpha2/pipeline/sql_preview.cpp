@@ -10,6 +10,7 @@
 #include "command/cobra_flags/string_to_string.hpp"
 #include "command/command.hpp"
 #include "core/codec/codec.hpp"
+#include "formats/json.hpp"
 #include "util/count.hpp"
 #include "util/pad.hpp"
 #include "v1alpha2/pipeline/inputs.hpp"
@@ -96,7 +97,7 @@ class PreviewRun {
   // The record as one line of compact JSON, in line_.
   core::Status Encode(const codec::Map<codec::ExactJson>& record) {
     line_.clear();
-    if (auto encoded = codec::EncodeJsonTo(line_, record, {.indent = 0, .escape_html = false}); !encoded) {
+    if (auto encoded = codec::EncodeJsonTo(line_, record, formats::JSONLine); !encoded) {
       return encoded;
     }
     line_.push_back('\n');

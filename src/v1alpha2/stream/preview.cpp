@@ -7,6 +7,7 @@
 #include "cli/output.hpp"
 #include "command/command.hpp"
 #include "core/codec/codec.hpp"
+#include "formats/json.hpp"
 #include "sdk/service/v1alpha2/stream/client.hpp"
 #include "util/count.hpp"
 #include "v1alpha2/stream/target.hpp"
@@ -29,9 +30,8 @@ core::Status Preview(std::ostream& out, std::ostream& err, const appconfig::Clie
   for (std::int64_t i = 0; i < written; ++i) {
     const auto& result = results[static_cast<std::size_t>(i)];
     line.clear();
-    const codec::JsonOptions compact{.indent = 0, .escape_html = false};
-    auto encoded =
-        verbose ? codec::EncodeJsonTo(line, result, compact) : codec::EncodeJsonTo(line, result.Value, compact);
+    auto encoded = verbose ? codec::EncodeJsonTo(line, result, formats::JSONLine)
+                           : codec::EncodeJsonTo(line, result.Value, formats::JSONLine);
     if (!encoded) return encoded;
     line += '\n';
     if (auto done = cli::WriteChecked(out, line); !done) return done;

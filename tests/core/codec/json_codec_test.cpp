@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/codec/codec.hpp"
+#include "core/codec/exact_json.hpp"
 #include "core/numbers.hpp"
 
 namespace velquarin::codec {
@@ -420,6 +421,52 @@ TEST(JsonCodecTest, TextsOfTheirOwnAreWrittenAsStrings) {
     EXPECT_EQ(EncodeJson(values, {.escape_html = false}).value(), c.plain) << c.text;
     EXPECT_EQ(EncodeJson(values, {.escape_html = true}).value(), c.html) << c.text;
   }
+}
+
+// Output for a terminal writes DEL and the C1 controls as escapes wherever a
+// text goes: record texts, map keys, generic values, texts of their own and
+// JSON that values write themselves (preview records), compact or indented.
+// It reads back as the same document; without the option nothing changes.
+TEST(JsonCodecTest, ControlsAreEscapedWhereverATextIsWritten) {
+  const std::string del = "\x7f", csi = "\xc2\x9b";
+  const auto raw_controls = [](std::string_view json) {
+    return json.find('\x7f') != std::string_view::npos || json.find("\xc2\x9b") != std::string_view::npos;
+  };
+  Sample sample;
+  sample.Text = "t" + del;
+  sample.Props = std::map<std::string, std::optional<std::string>>{{"k" + csi, "v" + del}};
+  sample.Records = std::map<std::string, Inner>{{"r" + del, Inner{.Name = "n" + csi, .Score = 0}}};
+  sample.Any = Json{{"g" + csi, {"h" + del}}};
+  for (const int indent : {0, 4}) {
+    SCOPED_TRACE(indent);
+    const auto escaped = EncodeJson(sample, {.indent = indent, .escape_html = false, .escape_controls = true});
+    ASSERT_TRUE(escaped.has_value()) << escaped.error().message();
+    EXPECT_FALSE(raw_controls(*escaped)) << *escaped;
+    for (const char* escape : {R"("t\u007f")", R"("k\u009b")", R"("v\u007f")", R"("r\u007f")", R"("n\u009b")",
+                               R"("g\u009b")", R"("h\u007f")"}) {
+      EXPECT_NE(escaped->find(escape), std::string::npos) << escape << " in " << *escaped;
+    }
+    const auto back = DecodeJson<Sample>(*escaped);
+    ASSERT_TRUE(back.has_value()) << back.error().message();
+    EXPECT_EQ(back->Text, sample.Text);
+    EXPECT_EQ(back->Props, sample.Props);
+    EXPECT_EQ(back->Records, sample.Records);
+    EXPECT_EQ(back->Any, sample.Any);
+  }
+  const auto kept = EncodeJson(sample, {.escape_html = false});
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_NE(kept->find("\"t" + del + "\""), std::string::npos) << *kept;
+  EXPECT_NE(kept->find("\"k" + csi + "\""), std::string::npos) << *kept;
+
+  const JsonOptions terminal{.indent = 0, .escape_html = false, .escape_controls = true};
+  EXPECT_EQ(EncodeJson(std::vector<Named>{{csi + del}}, terminal).value(), R"(["\u009b\u007f"])");
+  EXPECT_EQ(EncodeJson(std::vector<SelfQuoted>{{"\"" + csi + "\""}}, terminal).value(), R"(["\u009b"])");
+  const Map<ExactJson> record =
+      std::map<std::string, ExactJson>{{"p" + del, ExactJson{.text = "{\"a\":[\"" + csi + "\",\"" + del + "\"]}"}}};
+  EXPECT_EQ(EncodeJson(record, terminal).value(), R"({"p\u007f":{"a":["\u009b","\u007f"]}})");
+  EXPECT_EQ(EncodeJson(record, {.indent = 1, .escape_html = false, .escape_controls = true}).value(),
+            "{\n \"p\\u007f\": {\n  \"a\": [\n   \"\\u009b\",\n   \"\\u007f\"\n  ]\n }\n}");
+  EXPECT_TRUE(raw_controls(EncodeJson(record, {.escape_html = false}).value()));
 }
 
 // Whole numbers take a shorter way to their digits: the text is still the

@@ -6,6 +6,7 @@
 
 #include "core/codec/codec.hpp"
 #include "core/codec/plain_run.hpp"
+#include "core/utf8.hpp"
 
 namespace velquarin::codec {
 namespace {
@@ -97,17 +98,72 @@ TEST(JsonTextTest, StringsEscapeControlsSeparatorsAndOptionallyHtml) {
                    R"(\u2028\u2029")");
 }
 
+// Output a terminal shows writes DEL and U+0080 to U+009F as escapes, whether
+// the text is a string of a record or inside JSON a value wrote itself; the
+// escapes read back as the same text. Without the option (requests) they go
+// out as they are.
+TEST(JsonTextTest, DeleteAndC1ControlsAreEscapedOnRequest) {
+  const std::string run(20, 'x');  // long enough for the word-wise scan
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string escaped;  // the JSON string with the option
+    std::string kept;     // and without it
+  };
+  const Case cases[] = {
+      {"Delete", "a\x7f", R"("a\u007f")", "\"a\x7f\""},
+      {"DeleteInALongRun", run + "\x7f" + run, "\"" + run + "\\u007f" + run + "\"", "\"" + run + "\x7f" + run + "\""},
+      {"ControlSequenceIntroducer",
+       "\xc2\x9b"
+       "31m",
+       R"("\u009b31m")",
+       "\"\xc2\x9b"
+       "31m\""},
+      {"FirstAndLastC1", "\xc2\x80\xc2\x9f", R"("\u0080\u009f")", "\"\xc2\x80\xc2\x9f\""},
+      {"NextLine",
+       "a\xc2\x85"
+       "b",
+       R"("a\u0085b")",
+       "\"a\xc2\x85"
+       "b\""},
+      {"C1AfterQuoteAndLetter", "\"\xc3\xa9\xc2\x9b", "\"\\\"\xc3\xa9\\u009b\"", "\"\\\"\xc3\xa9\xc2\x9b\""},
+      {"NoBreakSpaceIsNoControl", "\xc2\xa0", "\"\xc2\xa0\"", "\"\xc2\xa0\""},
+      {"LoneC1ByteIsReplaced", "\x9b", R"("\ufffd")", R"("\ufffd")"},
+      {"OtherControlsAsBefore", "\x1b\t\xe2\x80\xa8", R"("\u001b\t\u2028")", R"("\u001b\t\u2028")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool html : {false, true}) {
+      std::string escaped, kept;
+      AppendJsonString(escaped, c.text, html, true);
+      AppendJsonString(kept, c.text, html);
+      EXPECT_EQ(escaped, c.escaped) << "html " << html;
+      EXPECT_EQ(kept, c.kept) << "html " << html;
+    }
+    // JSON text that a value wrote itself, compacted.
+    std::string compact, compact_kept;
+    ASSERT_TRUE(AppendCompactJson(compact, "[ " + c.kept + " ]", false, true));
+    ASSERT_TRUE(AppendCompactJson(compact_kept, "[ " + c.kept + " ]", false));
+    EXPECT_EQ(compact, "[" + c.escaped + "]");
+    EXPECT_EQ(compact_kept, "[" + c.kept + "]");
+    const auto back = DecodeJson<std::string>(c.escaped);
+    ASSERT_TRUE(back.has_value()) << back.error().message();
+    EXPECT_EQ(*back, core::ToValidUtf8(c.text));
+  }
+}
+
 // Texts read as whole words: lengths around each word size, with one byte
 // that must be escaped (or, for HTML, may be) at each position in turn.
 TEST(JsonTextTest, NeedsEscapesFindsASpecialByteAtEveryPosition) {
   const auto reference = [](std::string_view s, bool html) {
     for (const char c : s) {
       const auto u = static_cast<unsigned char>(c);
-      if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\' || (html && (c == '<' || c == '>' || c == '&'))) return true;
+      if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\' || (html && (c == '<' || c == '>' || c == '&'))) return true;
     }
     return false;
   };
-  const std::string specials[] = {"\"", "\\", std::string(1, '\0'), "\x1f", "\x80", "\xff", "\xe2", "<", ">", "&"};
+  const std::string specials[] = {"\"", "\\", std::string(1, '\0'), "\x1f", "\x7f", "\x80", "\xff", "\xe2", "<",
+                                  ">",  "&"};
   for (const bool html : {false, true}) {
     for (std::size_t n = 0; n <= 33; ++n) {
       const std::string plain(n, 'x');

@@ -141,6 +141,11 @@ TEST(YamlCodecTest, TextsThatWouldReadAsOtherValuesAreQuoted) {
       {"a \nb", "\"a \\nb\""},
       {"x\r\ny", "\"x\\r\\ny\""},
       {"\u0085", "\"\\x85\""},
+      {"del\x7f", "\"del\\x7F\""},
+      {"csi\u009b"
+       "2J",
+       "\"csi\\x9B2J\""},
+      {"\u0080\u009f", "\"\\x80\\x9F\""},
   };
   for (const auto& [text, want] : cases) {
     const std::map<std::string, std::string> doc = {{"k", text}};

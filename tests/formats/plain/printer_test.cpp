@@ -335,5 +335,16 @@ TEST(PlainPrinter, ControlCharactersOfTextsAreShownAsEscapes) {
             "    0                      x\\x7f\n");
 }
 
+// A list table's cell keeps its line breaks on its row, padded after
+// escaping; detail views keep a text's newline as it is.
+TEST(PlainPrinter, TableCellsShowLineBreaksAsEscapes) {
+  EXPECT_EQ(Print([](const PlainPrinter& p) {
+              p.Printf("{} {}\n", PlainPrinter::Cell("a\nb\rc", 10), PlainPrinter::Cell("\x1b[2J", 0));
+              p.String("sql", "SELECT 1\nFROM t");
+            }),
+            "a\\nb\\rc    \\x1b[2J\n"
+            "  sql                      SELECT 1\nFROM t\n");
+}
+
 }  // namespace
 }  // namespace velquarin::formats::plain

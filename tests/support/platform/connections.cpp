@@ -70,9 +70,9 @@ Reply ConnectionService::Delete(const Call& call) {
 
 Reply ConnectionService::Activate(const Call& call) {
   const std::string& id = call.params[0];
-  std::optional<std::uint32_t> tasks;
+  std::optional<std::uint64_t> tasks;
   if (const auto text = QueryValue(call.query, "tasks")) {
-    tasks = ParseDecimal<std::uint32_t>(*text);
+    tasks = ParseDecimal<std::uint64_t>(*text);
     if (!tasks) return BadRequest("invalid tasks");
   }
   const auto body = ActivationBody(call);

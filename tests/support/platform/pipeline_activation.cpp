@@ -8,9 +8,9 @@ Reply PipelineService::Activate(const Call& call) {
   const std::string& id = call.params[0];
   const auto force = QueryValue(call.query, "force");
   if (!force || (*force != "true" && *force != "false")) return BadRequest("force must be true or false");
-  std::optional<std::uint32_t> tasks;
+  std::optional<std::uint64_t> tasks;
   if (const auto text = QueryValue(call.query, "tasks")) {
-    tasks = ParseDecimal<std::uint32_t>(*text);
+    tasks = ParseDecimal<std::uint64_t>(*text);
     if (!tasks || *tasks == 0) return BadRequest("invalid tasks");
   }
   const auto body = ActivationBody(call);

@@ -48,7 +48,7 @@ core::Result<ListPipelinesResponse> ControlPlaneClient::List(std::int64_t pageSi
 }
 
 core::Result<ActivateDeactivatePipelineResponse> ControlPlaneClient::Activate(
-    const std::string& id, const std::string& version, bool force, std::optional<std::uint32_t> tasks,
+    const std::string& id, const std::string& version, bool force, std::optional<std::uint64_t> tasks,
     const std::optional<ActivatePipelineRequest>& request) const {
   return Call<ActivateDeactivatePipelineResponse>(OpActivate, *BaseClient, 200, [&](OperationExecutor& executor) {
     executor.AddPathParam(id).AddOptionalQueryParam("version", version).AddQueryParam("force", force);

@@ -62,7 +62,7 @@ struct ControlPlaneClient {
   [[nodiscard]] core::Result<ListPipelinesResponse> List(std::int64_t pageSize, const std::string& pageToken) const;
   // Without a request the body is the JSON null.
   [[nodiscard]] core::Result<ActivateDeactivatePipelineResponse> Activate(
-      const std::string& id, const std::string& version, bool force, std::optional<std::uint32_t> tasks,
+      const std::string& id, const std::string& version, bool force, std::optional<std::uint64_t> tasks,
       const std::optional<ActivatePipelineRequest>& request) const;
   [[nodiscard]] core::Result<ActivateDeactivatePipelineResponse> Deactivate(const std::string& id,
                                                                             const std::string& version,
