@@ -5,16 +5,19 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -126,6 +129,7 @@ class Process {
     sigemptyset(&stops);
     sigaddset(&stops, SIGINT);
     sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &stops);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -152,10 +156,28 @@ class Process {
 
   // Waits for the program to end; -1 for the status when it was killed by a signal.
   Outcome Wait() {
-    Outcome outcome;
-    if (pid_ == 0) return outcome;
+    if (pid_ == 0) return {};
     int status = 0;
     waitpid(pid_, &status, 0);
+    return Ended(status);
+  }
+
+  // As Wait, but a program still running after `limit` (one that would wait
+  // or read for ever) is killed first: it ends by SIGKILL.
+  Outcome WaitAtMost(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (pid_ != 0 && std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return Ended(status);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Signal(SIGKILL);
+    return Wait();
+  }
+
+ private:
+  Outcome Ended(int status) {
+    Outcome outcome;
     pid_ = 0;
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -164,7 +186,6 @@ class Process {
     return outcome;
   }
 
- private:
   ScratchFiles scratch_;
   std::string outPath_;
   std::string errPath_;
@@ -173,6 +194,13 @@ class Process {
 };
 
 inline Outcome RunProgram(const Invocation& invocation) { return Process(invocation).Wait(); }
+
+// A character device node with the given numbers at path, the test's own
+// (never the machine's): 0, or the errno of mknod (EPERM when this user may
+// not make one).
+inline int MakeCharacterNode(const std::string& path, unsigned major, unsigned minor) {
+  return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0 ? 0 : errno;
+}
 
 // A named pipe for a program's standard output that nobody reads until the
 // test says so: a write beyond its 4 KiB blocks.
