@@ -133,7 +133,9 @@ core::Status Login::Run() {
   if (browser) {
     if (auto said = say(fmt::format("\nPress Enter to open {} in your browser...", hosts::kProdAuthHost)); !said)
       return said;
-    (void)in->ReadLine();  // only the key press counts, not what was typed or whether input ended
+    // Only the key press counts, not what was typed or whether input ended;
+    // a line past the bound ends the run, as at every prompt.
+    if (auto line = in->ReadLine(); line.error && line.error->Is(util::ErrLineTooLong)) return core::Fail(*line.error);
     if (auto said = say("\n"); !said) return said;
     if (auto opened = browser->OpenURL(*url); !opened) {
       const std::string text =

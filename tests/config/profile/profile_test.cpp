@@ -129,6 +129,7 @@ TEST_F(ProfileTest, ActivateFailuresLeaveTheFileAsItWas) {
       {"two arguments", {"activate", "dev", "prod"}, "", "wrong number of args"},
       {"input ends", {"activate"}, "", "EOF"},
       {"input ends inside a line", {"activate"}, "prod", "EOF"},
+      {"line too long", {"activate"}, std::string(65537, 'p') + "\n", "input line too long (more than 64 KiB)"},
       {"write fails", {"activate", "prod"}, "", "write config.tmp-*: no space left on device", "write"},
       {"rename fails", {"activate", "prod"}, "", "rename config.tmp-* config: invalid cross-device link", "rename"},
   };
