@@ -178,5 +178,30 @@ TEST(FilesE2E, AStopDuringARewriteTakesEffectAfterTheRename) {
   }
 }
 
+// Config setup --force and profile activate started together, again and
+// again: whichever runs first, setup's new file is never replaced by
+// activate's copy of the old one. Activate either changed the old file before
+// setup replaced it, or finds its profile gone from the new one.
+TEST(FilesE2E, SetupAndActivateAtOnceNeverLoseTheNewFile) {
+  constexpr int kRounds = 30;
+  Machine m;
+  const std::string path = m.scratch.home + "/.velquarin/config";
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    ScratchDir::Write(path, kTwoProfiles, 0600);
+    Process setup(m.Prepared({.args = {"config", "setup", "fresh", "--force", "-o", path}}));
+    Process activate(m.Prepared({.args = {"config", "profile", "activate", "other"}}));
+    const Outcome setupOutcome = setup.Wait();
+    const Outcome activateOutcome = activate.Wait();
+    EXPECT_TRUE(Succeeded(setupOutcome));
+    if (activateOutcome.status != 0) {
+      EXPECT_TRUE(RefusedWith(activateOutcome, "no such profile: other"));
+    }
+    const std::string now = ScratchDir::Read(path);
+    EXPECT_TRUE(now.starts_with("# Velquarin configuration file.\n")) << now;
+    EXPECT_TRUE(now.ends_with("profiles:\n  default:\n    account: fresh\n")) << now;
+  }
+}
+
 }  // namespace
 }  // namespace velquarin::e2e

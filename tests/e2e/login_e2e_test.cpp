@@ -523,7 +523,7 @@ TEST(ConfigE2E, SetupThatCannotWriteLeavesTheOldFile) {
   EXPECT_TRUE(outcome.out.starts_with("Generated file: " + path + "\nError: write " + path + ".tmp-")) << outcome.out;
   EXPECT_TRUE(outcome.out.ends_with(": file too large\n")) << outcome.out << outcome.err;
   EXPECT_EQ(ScratchDir::Read(path), before);
-  EXPECT_EQ(ScratchDir::Names(m.scratch.home + "/.velquarin"), std::vector<std::string>{"config"});
+  EXPECT_EQ(ScratchDir::Names(m.scratch.home + "/.velquarin"), (std::vector<std::string>{"config", "config.lock"}));
 }
 
 // Names typed at setup that YAML would read otherwise are quoted in the file,
