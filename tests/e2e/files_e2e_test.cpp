@@ -110,6 +110,38 @@ TEST(FilesE2E, ActivateWritesBackIntoThePipeItReadFrom) {
   EXPECT_TRUE(S_ISFIFO(ScratchDir::Identity(fifo).mode));
 }
 
+// Thirty-two runs started together with the same expired token, against a
+// token endpoint that rotates refresh tokens and ends the session when a spent
+// one comes back: one run refreshes, the others wait for its tokens and use
+// them, and every run succeeds.
+TEST(FilesE2E, ConcurrentRunsWithOneExpiredTokenRefreshItOnce) {
+  constexpr int kRuns = 32;
+  testing::PlatformOptions options;
+  options.access_tokens = {};
+  options.oauth.refresh_policy = RefreshTokenPolicy::kRotate;
+  options.oauth.detect_reuse = true;
+  ExpiredSession session(options);
+  ASSERT_TRUE(session.tls);
+
+  Environment environment = session.tls->Environment();
+  environment["VELQUARIN_API_VERSION"] = std::nullopt;
+  std::vector<std::unique_ptr<Process>> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.push_back(std::make_unique<Process>(Invocation{.args = {"connection", "list"}, .environment = environment}));
+  }
+  for (auto& run : runs) EXPECT_TRUE(Succeeded(run->Wait()));
+
+  EXPECT_EQ(session.TokenRequests().size(), 1U);
+  const YAML::Node stored = YAML::LoadFile(session.AuthPath())["tokens"]["e2e"];
+  EXPECT_EQ(stored["access_token"].as<std::string>(), "access-token-0001");
+  EXPECT_TRUE(session.platform.OAuth().AcceptsRefreshToken(stored["refresh_token"].as<std::string>()));
+  for (const auto& r : session.platform.Requests()) {
+    if (r.path != "/oauth/token") {
+      EXPECT_EQ(r.header.Get("Authorization"), "Bearer access-token-0001") << r.path;
+    }
+  }
+}
+
 // A stop signal sent while a file is replaced, at the sync of the temporary
 // file or at its rename, takes effect only once the rename is done: the run
 // ends by the signal, the file holds the new content and no temporary file is
