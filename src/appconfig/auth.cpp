@@ -19,21 +19,36 @@ core::Status DecodeAuthBytes(const std::string& bytes, Auth& auth) {
   return DecodeAuth(in, auth);
 }
 
-// The directory is made first: the lock file goes beside the auth file.
-core::Result<util::fs::FilePtr> LockAuthFile(util::fs::FileSystem& fs, const std::string& path) {
-  if (auto made = fs.MkdirAll(util::fs::Dir(path), 0700); !made) return std::unexpected(made.error());
-  return util::fs::LockFile(fs, path);
+}  // namespace
+
+core::Result<LockedAuthFile> LockedAuthFile::Lock(util::fs::FileSystem& fs, const std::string& home,
+                                                  const std::string& path) {
+  auto target = AuthPathOrDefault(path, home);
+  if (!target) return std::unexpected(target.error());
+  if (auto made = fs.MkdirAll(util::fs::Dir(*target), 0700); !made) return std::unexpected(made.error());
+  auto lock = util::fs::LockFile(fs, *target);
+  if (!lock) return std::unexpected(lock.error());
+  return LockedAuthFile(fs, std::move(*target), std::move(*lock));
 }
 
-// Replaces the file whole; the caller holds its lock.
-core::Status ReplaceAuthFile(const Auth& auth, util::fs::FileSystem& fs, const std::string& path) {
+core::Result<Auth> LockedAuthFile::Read() const {
+  if (!lock_) return Auth{.FilePath = "", .Version = kAuthFileVersion, .Tokens = {}};
+  return ReadAuthForMerge(*fs_, path_);
+}
+
+core::Status LockedAuthFile::Replace(const Auth& auth) const {
   if (auto checked = CheckProfileNames(auth.Tokens, kUnstorable); !checked) return checked;
   auto encoded = EncodeAuthYaml(auth);
   if (!encoded) return std::unexpected(encoded.error());
-  return util::fs::WriteFileAtomic(fs, path, *encoded, 0600);
+  return util::fs::WriteFileAtomic(*fs_, path_, *encoded, 0600);
 }
 
-}  // namespace
+core::Status LockedAuthFile::Store(const std::string& profile, const TokenSetPtr& tokens) const {
+  auto current = Read();
+  if (!current) return std::unexpected(current.error());
+  current->Tokens[profile] = tokens;
+  return Replace(*current);
+}
 
 core::Result<AuthPtr> NewAuth(const std::vector<AuthOption>& options) {
   auto auth = std::make_shared<Auth>();
@@ -126,9 +141,9 @@ core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs, const std::st
   auto path = AuthPathOrDefault(auth.FilePath, home);
   if (!path) return std::unexpected(path.error());
   if (auto checked = CheckProfileNames(auth.Tokens, kUnstorable); !checked) return checked;
-  auto lock = LockAuthFile(fs, *path);
-  if (!lock) return std::unexpected(lock.error());
-  return ReplaceAuthFile(auth, fs, *path);
+  auto file = LockedAuthFile::Lock(fs, home, *path);
+  if (!file) return std::unexpected(file.error());
+  return file->Replace(auth);
 }
 
 core::Result<Auth> ReadAuthForMerge(util::fs::FileSystem& fs, const std::string& path) {
@@ -144,17 +159,16 @@ core::Result<Auth> ReadAuthForMerge(util::fs::FileSystem& fs, const std::string&
   return auth;
 }
 
+core::Status CheckStorableProfile(const std::string& profile) { return CheckProfileName(profile, kUnstorable); }
+
 core::Status StoreProfileTokens(util::fs::FileSystem& fs, const std::string& home, const std::string& path,
                                 const std::string& profile, const TokenSetPtr& tokens) {
   auto target = AuthPathOrDefault(path, home);
   if (!target) return std::unexpected(target.error());
-  if (auto checked = CheckProfileName(profile, kUnstorable); !checked) return checked;
-  auto lock = LockAuthFile(fs, *target);
-  if (!lock) return std::unexpected(lock.error());
-  auto current = ReadAuthForMerge(fs, *target);
-  if (!current) return std::unexpected(current.error());
-  current->Tokens[profile] = tokens;
-  return ReplaceAuthFile(*current, fs, *target);
+  if (auto checked = CheckStorableProfile(profile); !checked) return checked;
+  auto file = LockedAuthFile::Lock(fs, home, *target);
+  if (!file) return std::unexpected(file.error());
+  return file->Store(profile, tokens);
 }
 
 }  // namespace velquarin::appconfig

@@ -99,6 +99,35 @@ core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs, const std::st
 // be in it.
 core::Result<Auth> ReadAuthForMerge(util::fs::FileSystem& fs, const std::string& path);
 
+// The auth file at one path while this run holds its lock: the runs that
+// read, change and replace it do so one at a time. A file written in place (a
+// device, a pipe) has no lock and is not read back for its entries: reading
+// it again would wait for, or take, someone else's input.
+class LockedAuthFile {
+ public:
+  // The file at path, or the default one under home when path is empty. Its
+  // directory is made first (mode 0700): the lock file goes beside it.
+  static core::Result<LockedAuthFile> Lock(util::fs::FileSystem& fs, const std::string& home, const std::string& path);
+
+  // What the file holds now (ReadAuthForMerge).
+  [[nodiscard]] core::Result<Auth> Read() const;
+  // Replaces the file with the record, whole.
+  [[nodiscard]] core::Status Replace(const Auth& auth) const;
+  // One profile's token set into the file as it is now, every other entry kept.
+  [[nodiscard]] core::Status Store(const std::string& profile, const TokenSetPtr& tokens) const;
+
+ private:
+  LockedAuthFile(util::fs::FileSystem& fs, std::string path, util::fs::FilePtr lock)
+      : fs_(&fs), path_(std::move(path)), lock_(std::move(lock)) {}
+
+  util::fs::FileSystem* fs_;
+  std::string path_;
+  util::fs::FilePtr lock_;  // held until this goes; none for a file written in place
+};
+
+// A profile name whose tokens the auth file can carry (CheckProfileName).
+core::Status CheckStorableProfile(const std::string& profile);
+
 // Stores one profile's token set in the auth file at path (the default path
 // under home when empty) and keeps every other entry as the file holds it
 // now: the file is read again, changed and replaced under its lock, so that

@@ -40,23 +40,6 @@ core::Result<ClientPtr> newClient(Config& config, HttpClientPtr httpClient, cons
   return NewClient((*profile)->Account, options);
 }
 
-// The stored token set takes the new access token and expiry, and the new
-// refresh and id tokens only when the answer has them; then it goes into the
-// auth file at `path`, beside what other runs have stored there meanwhile.
-// Only this profile's set is kept: the other profiles' tokens are not held
-// for the rest of the run.
-service::auth::OnTokenUpdated TokenUpdateCallback(util::fs::FileSystemPtr fs, std::string home, std::string path,
-                                                  std::string profile, TokenSetPtr stored) {
-  return [fs = std::move(fs), home = std::move(home), path = std::move(path), profile = std::move(profile),
-          stored = std::move(stored)](service::auth::TokenSet update) -> core::Status {
-    stored->AccessToken = update.AccessToken;
-    stored->Expiry = update.Expiry;
-    if (!update.RefreshToken.empty()) stored->RefreshToken = update.RefreshToken;
-    if (!update.IdToken.empty()) stored->IdToken = update.IdToken;
-    return StoreProfileTokens(*fs, home, path, profile, stored);
-  };
-}
-
 // The auth file is read, and written after a refresh, through the file system
 // and under the home directory the configuration was read with.
 core::Result<velquarin::ConfigOption> getAuthOption(Config& config, const std::string& baseUrl) {
@@ -68,11 +51,10 @@ core::Result<velquarin::ConfigOption> getAuthOption(Config& config, const std::s
   if (!stored) stored = std::make_shared<service::auth::TokenSet>();
   auto profile = config.GetSessionProfile();
   if (!profile) return core::Fail(profile.error());
-  auto context =
-      NewAuthContext((*profile)->Account, service::auth::WallClock, DefaultHttpClient(config), MustNewRandSource(),
-                     TokenUpdateCallback(config.Fs, config.Home, (*record)->FilePath, profileName, stored), baseUrl);
+  auto context = NewStoredAuthContext((*profile)->Account, service::auth::WallClock, DefaultHttpClient(config),
+                                      MustNewRandSource(), baseUrl,
+                                      {config.Fs, config.Home, (*record)->FilePath, profileName}, stored);
   if (!context) return core::Fail(context.error());
-  (*context)->SetToken(*stored);
   return WithAuthContext(*context);
 }
 
@@ -159,6 +141,18 @@ core::Result<std::shared_ptr<service::auth::Context>> NewAuthContext(
   config->OnTokenUpdated = std::move(onTokenUpdated);
   config->VelquarinEnv = env;
   return service::auth::NewContext(std::move(config));
+}
+
+core::Result<std::shared_ptr<service::auth::Context>> NewStoredAuthContext(
+    const std::string& account, std::shared_ptr<const service::auth::Clock> clock, HttpClientPtr httpClient,
+    service::auth::Int63Source randSource, const std::string& baseUrl, StoredTokensPlace place, TokenSetPtr stored) {
+  auto hooks = HooksForStoredTokens(std::move(place), stored);
+  auto context = NewAuthContext(account, std::move(clock), std::move(httpClient), std::move(randSource),
+                                std::move(hooks.onTokenUpdated), baseUrl);
+  if (!context) return context;
+  (*context)->Config->RefreshExclusively = std::move(hooks.refreshExclusively);
+  (*context)->SetToken(*stored);
+  return context;
 }
 
 service::auth::Int63Source MustNewRandSource() { return service::auth::NewSecureRandSource(); }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "appconfig/config.hpp"
+#include "appconfig/stored_tokens.hpp"
 #include "sdk/client.hpp"
 #include "sdk/service/auth/code_verifier.hpp"
 #include "sdk/service/auth/config.hpp"
@@ -44,6 +45,13 @@ core::Result<ClientPtr> NewDataPlaneClient(Config& config, HttpClientPtr httpCli
 core::Result<std::shared_ptr<service::auth::Context>> NewAuthContext(
     const std::string& account, std::shared_ptr<const service::auth::Clock> clock, HttpClientPtr httpClient,
     service::auth::Int63Source randSource, service::auth::OnTokenUpdated onTokenUpdated, const std::string& baseUrl);
+
+// NewAuthContext over the tokens kept at `place`: it starts with `stored`,
+// refreshes them one run at a time and stores every new set there
+// (HooksForStoredTokens).
+core::Result<std::shared_ptr<service::auth::Context>> NewStoredAuthContext(
+    const std::string& account, std::shared_ptr<const service::auth::Clock> clock, HttpClientPtr httpClient,
+    service::auth::Int63Source randSource, const std::string& baseUrl, StoredTokensPlace place, TokenSetPtr stored);
 
 // Draws from the operating system's secure random source.
 service::auth::Int63Source MustNewRandSource();

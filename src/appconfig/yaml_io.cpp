@@ -20,6 +20,23 @@ core::Status WriteConfigFile(const Config& config, util::fs::FileSystem& fs) {
   return util::fs::WriteFileAtomic(fs, config.FilePath, *encoded, util::fs::PermOr(fs, config.FilePath, 0600));
 }
 
+core::Status UpdateConfigFile(Config& config, util::fs::FileSystem& fs,
+                              const std::function<core::Status(Config&)>& change) {
+  auto lock = util::fs::LockFile(fs, config.FilePath);
+  if (!lock) return std::unexpected(lock.error());
+  if (*lock) {
+    auto bytes = fs.ReadFile(config.FilePath);
+    if (!bytes) return std::unexpected(bytes.error());
+    Config now;
+    if (auto decoded = DecodeConfigYaml(*bytes, now); !decoded) return decoded;
+    config.Version = std::move(now.Version);
+    config.ProfileName = std::move(now.ProfileName);
+    config.Profiles = std::move(now.Profiles);
+  }
+  if (auto changed = change(config); !changed) return changed;
+  return WriteConfigFile(config, fs);
+}
+
 core::Status DecodeAuthYaml(std::string_view bytes, Auth& auth) { return codec::DecodeYamlDocument(bytes, auth); }
 
 core::Status DecodeAuthV0Yaml(std::string_view bytes, AuthV0& auth) { return codec::DecodeYamlDocument(bytes, auth); }

@@ -4,6 +4,7 @@
 // reads and writes them. Decoding ignores keys the records lack; a value of
 // the wrong type is an error naming its line, the value and the type wanted.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,14 @@ core::Result<std::string> EncodeConfigYaml(const Config& config);
 // keeping the file's mode (0600 for a new file). Comments are not kept. A
 // profile name the file cannot carry is refused before the file is touched.
 core::Status WriteConfigFile(const Config& config, util::fs::FileSystem& fs);
+// Changes the file the configuration was read from under the file's lock (a
+// lock file beside it): the file's content (version, active profile,
+// profiles) is read again into the configuration, `change` applies, and the
+// file is replaced, so that what another run wrote meanwhile is neither lost
+// nor overwritten with an older copy. A file written in place (a pipe) is not
+// read again. An error of `change` leaves the file as it is.
+core::Status UpdateConfigFile(Config& config, util::fs::FileSystem& fs,
+                              const std::function<core::Status(Config&)>& change);
 
 // The first document into the record; no document at all is an error.
 core::Status DecodeAuthYaml(std::string_view bytes, Auth& auth);

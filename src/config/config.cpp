@@ -94,11 +94,15 @@ core::Status Setup::Run() {
     *out << RenderSetupTemplate(*this);
     return cli::FlushChecked(*out);
   }
+  if (auto made = fs->MkdirAll(util::fs::Dir(OutputFile), 0755); !made) return made;
+  // One writer of the file at a time, from the check to the write: another
+  // run's file is never overwritten unchecked, nor with an older copy.
+  auto lock = util::fs::LockFile(*fs, OutputFile);
+  if (!lock) return core::Fail(lock.error());
   auto exists = fs->Exists(OutputFile);
   if (!exists) return core::Fail(exists.error());
   if (*exists && !Force)
     return core::Failf("refusing to overwrite config {}: use --{} if you mean it", OutputFile, "force");
-  if (auto made = fs->MkdirAll(util::fs::Dir(OutputFile), 0755); !made) return made;
   // The old file stays whole until the new one is: a failed write leaves it as it was.
   auto file = util::fs::AtomicFile::Create(*fs, OutputFile, util::fs::PermOr(*fs, OutputFile, 0600));
   if (!file) return core::Fail(file.error());

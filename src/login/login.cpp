@@ -101,8 +101,14 @@ core::Status Login::Run() {
 
   if (const auto stored = auth->Tokens.find(ProfileName); stored != auth->Tokens.end() && stored->second) {
     const TokenSet previous = *stored->second;
-    (*context)->SetToken(previous);
-    auto token = (*context)->GetToken();
+    // The stored tokens are refreshed as every run refreshes them: one run at
+    // a time, the new set stored before another may look (the refresh token
+    // is spent once the server has answered).
+    auto session =
+        appconfig::NewStoredAuthContext(Account, clock, httpClient, randSource, BaseUrl,
+                                        {fs, home, auth->FilePath, ProfileName}, std::make_shared<TokenSet>(previous));
+    if (!session) return core::Fail(session.error());
+    auto token = (*session)->GetToken();
     if (token) {
       const std::string validFor = core::DurationString(token->Expiry.Sub(clock->Now()));
       if (token->AccessToken == previous.AccessToken && token->RefreshToken == previous.RefreshToken) {
@@ -110,12 +116,8 @@ core::Status Login::Run() {
           return said;
         return core::Ok();
       }
-      if (auto said = say(fmt::format("Refreshed access tokens - you're logged in! (valid for {})\n", validFor)); !said)
-        return said;
-      TokenSet refreshed = *token;
-      if (refreshed.RefreshToken.empty()) refreshed.RefreshToken = previous.RefreshToken;
-      return appconfig::StoreProfileTokens(*fs, home, auth->FilePath, ProfileName,
-                                           std::make_shared<TokenSet>(std::move(refreshed)));
+      // Stored already, with the stored refresh token kept when the answer had none.
+      return say(fmt::format("Refreshed access tokens - you're logged in! (valid for {})\n", validFor));
     }
     if (auto said =
             say(fmt::format("Can't use existing auth state: {}\n", util::EscapeControls(token.error().message())));
@@ -133,7 +135,9 @@ core::Status Login::Run() {
   if (browser) {
     if (auto said = say(fmt::format("\nPress Enter to open {} in your browser...", hosts::kProdAuthHost)); !said)
       return said;
-    (void)in->ReadLine();  // only the key press counts, not what was typed or whether input ended
+    // Only the key press counts, not what was typed or whether input ended;
+    // a line past the bound ends the run, as at every prompt.
+    if (auto line = in->ReadLine(); line.error && line.error->Is(util::ErrLineTooLong)) return core::Fail(*line.error);
     if (auto said = say("\n"); !said) return said;
     if (auto opened = browser->OpenURL(*url); !opened) {
       const std::string text =

@@ -4,15 +4,19 @@ namespace velquarin::util {
 
 LineReader::Line LineReader::ReadLine() {
   Line line;
-  std::getline(*in_, line.text);
-  if (in_->bad()) {
-    line.error = core::Error("read error");
-  } else if (in_->eof()) {
-    line.error = ErrEOF;
-  } else {
-    line.text += '\n';
+  for (char c = 0;;) {
+    if (!in_->get(c)) {
+      line.error = in_->bad() ? core::Error("read error") : ErrEOF;
+      return line;
+    }
+    line.text += c;
+    if (c == '\n') return line;
+    if (line.text.size() > kMaxLineSize) {
+      line.text.clear();
+      line.error = ErrLineTooLong;
+      return line;
+    }
   }
-  return line;
 }
 
 }  // namespace velquarin::util

@@ -1,11 +1,14 @@
 #include "appconfig/clients.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include "support/platform_tls.hpp"
 #include "support/recording_transport.hpp"
 #include "support/scratch_dir.hpp"
+#include "util/fs/atomic.hpp"
 #include "util/fs/os_fs.hpp"
 
 namespace velquarin::appconfig {
@@ -361,9 +365,90 @@ TEST(ControlPlaneClientTest, FailedAuthFileWriteFailsTheRequest) {
   const std::string text = response.error().message();
   EXPECT_TRUE(text.starts_with("Get \"" + f.platform.Url() + kAccountPath + "\": ")) << text;
   EXPECT_NE(text.find(dir), std::string::npos) << text;
-  EXPECT_EQ(f.RequestsTo("POST", "/oauth/token").size(), 1U);
+  // The file's lock comes first: no refresh token is spent on tokens that cannot be kept.
+  EXPECT_TRUE(f.RequestsTo("POST", "/oauth/token").empty());
   EXPECT_TRUE(f.RequestsTo("GET", kAccountPath).empty());
   EXPECT_EQ(ScratchDir::Read(dir), "in the way\n");
+}
+
+// Before it refreshes, a run reads its profile's tokens again under the auth
+// file's lock: a set another run has stored since, with another refresh token,
+// is used as it is, since the refresh token this run holds is spent. A set
+// with the same refresh token, or none, is refreshed.
+TEST(ControlPlaneClientTest, ARefreshTakesTheTokensAnotherRunStoredMeanwhile) {
+  struct Case {
+    std::string name;
+    std::string meanwhile;  // the auth file once this run has read it
+    std::string bearer;     // the access token the request carries
+    std::size_t refreshes;
+  };
+  const Case cases[] = {
+      {"another refresh token", AuthFile(kFakeAccessToken, "refresh-of-another-run", "2099-01-01T00:00:00Z"),
+       kFakeAccessToken, 0},
+      {"the same refresh token", ExpiredAuthFile(), "access-token-0001", 1},
+      {"no refresh token",
+       "version: 1.0.0\ntokens:\n    p:\n        access_token: " + std::string(kFakeAccessToken) + "\n",
+       "access-token-0001", 1},
+      {"no entry", "version: 1.0.0\ntokens: {}\n", "access-token-0001", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlatformOptions options;
+    options.oauth.refresh_policy = RefreshTokenPolicy::kRotate;
+    FactoryFixture f(options);
+    f.WriteConfig();
+    ScratchDir::Write("auth", ExpiredAuthFile(), 0600);
+    auto client = f.ControlPlane();
+    ASSERT_TRUE(client);
+    ScratchDir::Write("auth", c.meanwhile, 0600);
+
+    for (int i = 0; i < 2; ++i) {
+      auto response = client->Get(kAccountPath);
+      ASSERT_TRUE(response) << response.error().message();
+    }
+    EXPECT_EQ(f.RequestsTo("POST", "/oauth/token").size(), c.refreshes);
+    for (const auto& sent : f.RequestsTo("GET", kAccountPath)) {
+      EXPECT_EQ(sent.header.Get("Authorization"), "Bearer " + c.bearer);
+    }
+    if (c.refreshes == 0) {
+      EXPECT_EQ(ScratchDir::Read("auth"), c.meanwhile) << "a set taken is not written back";
+    } else {
+      EXPECT_EQ(StoredTokens("auth")["refresh_token"].as<std::string>(), "refresh-token-0001");
+    }
+  }
+}
+
+// The auth file's lock is held from before the refresh until its answer is
+// stored: a run that asks for it meanwhile gets it with the new tokens in the
+// file, never the spent refresh token.
+TEST(ControlPlaneClientTest, ARefreshHoldsTheAuthFilesLockUntilItsTokensAreStored) {
+  FactoryFixture f;
+  RecordingTransport authority;
+  authority.Push(RecordingTransport::Json(200, R"({"access_token":"access-new","refresh_token":"refresh-new"})"));
+  std::thread waiter;
+  std::atomic<bool> waiterHolds = false;
+  std::string seenByWaiter;
+  f.AnswerTokenRequestsWith([&](http::Request& request) {
+    waiter = std::thread([&] {
+      util::fs::OsFileSystem os;
+      auto lock = util::fs::LockFile(os, "auth");
+      waiterHolds = true;
+      seenByWaiter = ScratchDir::Read("auth");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(waiterHolds) << "the lock was free during the refresh";
+    return authority.AsTransport()(request);
+  });
+  f.WriteConfig();
+  ScratchDir::Write("auth", ExpiredAuthFile(), 0600);
+  auto client = f.ControlPlane();
+  ASSERT_TRUE(client);
+  auto response = client->Get(kAccountPath);
+  ASSERT_TRUE(waiter.joinable());
+  waiter.join();
+  ASSERT_TRUE(response) << response.error().message();
+  EXPECT_EQ(authority.Requests().size(), 1U);
+  EXPECT_NE(seenByWaiter.find("refresh_token: refresh-new"), std::string::npos) << seenByWaiter;
 }
 
 TEST(ControlPlaneClientTest, TheAuthFileIsWrittenThroughTheConfigurationsFileSystem) {

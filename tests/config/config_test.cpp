@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "appconfig/options.hpp"
 #include "support/fault_fs.hpp"
 #include "support/scratch_dir.hpp"
+#include "util/fs/atomic.hpp"
 #include "util/fs/os_fs.hpp"
 
 namespace velquarin::config {
@@ -133,14 +136,14 @@ TEST_F(SetupTest, FailedWriteLeavesTheOldFileAndIsReportedAfterTheNotice) {
         << result.error().message();
     EXPECT_EQ(output.str(), "Generated file: " + defaultPath + "\n");
     EXPECT_EQ(ScratchDir::Read(defaultPath), Rendered("old"));
-    EXPECT_EQ(ScratchDir::Names(userHome + "/.velquarin"), std::vector<std::string>{"config"});
+    EXPECT_EQ(ScratchDir::Names(userHome + "/.velquarin"), (std::vector<std::string>{"config", "config.lock"}));
   }
 
   output.str("");
   auto unopened = Run({"acme", "--force"}, std::make_shared<velquarin::testing::FaultFs>("open"));
   ASSERT_FALSE(unopened);
-  EXPECT_EQ(ScratchDir::MaskTemporaryNames(unopened.error().message()),
-            "open " + defaultPath + ".tmp-*: permission denied");
+  // The lock file beside it is the first file the run opens.
+  EXPECT_EQ(unopened.error().message(), "open " + defaultPath + ".lock: permission denied");
   EXPECT_EQ(output.str(), "") << "no notice before the file is open";
   EXPECT_EQ(ScratchDir::Read(defaultPath), Rendered("old"));
 }
@@ -156,7 +159,37 @@ TEST_F(SetupTest, ForcedSetupReplacesTheFileALinkLeadsToKeepingItsMode) {
   EXPECT_TRUE(std::filesystem::is_symlink(defaultPath));
   EXPECT_EQ(ScratchDir::Read(kept), Rendered("default"));
   EXPECT_EQ(ScratchDir::Perm(kept), 0640u);
-  EXPECT_EQ(ScratchDir::Names(scratch.root + "/dotfiles"), std::vector<std::string>{"config"});
+  EXPECT_EQ(ScratchDir::Names(scratch.root + "/dotfiles"), (std::vector<std::string>{"config", "config.lock"}));
+}
+
+// From its check to its write setup holds the file's lock: a run that waits
+// for it finds the file the run before it wrote, and refuses to overwrite it
+// unless forced.
+TEST_F(SetupTest, ARunWaitingForTheLockChecksTheFileTheRunBeforeItWrote) {
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "forced" : "not forced");
+    std::filesystem::remove_all(userHome);
+    std::filesystem::create_directories(userHome + "/.velquarin");
+    util::fs::OsFileSystem os;
+    auto held = util::fs::LockFile(os, defaultPath);
+    ASSERT_TRUE(held && *held);
+    core::Status result = core::Fail("not run");
+    std::thread run([&] { result = force ? Run({"acme", "--force"}) : Run({"acme"}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ScratchDir::Write(defaultPath, Rendered("other run's"), 0600);
+    held->reset();
+    run.join();
+
+    if (force) {
+      ASSERT_TRUE(result) << result.error().message();
+      EXPECT_EQ(ScratchDir::Read(defaultPath), Rendered("default"));
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().message(),
+                "refusing to overwrite config " + defaultPath + ": use --force if you mean it");
+      EXPECT_EQ(ScratchDir::Read(defaultPath), Rendered("other run's"));
+    }
+  }
 }
 
 // A value that would read back as another value or type, or would not read

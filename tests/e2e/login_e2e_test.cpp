@@ -55,6 +55,11 @@ class LoginMachine : public Machine {
                bool withLauncher = true) {
     std::string stdinPath;
     if (input) stdinPath = ScratchDir::Write(scratch.root + "/stdin", *input, 0600);
+    return TypeFrom(std::move(args), stdinPath, withLauncher);
+  }
+
+  // The program reading the file at stdinPath ("": none) as its standard input.
+  Outcome TypeFrom(std::vector<std::string> args, const std::string& stdinPath, bool withLauncher = true) {
     return RunProgram(
         {.args = std::move(args),
          .environment = {{"VELQUARIN_API_VERSION", std::nullopt}, {"PATH", withLauncher ? bin : emptyBin}},
@@ -388,6 +393,82 @@ TEST(LoginE2E, AnExchangeAnswerWithoutAnAccessTokenStoresNothing) {
   EXPECT_FALSE(std::filesystem::exists(m.authPath));
 }
 
+// A line typed at a prompt holds at most 64 KiB: one longer ends the run at
+// that prompt.
+TEST(LoginE2E, ALineOver64KiBAtAnyPromptEndsTheRun) {
+  LoginMachine m;
+  const std::string tooLong = "Error: input line too long (more than 64 KiB)\n";
+  const std::string beforeEnter =
+      UnableToLoad(m.authPath) + kIntro + "\nPress Enter to open auth.velquarin.example in your browser...";
+  const std::string line(64 << 10, 'x');
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string typed;
+    std::string out;
+    bool opened;  // the browser was opened
+  };
+  const Case cases[] = {
+      {"login, at Enter", {"login"}, line + "x\n", beforeEnter + tooLong, false},
+      {"login, at the code",
+       {"login"},
+       "\n" + line + "x\nthe-code\n",
+       UnableToLoad(m.authPath) + kIntro + kPressEnter + "Enter authentication code: " + tooLong,
+       true},
+      {"login, at the state",
+       {"login"},
+       "\nthe-code\n" + line + "x\n",
+       UnableToLoad(m.authPath) + kIntro + kPressEnter + "Enter authentication code: Enter state: " + tooLong,
+       true},
+      // Exactly 64 KiB is a name, which the file lacks.
+      {"activate, at the limit",
+       {"config", "profile", "activate"},
+       line + "\n",
+       "Enter a profile name to activate: Error: no such profile: " + line + "\n",
+       false},
+      {"activate",
+       {"config", "profile", "activate"},
+       line + "x\n",
+       "Enter a profile name to activate: " + tooLong,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(m.record);
+    const Outcome outcome = m.Type(c.args, c.typed);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(m.Launched().empty(), !c.opened);
+  }
+}
+
+// An input that never ends a line, a zero device (the test's own node), ends
+// the run at the first prompt instead of being read on for ever.
+TEST(LoginE2E, AnEndlessLineEndsTheRunAtThePrompt) {
+  LoginMachine m;
+  const std::string& zero = Devices().zero;
+  const std::string tooLong = "Error: input line too long (more than 64 KiB)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"config", "profile", "activate"}, "Enter a profile name to activate: " + tooLong},
+      {{"login"},
+       UnableToLoad(m.authPath) + kIntro + "\nPress Enter to open auth.velquarin.example in your browser..." + tooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Process run(
+        {.args = c.args, .environment = {{"VELQUARIN_API_VERSION", std::nullopt}, {"PATH", m.bin}}, .stdinPath = zero});
+    const Outcome outcome = run.WaitAtMost(std::chrono::seconds(30));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, c.out);
+  }
+  EXPECT_TRUE(m.Launched().empty());
+  EXPECT_FALSE(std::filesystem::exists(m.authPath));
+}
+
 // Stored tokens that no request could carry are no session to go on with.
 TEST(LoginE2E, AStoredTokenOfMegabytesStartsANewLogin) {
   LoginMachine m;
@@ -457,7 +538,7 @@ TEST(ConfigE2E, SetupThatCannotWriteLeavesTheOldFile) {
   EXPECT_TRUE(outcome.out.starts_with("Generated file: " + path + "\nError: write " + path + ".tmp-")) << outcome.out;
   EXPECT_TRUE(outcome.out.ends_with(": file too large\n")) << outcome.out << outcome.err;
   EXPECT_EQ(ScratchDir::Read(path), before);
-  EXPECT_EQ(ScratchDir::Names(m.scratch.home + "/.velquarin"), std::vector<std::string>{"config"});
+  EXPECT_EQ(ScratchDir::Names(m.scratch.home + "/.velquarin"), (std::vector<std::string>{"config", "config.lock"}));
 }
 
 // Names typed at setup that YAML would read otherwise are quoted in the file,

@@ -5,16 +5,19 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -144,6 +147,7 @@ class Process {
     sigemptyset(&stops);
     sigaddset(&stops, SIGINT);
     sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &stops);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -170,10 +174,28 @@ class Process {
 
   // Waits for the program to end; -1 for the status when it was killed by a signal.
   Outcome Wait() {
-    Outcome outcome;
-    if (pid_ == 0) return outcome;
+    if (pid_ == 0) return {};
     int status = 0;
     waitpid(pid_, &status, 0);
+    return Ended(status);
+  }
+
+  // As Wait, but a program still running after `limit` (one that would wait
+  // or read for ever) is killed first: it ends by SIGKILL.
+  Outcome WaitAtMost(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (pid_ != 0 && std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return Ended(status);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Signal(SIGKILL);
+    return Wait();
+  }
+
+ private:
+  Outcome Ended(int status) {
+    Outcome outcome;
     pid_ = 0;
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -182,7 +204,6 @@ class Process {
     return outcome;
   }
 
- private:
   ScratchFiles scratch_;
   std::string outPath_;
   std::string errPath_;

@@ -26,6 +26,13 @@ struct DeviceNodes {
   std::string full;  // refuses every write: no space left on device
 };
 
+// A character device node with the given numbers at path, the test's own
+// (never the machine's): 0, or the errno of mknod (EPERM when this user may
+// not make one).
+inline int MakeCharacterNode(const std::string& path, unsigned major, unsigned minor) {
+  return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(major, minor)) == 0 ? 0 : errno;
+}
+
 // This test program's nodes, made on first use and removed at its exit, or
 // why they cannot be made or opened.
 inline const std::expected<DeviceNodes, std::string>& PrivateDeviceNodes() {
@@ -37,7 +44,10 @@ inline const std::expected<DeviceNodes, std::string>& PrivateDeviceNodes() {
         return std::unexpected("needs device nodes of its own: " + std::string(op) + " " + *path + ": " +
                                std::strerror(errno));
       };
-      if (::mknod(path->c_str(), S_IFCHR | 0666, ::makedev(1, minor)) != 0) return failed("mknod");
+      if (const int err = MakeCharacterNode(*path, 1, minor); err != 0) {
+        errno = err;
+        return failed("mknod");
+      }
       // A file system mounted nodev takes the node but refuses to open it.
       const int fd = ::open(path->c_str(), O_RDWR | O_CLOEXEC);
       if (fd < 0) return failed("open");

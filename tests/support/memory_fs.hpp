@@ -49,6 +49,7 @@ class MemoryFs final : public util::fs::FileSystem {
   core::Status Rename(const std::string& from, const std::string& to) override;
   core::Status Remove(const std::string& path) override;
   core::Result<std::string> ReadLink(const std::string& path) override;
+  core::Status SyncDir(const std::string& path) override;
 
   // What the code under test did, in order, each path as it named it.
   std::vector<std::string> files_read;     // opened for reading
@@ -57,6 +58,7 @@ class MemoryFs final : public util::fs::FileSystem {
   std::vector<std::string> dirs_made;
   std::vector<std::string> files_removed;
   std::vector<std::string> renames;  // "from -> to"
+  std::vector<std::string> dirs_synced;
 
  private:
   // A file or directory, shared with the files open on it, as an inode is.
@@ -257,6 +259,14 @@ inline core::Status MemoryFs::Remove(const std::string& path) {
 
 inline core::Result<std::string> MemoryFs::ReadLink(const std::string& path) {
   return std::unexpected(core::MakePathError("readlink", path, Has(path) ? EINVAL : ENOENT));
+}
+
+inline core::Status MemoryFs::SyncDir(const std::string& path) {
+  const NodePtr node = Find(path);
+  if (!node) return std::unexpected(core::MakePathError("open", path, ENOENT));
+  if (!node->dir) return std::unexpected(core::MakePathError("open", path, ENOTDIR));
+  dirs_synced.push_back(path);
+  return core::Ok();
 }
 
 }  // namespace velquarin::testing

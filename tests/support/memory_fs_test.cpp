@@ -157,6 +157,7 @@ TEST(MemoryFsTest, RecordsWhatWasDone) {
   EXPECT_EQ(TempDir::MaskTemporaryNames(temporary), "/home/ada/.velquarin/auth.tmp-*");
   EXPECT_EQ(fs.files_written, (std::vector<std::string>{temporary, "config"}));
   EXPECT_EQ(fs.renames, std::vector<std::string>{temporary + " -> /home/ada/.velquarin/auth"});
+  EXPECT_EQ(fs.dirs_synced, std::vector<std::string>{"/home/ada/.velquarin"});
   EXPECT_TRUE(fs.files_removed.empty());
 
   EXPECT_EQ(fs.Read("/home/ada/.velquarin/auth"), "tokens");

@@ -20,6 +20,16 @@
 
 namespace velquarin::testing {
 
+// What a write into a file must leave of it: the kind of file, the file
+// itself and a device's numbers.
+struct FileIdentity {
+  mode_t mode = 0;
+  ino_t inode = 0;
+  dev_t rdev = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A fresh directory, removed with what it holds when the test ends; the
 // process's working directory and environment stay as they are.
 class TempDir {
@@ -62,6 +72,12 @@ class TempDir {
   static std::string MaskTemporaryNames(const std::string& text) {
     static const std::regex kSuffix(R"(\.tmp-[0-9a-f]{16})");
     return std::regex_replace(text, kSuffix, ".tmp-*");
+  }
+
+  // Of the file that links at path lead to; all zero when there is none.
+  static FileIdentity Identity(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? FileIdentity{st.st_mode, st.st_ino, st.st_rdev} : FileIdentity{};
   }
 
   static mode_t Perm(const std::string& path) {

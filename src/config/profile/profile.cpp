@@ -63,9 +63,11 @@ core::Status Activate::Run() {
     if (line.error) return core::Fail(*line.error);
     name = command::cobra_flags::TrimSpace(line.text);
   }
-  if (!Config->Profiles.contains(name)) return core::Fail(appconfig::NoSuchProfileError{name}.AsError());
-  Config->ProfileName = name;
-  return appconfig::WriteConfigFile(*Config, *fs);
+  return appconfig::UpdateConfigFile(*Config, *fs, [&name](appconfig::Config& config) -> core::Status {
+    if (!config.Profiles.contains(name)) return core::Fail(appconfig::NoSuchProfileError{name}.AsError());
+    config.ProfileName = name;
+    return core::Ok();
+  });
 }
 
 std::shared_ptr<List> NewList(std::ostream& out) {

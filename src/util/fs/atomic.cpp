@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/os_error.hpp"
+#include "util/fs/path.hpp"
 
 namespace velquarin::util::fs {
 namespace {
@@ -30,7 +31,31 @@ std::string TemporaryName(const std::string& target) {
   return fmt::format("{}.tmp-{:016x}", target, random());
 }
 
+// Where the process's descriptors are reached by name: /dev/stdout is a link
+// to /proc/self/fd/1, and /dev/fd is /proc/self/fd.
+bool IsDescriptorPath(const std::string& path) {
+  const std::string clean = Clean(path);
+  return clean.starts_with("/proc/") || clean.starts_with("/dev/fd/");
+}
+
 }  // namespace
+
+bool WrittenInPlace(FileSystem& fs, const std::string& path) {
+  auto info = fs.Stat(path);
+  // Nothing there yet, a directory, or what cannot be examined: the
+  // replacement creates it or reports it in its own words.
+  if (!info || info->IsDir()) return false;
+  if (!info->IsRegular()) return true;
+  // A regular file reached through a descriptor is the process's own output.
+  std::string current = path;
+  for (int followed = 0; followed <= kMaxLinks; ++followed) {
+    if (IsDescriptorPath(current)) return true;
+    auto text = fs.ReadLink(current);
+    if (!text) return false;
+    current = Beside(current, *text);
+  }
+  return false;
+}
 
 core::Result<std::string> ResolveLinks(FileSystem& fs, const std::string& path) {
   std::string current = path;
@@ -46,21 +71,35 @@ core::Result<std::string> ResolveLinks(FileSystem& fs, const std::string& path) 
   return std::unexpected(core::MakePathError("readlink", path, ELOOP));
 }
 
-AtomicFile::AtomicFile(FileSystem& fs, std::string target, std::string temporary, FilePtr file)
-    : fs_(&fs), target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {}
+AtomicFile::AtomicFile(FileSystem& fs, std::string target, std::string temporary, FilePtr file,
+                       std::optional<core::StopSignalHold> hold)
+    : fs_(&fs),
+      target_(std::move(target)),
+      temporary_(std::move(temporary)),
+      file_(std::move(file)),
+      hold_(std::move(hold)) {}
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : fs_(other.fs_),
       target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
       file_(std::move(other.file_)),
+      hold_(std::move(other.hold_)),
       done_(std::exchange(other.done_, true)) {}
 
 AtomicFile::~AtomicFile() { Discard(); }
 
 core::Result<AtomicFile> AtomicFile::Create(FileSystem& fs, const std::string& path, mode_t perm) {
+  if (WrittenInPlace(fs, path)) {
+    // A device or pipe ignores O_TRUNC; a regular file behind a descriptor is emptied first.
+    auto file = fs.OpenFile(path, O_WRONLY | O_TRUNC | O_NOCTTY, 0);
+    if (!file) return std::unexpected(file.error());
+    return AtomicFile(fs, path, "", std::move(*file), std::nullopt);
+  }
   auto target = ResolveLinks(fs, path);
   if (!target) return std::unexpected(target.error());
+  // From before the temporary file exists: a stop never leaves it behind.
+  core::StopSignalHold hold;
   for (int attempt = 0;; ++attempt) {
     std::string temporary = TemporaryName(*target);
     // O_EXCL with O_CREAT also refuses a symbolic link, dangling or not.
@@ -69,29 +108,41 @@ core::Result<AtomicFile> AtomicFile::Create(FileSystem& fs, const std::string& p
       if (core::ErrnoOf(file.error()) == EEXIST && attempt + 1 < kNameAttempts) continue;
       return std::unexpected(file.error());
     }
-    AtomicFile created(fs, *target, std::move(temporary), std::move(*file));
+    AtomicFile created(fs, *target, std::move(temporary), std::move(*file), std::move(hold));
     // The creation mode passes through the umask; set the bits exactly.
     if (auto changed = created.file_->Chmod(perm); !changed) return std::unexpected(changed.error());
     return created;
   }
 }
 
+const std::string& AtomicFile::Written() const { return temporary_.empty() ? target_ : temporary_; }
+
 core::Status AtomicFile::Write(std::string_view data) {
-  if (done_) return std::unexpected(core::MakePathError("write", temporary_, EBADF));
+  if (done_) return std::unexpected(core::MakePathError("write", Written(), EBADF));
   return file_->Write(data);
 }
 
 core::Status AtomicFile::Commit() {
-  if (done_) return std::unexpected(core::MakePathError("close", temporary_, EBADF));
+  if (done_) return std::unexpected(core::MakePathError("close", Written(), EBADF));
+  if (temporary_.empty()) {
+    done_ = true;
+    auto closed = file_->Close();
+    file_.reset();
+    return closed;
+  }
   auto committed = file_->Sync();
   if (committed) committed = file_->Close();
   file_.reset();
   if (committed) committed = fs_->Rename(temporary_, target_);
-  if (committed) {
-    done_ = true;
-  } else {
+  if (!committed) {
     Discard();
+    return committed;
   }
+  done_ = true;
+  // The rename reaches the disk with its directory. One that cannot be synced
+  // (some network file systems refuse) still holds the new file: no failure.
+  (void)fs_->SyncDir(Dir(target_));
+  hold_.reset();
   return committed;
 }
 
@@ -99,7 +150,8 @@ void AtomicFile::Discard() {
   if (done_) return;
   done_ = true;
   file_.reset();
-  (void)fs_->Remove(temporary_);  // our own file: never leave a part of it behind
+  if (!temporary_.empty()) (void)fs_->Remove(temporary_);  // our own file: never leave a part of it behind
+  hold_.reset();
 }
 
 core::Status WriteFileAtomic(FileSystem& fs, const std::string& path, std::string_view data, mode_t perm) {
@@ -110,6 +162,7 @@ core::Status WriteFileAtomic(FileSystem& fs, const std::string& path, std::strin
 }
 
 core::Result<FilePtr> LockFile(FileSystem& fs, const std::string& path) {
+  if (WrittenInPlace(fs, path)) return FilePtr{};
   auto target = ResolveLinks(fs, path);
   if (!target) return std::unexpected(target.error());
   auto file = fs.OpenFile(*target + ".lock", O_RDWR | O_CREAT | O_NOFOLLOW, 0600);

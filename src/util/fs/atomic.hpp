@@ -4,11 +4,17 @@
 // to a temporary file with a name of its own beside the file, so that runs
 // writing at the same time never share one, and is renamed over the file.
 // Symbolic links at the path are followed to the file they end at, which is
-// replaced while the links stay.
+// replaced while the links stay. Only a regular file (or a path with nothing
+// yet) is replaced: a device, a named pipe, a socket or a link to one of the
+// process's descriptors (/dev/stdout) is opened and written as it is, since a
+// rename would put a regular file in its place. A stop signal that arrives
+// between the temporary file and the rename takes effect after the rename.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/stop_signals.hpp"
 #include "util/fs/fs.hpp"
 
 namespace velquarin::util::fs {
@@ -18,15 +24,22 @@ namespace velquarin::util::fs {
 // file leads to that file. More than 40 links in a row are refused.
 core::Result<std::string> ResolveLinks(FileSystem& fs, const std::string& path);
 
+// True when what is at path is written as it is rather than replaced: a
+// device, a named pipe, a socket, or a link to one of the process's
+// descriptors, whatever that leads to.
+bool WrittenInPlace(FileSystem& fs, const std::string& path);
+
 // The next content of a file, written to a fresh temporary file in the
 // directory of the file's final target and renamed over the target by
-// Commit. Until then the target is untouched; without Commit (a failed step
-// included) the temporary file is removed.
+// Commit, after which the directory is synced. Until then the target is
+// untouched and the stop signals are held back; without Commit (a failed
+// step included) the temporary file is removed. A target written in place
+// is opened for writing instead, and Commit closes it.
 class AtomicFile {
  public:
   // The temporary file is created with O_EXCL and O_NOFOLLOW, never through a
   // link and never reusing a file that exists, and gets exactly perm. The
-  // target's directory must exist.
+  // target's directory must exist. A target written in place keeps its mode.
   static core::Result<AtomicFile> Create(FileSystem& fs, const std::string& path, mode_t perm);
 
   AtomicFile(AtomicFile&& other) noexcept;
@@ -40,13 +53,17 @@ class AtomicFile {
   core::Status Commit();
 
  private:
-  AtomicFile(FileSystem& fs, std::string target, std::string temporary, FilePtr file);
+  AtomicFile(FileSystem& fs, std::string target, std::string temporary, FilePtr file,
+             std::optional<core::StopSignalHold> hold);
   void Discard();
+  // The file the writes go to: the temporary one, or the target itself.
+  [[nodiscard]] const std::string& Written() const;
 
   FileSystem* fs_;
   std::string target_;
-  std::string temporary_;
+  std::string temporary_;  // "" when the target is written in place
   FilePtr file_;
+  std::optional<core::StopSignalHold> hold_;  // from the temporary file to the rename
   bool done_ = false;
 };
 
@@ -57,7 +74,8 @@ core::Status WriteFileAtomic(FileSystem& fs, const std::string& path, std::strin
 // it, taken on "<target>.lock" beside the file's final target: the file itself
 // is replaced by every write, so a lock on it would be held on a file that is
 // gone, while the lock file stays for every later writer. Held until the
-// returned file is closed.
+// returned file is closed. None (nullptr) for a target written in place,
+// which nothing replaces and beside which (in /dev) no lock file belongs.
 core::Result<FilePtr> LockFile(FileSystem& fs, const std::string& path);
 
 // The permission bits of the file at path, or fallback when it cannot be read.

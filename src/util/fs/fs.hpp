@@ -86,6 +86,8 @@ class FileSystem {
   virtual core::Status Remove(const std::string& path) = 0;
   // The text of the symbolic link at path; EINVAL when path is no link.
   virtual core::Result<std::string> ReadLink(const std::string& path) = 0;
+  // Makes the entries of the directory at path (a rename into it) durable.
+  virtual core::Status SyncDir(const std::string& path) = 0;
 
   // The whole file, within ReadAll's limit.
   core::Result<std::string> ReadFile(const std::string& path);

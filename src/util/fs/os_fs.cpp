@@ -141,6 +141,13 @@ core::Result<std::string> OsFileSystem::ReadLink(const std::string& path) {
   }
 }
 
+core::Status OsFileSystem::SyncDir(const std::string& path) {
+  auto dir = OpenFile(path, O_RDONLY | O_DIRECTORY, 0);
+  if (!dir) return std::unexpected(dir.error());
+  if (auto synced = (*dir)->Sync(); !synced) return synced;
+  return (*dir)->Close();
+}
+
 FileSystemPtr NewOsFs() { return std::make_shared<OsFileSystem>(); }
 
 }  // namespace velquarin::util::fs

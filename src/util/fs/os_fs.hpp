@@ -14,6 +14,7 @@ class OsFileSystem : public FileSystem {
   core::Status Rename(const std::string& from, const std::string& to) override;
   core::Status Remove(const std::string& path) override;
   core::Result<std::string> ReadLink(const std::string& path) override;
+  core::Status SyncDir(const std::string& path) override;
 };
 
 // A new operating-system file system.

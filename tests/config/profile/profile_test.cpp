@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "support/fault_fs.hpp"
 #include "support/memory_fs.hpp"
 #include "support/scratch_dir.hpp"
+#include "util/fs/atomic.hpp"
 #include "util/fs/os_fs.hpp"
 
 namespace velquarin::config::profile {
@@ -121,26 +124,75 @@ TEST_F(ProfileTest, ActivateFailuresLeaveTheFileAsItWas) {
     std::vector<std::string> args;
     std::string typed;
     std::string error;
+    bool locked;  // the file's lock was taken: its lock file stays
     std::string failingStep = "";
   };
   const Case cases[] = {
-      {"unknown profile", {"activate", "staging"}, "", "no such profile: staging"},
-      {"name not trimmed from the argument", {"activate", " prod"}, "", "no such profile:  prod"},
-      {"two arguments", {"activate", "dev", "prod"}, "", "wrong number of args"},
-      {"input ends", {"activate"}, "", "EOF"},
-      {"input ends inside a line", {"activate"}, "prod", "EOF"},
-      {"write fails", {"activate", "prod"}, "", "write config.tmp-*: no space left on device", "write"},
-      {"rename fails", {"activate", "prod"}, "", "rename config.tmp-* config: invalid cross-device link", "rename"},
+      {"unknown profile", {"activate", "staging"}, "", "no such profile: staging", true},
+      {"name not trimmed from the argument", {"activate", " prod"}, "", "no such profile:  prod", true},
+      {"two arguments", {"activate", "dev", "prod"}, "", "wrong number of args", false},
+      {"input ends", {"activate"}, "", "EOF", false},
+      {"input ends inside a line", {"activate"}, "prod", "EOF", false},
+      {"line too long", {"activate"}, std::string(65537, 'p') + "\n", "input line too long (more than 64 KiB)", false},
+      {"write fails", {"activate", "prod"}, "", "write config.tmp-*: no space left on device", true, "write"},
+      {"rename fails",
+       {"activate", "prod"},
+       "",
+       "rename config.tmp-* config: invalid cross-device link",
+       true,
+       "rename"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    std::filesystem::remove("config.lock");
     input.str(c.typed);
     input.clear();
     auto result = Run(c.args, std::make_shared<velquarin::testing::FaultFs>(c.failingStep));
     ASSERT_FALSE(result);
     EXPECT_EQ(ScratchDir::MaskTemporaryNames(result.error().message()), c.error);
     EXPECT_EQ(ScratchDir::Read("config"), kConfig);
-    EXPECT_EQ(ScratchDir::Names("."), std::vector<std::string>{"config"});
+    const std::vector<std::string> names =
+        c.locked ? std::vector<std::string>{"config", "config.lock"} : std::vector<std::string>{"config"};
+    EXPECT_EQ(ScratchDir::Names("."), names);
+  }
+}
+
+// Activate reads, changes and replaces the file under its lock: a run that
+// waits for it changes the file as the run before it left it, never an older
+// copy of its own.
+TEST_F(ProfileTest, ActivateChangesTheFileAsTheRunBeforeItLeftIt) {
+  struct Case {
+    std::string name;
+    std::string meanwhile;  // what another run writes while it holds the lock
+    std::string profile;
+    std::string error;  // "": activated
+  };
+  const Case cases[] = {
+      {"a profile added", std::string(kConfig) + "  staging:\n    account: acme-staging\n", "prod", ""},
+      {"the profile removed", "version: 1.0.0\nactive-profile: dev\nprofiles:\n  dev:\n    account: acme-dev\n", "prod",
+       "no such profile: prod"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir::Write("config", kConfig, 0640);
+    util::fs::OsFileSystem os;
+    auto held = util::fs::LockFile(os, "config");
+    ASSERT_TRUE(held && *held);
+    core::Status result = core::Fail("not run");
+    std::thread run([&] { result = Run({"activate", c.profile}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ScratchDir::Write("config", c.meanwhile, 0640);
+    held->reset();
+    run.join();
+
+    if (c.error.empty()) {
+      ASSERT_TRUE(result) << result.error().message();
+      EXPECT_EQ(ScratchDir::Read("config"), Rewritten(c.profile) + "    staging:\n        account: acme-staging\n");
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().message(), c.error);
+      EXPECT_EQ(ScratchDir::Read("config"), c.meanwhile);
+    }
   }
 }
 
@@ -155,7 +207,8 @@ TEST_F(ProfileTest, ActivateRewritesTheFileALinkLeadsTo) {
   EXPECT_TRUE(std::filesystem::is_symlink("config"));
   EXPECT_EQ(ScratchDir::Read(kept), Rewritten("prod"));
   EXPECT_EQ(ScratchDir::Perm(kept), 0640u);
-  EXPECT_EQ(ScratchDir::Names(scratch.root + "/dotfiles/velquarin"), std::vector<std::string>{"config"});
+  EXPECT_EQ(ScratchDir::Names(scratch.root + "/dotfiles/velquarin"),
+            (std::vector<std::string>{"config", "config.lock"}));
 }
 
 // Names and accounts come from a file anyone may have written: control

@@ -32,6 +32,14 @@ void OAuthServer::Configure(const OAuthSettings& settings) {
 void OAuthServer::AllowRefreshToken(const std::string& token) {
   std::lock_guard lock(mutex_);
   refresh_tokens_.insert(token);
+  session_of_[token] = ++sessions_;
+}
+
+void OAuthServer::RevokeSession(std::uint64_t session) {
+  for (const std::string& token : issued_in_[session]) access_.Revoke(token);
+  for (const auto& [token, of] : session_of_) {
+    if (of == session) refresh_tokens_.erase(token);
+  }
 }
 
 bool OAuthServer::AcceptsRefreshToken(const std::string& token) const {
@@ -107,10 +115,15 @@ Reply OAuthServer::Token(const Call& call) {
   } else if (grant_type == "refresh_token") {
     refresh_token = QueryValue(form, "refresh_token").value_or("");
     if (!refresh_tokens_.contains(refresh_token)) {
+      if (settings_.detect_reuse && spent_.contains(refresh_token)) {
+        RevokeSession(session_of_[refresh_token]);
+        return Refusal(400, "invalid_grant", "refresh token reused: the session is revoked");
+      }
       return Refusal(400, "invalid_grant", "unknown or expired refresh token");
     }
     if (settings_.refresh_policy == RefreshTokenPolicy::kRotate) {
       refresh_tokens_.erase(refresh_token);
+      spent_.insert(refresh_token);
     } else {
       issue_refresh = false;
     }
@@ -119,11 +132,16 @@ Reply OAuthServer::Token(const Call& call) {
   }
 
   ++issued_;
+  // A code starts a session; a refresh continues the one its token belongs to.
+  const auto known = session_of_.find(refresh_token);
+  const std::uint64_t session = known != session_of_.end() ? known->second : ++sessions_;
   const std::string access_token = Numbered("access-token-", issued_);
   access_.Allow(access_token);
+  issued_in_[session].push_back(access_token);
   if (issue_refresh) {
     refresh_token = Numbered("refresh-token-", issued_);
     refresh_tokens_.insert(refresh_token);
+    session_of_[refresh_token] = session;
   }
   const bool omit = !issue_refresh && settings_.refresh_policy == RefreshTokenPolicy::kOmit;
   Json body;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/platform/credentials.hpp"
 #include "support/platform/router.hpp"
@@ -29,6 +30,10 @@ struct OAuthSettings {
   // When not 0, every token request fails with this status and an
   // {"error","error_description"} body.
   int fail_status = 0;
+  // With kRotate: a refresh token presented again after it was spent is
+  // taken for a stolen one, and the whole session it belongs to ends: every
+  // refresh and access token issued along its line stops working.
+  bool detect_reuse = false;
 };
 
 class OAuthServer {
@@ -58,11 +63,19 @@ class OAuthServer {
   // is spent either way.
   std::optional<Reply> RedeemCode(const Query& form);
   Reply Refusal(int status, const std::string& error, const std::string& description) const;
+  // Ends the session a spent refresh token belonged to.
+  void RevokeSession(std::uint64_t session);
 
   AccessTokens& access_;
   mutable std::mutex mutex_;
   OAuthSettings settings_;
   std::set<std::string> refresh_tokens_;
+  // Every refresh token's session (a line of rotations from one token), and
+  // the access tokens each session has issued, for detect_reuse.
+  std::map<std::string, std::uint64_t> session_of_;
+  std::map<std::uint64_t, std::vector<std::string>> issued_in_;
+  std::set<std::string> spent_;
+  std::uint64_t sessions_ = 0;
   std::map<std::string, Grant> codes_;  // issued and not yet redeemed
   std::uint64_t issued_ = 0;
   std::uint64_t codes_issued_ = 0;

@@ -319,6 +319,45 @@ TEST(FakePlatform, TokenEndpointRotatesOrKeepsRefreshTokensByPolicy) {
   EXPECT_TRUE(Body(refused)["error_description"].is_string());
 }
 
+// With reuse detection, a spent refresh token presented again ends its whole
+// session: the tokens issued along its line stop working, while a session
+// from another refresh token goes on.
+TEST(FakePlatform, TokenEndpointRevokesTheSessionOfAReusedRefreshToken) {
+  auto options = Fixed();
+  options.refresh_tokens = {kFakeRefreshToken, "other-session"};
+  options.oauth.refresh_policy = RefreshTokenPolicy::kRotate;
+  options.oauth.detect_reuse = true;
+  StatefulPlatform platform(options);
+  Wire wire(platform);
+  const auto refresh = [&](const std::string& token) {
+    return wire.Send("POST", "/oauth/token", "grant_type=refresh_token&refresh_token=" + token, "",
+                     "application/x-www-form-urlencoded");
+  };
+  const auto opens = [&](const Json& tokens) {
+    const std::string bearer = "Bearer " + tokens["access_token"].get<std::string>();
+    return wire.Send("GET", "/v1alpha2/connections?page_size=1&page_token=", "", bearer).status == 200;
+  };
+
+  const auto first = refresh(kFakeRefreshToken);
+  ASSERT_EQ(first.status, 200) << first.body;
+  const Json rotated = Body(first);
+  const auto second = refresh(rotated["refresh_token"]);
+  ASSERT_EQ(second.status, 200) << second.body;
+  const Json newest = Body(second);
+  const auto other = refresh("other-session");
+  ASSERT_EQ(other.status, 200) << other.body;
+  EXPECT_TRUE(opens(newest));
+
+  const auto reused = refresh(kFakeRefreshToken);
+  EXPECT_EQ(reused.status, 400);
+  EXPECT_EQ(Body(reused)["error"], "invalid_grant");
+  EXPECT_FALSE(platform.OAuth().AcceptsRefreshToken(newest["refresh_token"]));
+  EXPECT_FALSE(opens(newest));
+  EXPECT_FALSE(opens(rotated));
+  EXPECT_TRUE(opens(Body(other)));
+  EXPECT_TRUE(platform.OAuth().AcceptsRefreshToken(Body(other)["refresh_token"]));
+}
+
 TEST(FakePlatform, TokenEndpointChecksTheGrant) {
   StatefulPlatform platform(Fixed());
   Wire wire(platform);

@@ -1,9 +1,15 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -13,12 +19,14 @@
 
 #include "support/fault_fs.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/stop_signals.hpp"
 #include "util/fs/atomic.hpp"
 #include "util/fs/os_fs.hpp"
 
 namespace velquarin::util::fs {
 namespace {
 
+using testing::CountedStops;
 using testing::FaultFs;
 using testing::ScratchDir;
 
@@ -237,6 +245,180 @@ TEST(LockFileTest, ALinkAtTheLockNameIsNotFollowed) {
   ASSERT_FALSE(held);
   EXPECT_EQ(held.error().message(), "open auth.lock: too many levels of symbolic links");
   EXPECT_FALSE(std::filesystem::exists("elsewhere"));
+}
+
+std::string ReadFd(int fd) {
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+// A device, a named pipe, or one of the process's descriptors by its link
+// (whatever it leads to, a regular file included) is written into as it is:
+// it stays what it was, no temporary file or lock file is put beside it, and
+// what is written arrives.
+TEST(WriteFileAtomicTest, WhatIsNoRegularFileIsWrittenAsItIs) {
+  struct Case {
+    std::string name;
+    // Makes "out" (and what it needs) and returns how to read what arrived,
+    // called once the write is done.
+    std::function<std::function<std::string()>()> make;
+    std::vector<std::string> names;  // the directory afterwards
+  };
+  const Case cases[] = {
+      {"a named pipe with a reader",
+       [] {
+         EXPECT_EQ(::mkfifo("out", 0600), 0);
+         const int fd = ::open("out", O_RDONLY | O_NONBLOCK);
+         return [fd] {
+           ::fcntl(fd, F_SETFL, 0);
+           const std::string text = ReadFd(fd);
+           ::close(fd);
+           return text;
+         };
+       },
+       {"out"}},
+      {"a link to a pipe's descriptor",
+       [] {
+         int ends[2];
+         EXPECT_EQ(::pipe(ends), 0);
+         std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(ends[1]), "out");
+         return [ends] {
+           ::close(ends[1]);
+           const std::string text = ReadFd(ends[0]);
+           ::close(ends[0]);
+           return text;
+         };
+       },
+       {"out"}},
+      {"a link to a regular file's descriptor",
+       [] {
+         ScratchDir::Write("real", "old content, longer than the new", 0640);
+         const int fd = ::open("real", O_WRONLY);
+         std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(fd), "out");
+         return [fd] {
+           ::close(fd);
+           return ScratchDir::Read("real");
+         };
+       },
+       {"out", "real"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    OsFileSystem fs;
+    const auto arrived = c.make();
+    const auto before = ScratchDir::Identity("out");
+
+    auto lock = LockFile(fs, "out");
+    ASSERT_TRUE(lock) << lock.error().message();
+    EXPECT_EQ(*lock, nullptr);
+    auto written = WriteFileAtomic(fs, "out", "new", PermOr(fs, "out", 0600));
+    ASSERT_TRUE(written) << written.error().message();
+    EXPECT_EQ(ScratchDir::Identity("out"), before) << "replaced";
+    EXPECT_EQ(arrived(), "new");
+    EXPECT_EQ(ScratchDir::Names("."), c.names);
+  }
+
+  // A device node of the test's own, like the null device: as root, a
+  // replacement would put a regular file in its place.
+  ScratchDir scratch;
+  OsFileSystem fs;
+  if (::mknod("null", S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "mknod: " << std::strerror(errno);
+  const auto before = ScratchDir::Identity("null");
+  ASSERT_TRUE(WriteFileAtomic(fs, "null", "new", PermOr(fs, "null", 0600)));
+  EXPECT_EQ(ScratchDir::Identity("null"), before);
+  EXPECT_EQ(ScratchDir::Names("."), std::vector<std::string>{"null"});
+}
+
+// A socket cannot be opened for writing, and a directory cannot be replaced
+// by a file: both stay as they are, with the system's reason as the error.
+TEST(WriteFileAtomicTest, ASocketOrADirectoryIsAnError) {
+  ScratchDir scratch;
+  OsFileSystem fs;
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = scratch.work + "/sock";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::filesystem::create_directory("dir");
+
+  auto toSocket = WriteFileAtomic(fs, "sock", "new", 0600);
+  ::close(listening);
+  ASSERT_FALSE(toSocket);
+  EXPECT_EQ(toSocket.error().message(), "open sock: no such device or address");
+  EXPECT_TRUE(std::filesystem::is_socket("sock"));
+
+  auto toDir = WriteFileAtomic(fs, "dir", "new", 0600);
+  ASSERT_FALSE(toDir);
+  EXPECT_EQ(ScratchDir::MaskTemporaryNames(toDir.error().message()), "rename dir.tmp-* dir: is a directory");
+  EXPECT_EQ(ScratchDir::Names("."), (std::vector<std::string>{"dir", "sock"}));
+}
+
+// The operating system's file system, recording the steps that make a new
+// file take the place of the old one, each with how many stop signals had
+// been delivered by then.
+class StepsFs : public FaultFs {
+ public:
+  explicit StepsFs(std::string failing = "") : FaultFs(std::move(failing)) {}
+
+  core::Status Rename(const std::string& from, const std::string& to) override {
+    steps.push_back(ScratchDir::MaskTemporaryNames("rename " + from + " " + to) + Delivered());
+    return FaultFs::Rename(from, to);
+  }
+  core::Status SyncDir(const std::string& path) override {
+    steps.push_back("sync " + path + Delivered());
+    return FaultFs::SyncDir(path);
+  }
+
+  std::vector<std::string> steps;
+
+ private:
+  static std::string Delivered() { return ", " + std::to_string(CountedStops::Delivered()) + " delivered"; }
+};
+
+// A stop signal that arrives once the temporary file exists takes effect only
+// after the rename and the sync of the directory that makes it last; after a
+// failed step, once the temporary file is gone.
+TEST(WriteFileAtomicTest, AStopSignalWaitsForTheRenameAndTheDirectorysSync) {
+  for (const int signal : CountedStops::kSignals) {
+    SCOPED_TRACE(signal);
+    ScratchDir scratch;
+    CountedStops stops;
+    StepsFs fs;
+    ScratchDir::Write("auth", "old", 0600);
+    auto file = AtomicFile::Create(fs, "auth", 0600);
+    ASSERT_TRUE(file) << file.error().message();
+    ::raise(signal);
+    ASSERT_TRUE(file->Write("new"));
+    ASSERT_TRUE(file->Commit());
+    EXPECT_EQ(fs.steps, (std::vector<std::string>{"rename auth.tmp-* auth, 0 delivered", "sync ., 0 delivered"}));
+    EXPECT_EQ(CountedStops::Delivered(), 1);
+    EXPECT_EQ(ScratchDir::Read("auth"), "new");
+  }
+
+  for (const std::string step : {"write", "rename"}) {
+    SCOPED_TRACE(step);
+    ScratchDir scratch;
+    CountedStops stops;
+    FaultFs fs(step);
+    ScratchDir::Write("auth", "old", 0600);
+    {
+      auto file = AtomicFile::Create(fs, "auth", 0600);
+      ASSERT_TRUE(file) << file.error().message();
+      ::raise(SIGINT);
+      if (file->Write("new")) {
+        EXPECT_FALSE(file->Commit());
+      }
+      EXPECT_EQ(CountedStops::Delivered(), step == "rename" ? 1 : 0);
+    }
+    EXPECT_EQ(CountedStops::Delivered(), 1);
+    EXPECT_EQ(ScratchDir::Names("."), std::vector<std::string>{"auth"});
+    EXPECT_EQ(ScratchDir::Read("auth"), "old");
+  }
 }
 
 TEST(WriteFileAtomicTest, PermOrReadsTheExistingMode) {

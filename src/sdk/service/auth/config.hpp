@@ -48,6 +48,13 @@ inline const std::shared_ptr<const Clock> WallClock = std::make_shared<const wal
 // Told of every new token set before it is stored; an error keeps it from being stored.
 using OnTokenUpdated = std::function<core::Status(TokenSet)>;
 
+// Refreshes `held` so that no other process that keeps the same tokens
+// refreshes them at the same time: either runs `refresh` (the token request,
+// OnTokenUpdated included) or returns, without a request, the set another
+// process has stored since `held` was read.
+using ExclusiveRefresh =
+    std::function<core::Result<TokenSet>(const TokenSet& held, const std::function<core::Result<TokenSet>()>& refresh)>;
+
 struct Config {
   // Sends the token requests: a plain client, never one wrapped by the session.
   std::shared_ptr<http::HttpClient> Client = std::make_shared<http::HttpClient>();
@@ -57,7 +64,8 @@ struct Config {
   std::string OrganizationId;       // sent only when non-empty
   std::vector<std::string> Scopes;  // requested after the core scopes
   std::shared_ptr<const auth::Clock> Clock = WallClock;
-  auth::OnTokenUpdated OnTokenUpdated;  // optional
+  auth::OnTokenUpdated OnTokenUpdated;        // optional
+  auth::ExclusiveRefresh RefreshExclusively;  // optional: in this process alone without it
   std::string VelquarinEnv;
 };
 

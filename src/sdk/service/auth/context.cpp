@@ -10,6 +10,7 @@
 #include "core/codec/codec.hpp"
 #include "core/encoding.hpp"
 #include "core/gotext.hpp"
+#include "core/stop_signals.hpp"
 #include "sdk/answer_limits.hpp"
 
 namespace velquarin::service::auth {
@@ -60,6 +61,16 @@ core::Result<T> DecodeAnswer(std::string_view body) {
   } catch (const std::bad_alloc&) {
     return core::Fail("token request failed: out of memory decoding the response");
   }
+}
+
+// A set handed in (from the auth file) is held to what a token answer is.
+core::Status CheckStoredTokens(const TokenSet& tokens) {
+  for (const auto& [key, token] : NamedTokens(tokens.AccessToken, tokens.RefreshToken, tokens.IdToken)) {
+    if (token->size() > kMaxTokenSize) {
+      return core::Failf("the stored {} is longer than 64 KiB ({} bytes)", key, token->size());
+    }
+  }
+  return core::Ok();
 }
 
 core::Error DecodeErrorResponse(std::string_view body) {
@@ -151,12 +162,7 @@ core::Result<TokenSet> Context::GetToken(const http::CancelFlag& cancel) {
     held = tokenSet;
   }
   const TokenSet& current = held ? *held : kNoTokens;
-  // A set handed in (from the auth file) is held to what a token answer is.
-  for (const auto& [key, token] : NamedTokens(current.AccessToken, current.RefreshToken, current.IdToken)) {
-    if (token->size() > kMaxTokenSize) {
-      return core::Failf("the stored {} is longer than 64 KiB ({} bytes)", key, token->size());
-    }
-  }
+  if (auto checked = CheckStoredTokens(current); !checked) return std::unexpected(checked.error());
   if (current.IsValid(Config->Clock->Now())) return current;
   if (current.RefreshToken.empty()) return core::Fail("no refresh token available and token expired");
 
@@ -170,7 +176,14 @@ core::Result<TokenSet> Context::GetToken(const http::CancelFlag& cancel) {
       {"client_id", {Config->ClientId}},
       {"refresh_token", {current.RefreshToken}},
   };
-  return tokenRequest(form, &latest, cancel);
+  const auto refresh = [&] { return tokenRequest(form, &latest, cancel); };
+  if (!Config->RefreshExclusively) return refresh();
+  auto fresh = Config->RefreshExclusively(latest, refresh);
+  if (!fresh) return fresh;
+  // Another process's set comes from its store: held to the same limits.
+  if (auto checked = CheckStoredTokens(*fresh); !checked) return std::unexpected(checked.error());
+  tokenSet = std::make_shared<const TokenSet>(*fresh);
+  return fresh;
 }
 
 http::Transport Context::RoundTripper(http::Transport delegate) {
@@ -187,6 +200,9 @@ core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* p
   request.body = core::FormEncode(form);
   auto response = Config->Client->Do(std::move(request));
   if (!response) return std::unexpected(response.error());
+  // The server may have spent the refresh token for this answer: a stop
+  // waits until the new set is stored (OnTokenUpdated) or refused.
+  const core::StopSignalHold hold;
 
   if (IsTokenErrorStatus(response->status)) return std::unexpected(DecodeErrorResponse(response->body));
   if (response->status != 200) {

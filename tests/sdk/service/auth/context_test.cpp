@@ -1,7 +1,10 @@
 #include "sdk/service/auth/context.hpp"
 
+#include <signal.h>
+
 #include <array>
 #include <barrier>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/auth_fixtures.hpp"
+#include "support/stop_signals.hpp"
 
 namespace velquarin::service::auth::testing {
 namespace {
@@ -450,6 +454,92 @@ TEST(ConcurrentRefreshTest, RotatedRefreshTokenIsUsedOnce) {
       EXPECT_EQ(requests.load(), 2);
       EXPECT_NE(results[0]->AccessToken, results[1]->AccessToken);
     }
+  }
+}
+
+// ---- Refresh across processes ----------------------------------------------
+
+// With RefreshExclusively, a refresh goes through it: the set it gives back,
+// whether from the refresh it ran or from another process's store, becomes
+// the current set; its failure leaves the old one.
+TEST_F(SessionTest, ExclusiveRefreshDecidesWhetherToAsk) {
+  const TokenSet theirs{.AccessToken = "access-theirs",
+                        .RefreshToken = "refresh-theirs",
+                        .IdToken = "id-theirs",
+                        .Expiry = kNow.Add(seconds(60))};
+  struct Case {
+    std::string name;
+    // What the hook does, given the refresh it may run.
+    std::function<core::Result<TokenSet>(const std::function<core::Result<TokenSet>()>&)> decide;
+    std::size_t requests;
+    std::string current;  // the access token then current, or the error
+  };
+  const Case cases[] = {
+      {"it refreshes", [](const auto& refresh) { return refresh(); }, 1, "access-1"},
+      {"another process's set", [&](const auto&) -> core::Result<TokenSet> { return theirs; }, 0, "access-theirs"},
+      {"it fails",
+       [](const auto&) -> core::Result<TokenSet> { return core::Fail("lock auth.lock: no locks available"); }, 0,
+       "lock auth.lock: no locks available"},
+      {"another process's set is too large",
+       [&](const auto&) -> core::Result<TokenSet> {
+         TokenSet huge = theirs;
+         huge.AccessToken.assign(65537, 'a');
+         return huge;
+       },
+       0, "the stored access_token is longer than 64 KiB (65537 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    std::vector<TokenSet> held;
+    s.config->RefreshExclusively = [&](const TokenSet& h, const std::function<core::Result<TokenSet>()>& refresh) {
+      held.push_back(h);
+      return c.decide(refresh);
+    };
+    s.context->SetToken(kStored);
+    s.clock->Set(kNow.Add(seconds(1)));
+    s.Answer(200, R"({"access_token":"access-1","refresh_token":"refresh-1","expires_in":60})");
+
+    auto first = s.context->GetToken();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].RefreshToken, "refresh-0");
+    EXPECT_EQ(s.endpoint.Requests().size(), c.requests);
+    EXPECT_EQ(first ? first->AccessToken : first.error().message(), c.current);
+    // A set taken is current: valid, it is handed out without another refresh.
+    auto again = s.context->GetToken();
+    EXPECT_EQ(held.size(), first ? 1u : 2u);
+    if (first) {
+      EXPECT_EQ(again.value().AccessToken, c.current);
+    }
+  }
+}
+
+// From the token answer until the new set is stored (OnTokenUpdated) or
+// refused, a stop signal waits; during the request itself it takes effect at
+// once, so that a stalled token request can still be stopped.
+TEST_F(SessionTest, AStopSignalWaitsFromTheTokenAnswerToItsStore) {
+  for (const bool stored : {true, false}) {
+    SCOPED_TRACE(stored ? "stored" : "refused");
+    velquarin::testing::CountedStops stops;
+    int deliveredInRequest = -1;
+    int deliveredWhenTold = -1;
+    config->Client = std::make_shared<http::HttpClient>([&](http::Request&) -> core::Result<http::Response> {
+      ::raise(SIGINT);
+      deliveredInRequest = velquarin::testing::CountedStops::Delivered();
+      return velquarin::testing::RecordingTransport::Json(200, R"({"access_token":"access-1","expires_in":60})");
+    });
+    config->OnTokenUpdated = [&](const TokenSet&) -> core::Status {
+      ::raise(SIGTERM);
+      deliveredWhenTold = velquarin::testing::CountedStops::Delivered();
+      if (!stored) return core::Fail("write auth: disk full");
+      return core::Ok();
+    };
+    context->SetToken(kStored);
+    clock->Set(kNow.Add(seconds(1)));
+    EXPECT_EQ(context->GetToken().has_value(), stored);
+    EXPECT_EQ(deliveredInRequest, 1);
+    EXPECT_EQ(deliveredWhenTold, 1) << "delivered before the set was stored";
+    EXPECT_EQ(velquarin::testing::CountedStops::Delivered(), 2);
   }
 }
 

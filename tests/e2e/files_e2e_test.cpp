@@ -1,0 +1,239 @@
+// The program's files as a user, a hostile environment and other runs meet
+// them: targets that are no regular file, runs at the same time, and a stop
+// signal in the middle of a rewrite.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "expired_session.hpp"
+#include "machine.hpp"
+#include "run_program.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace velquarin::e2e {
+namespace {
+
+using velquarin::testing::RefreshTokenPolicy;
+using velquarin::testing::ScratchDir;
+
+constexpr const char* kTwoProfiles =
+    "version: 1.0.0\nactive-profile: e2e\nprofiles:\n    e2e:\n        account: acme\n    other:\n"
+    "        account: beta\n";
+
+bool HasTemporaryFile(const std::string& dir) {
+  const auto names = ScratchDir::Names(dir);
+  return std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.find(".tmp") != n.npos; });
+}
+
+// A device node, a named pipe with a reader and the program's own standard
+// output (a pipe) as the file config setup writes: each is written into and
+// stays what it was, with nothing put beside it.
+TEST(FilesE2E, SetupWritesIntoWhatIsNoRegularFile) {
+  Machine m;
+  const std::string dir = m.scratch.root + "/odd";
+  std::filesystem::create_directories(dir);
+
+  UnreadPipe fifo;
+  const auto fifoBefore = ScratchDir::Identity(fifo.Path());
+  const Outcome toFifo = m.Run({"config", "setup", "acme", "-o", fifo.Path(), "--force"});
+  const std::string read = fifo.Drain();
+  ASSERT_TRUE(Succeeded(toFifo));
+  EXPECT_TRUE(read.starts_with("# Velquarin configuration file.\n")) << read;
+  EXPECT_TRUE(read.ends_with("profiles:\n  default:\n    account: acme\n")) << read;
+  EXPECT_EQ(ScratchDir::Identity(fifo.Path()), fifoBefore) << "the pipe was replaced";
+  EXPECT_EQ(ScratchDir::Names(std::filesystem::path(fifo.Path()).parent_path()), std::vector<std::string>{"fifo"});
+
+  UnreadPipe stdoutPipe;
+  const Outcome toStdout = m.RunTo({"config", "setup", "acme", "-o", "/dev/stdout", "--force"}, stdoutPipe.Path());
+  const std::string printed = stdoutPipe.Drain();
+  ASSERT_TRUE(Succeeded(toStdout));
+  EXPECT_TRUE(printed.starts_with("# Velquarin configuration file.\n")) << printed;
+  EXPECT_TRUE(printed.ends_with("    account: acme\nGenerated file: /dev/stdout\n")) << printed;
+
+  const std::string node = dir + "/null";
+  if (const int err = velquarin::testing::MakeCharacterNode(node, 1, 3); err != 0) GTEST_SKIP() << "mknod: " << std::strerror(err);
+  const auto nodeBefore = ScratchDir::Identity(node);
+  const Outcome toNode = m.Run({"config", "setup", "acme", "-o", node, "--force"});
+  ASSERT_TRUE(Succeeded(toNode));
+  EXPECT_EQ(toNode.out, "Generated file: " + node + "\n");
+  EXPECT_EQ(ScratchDir::Identity(node), nodeBefore) << "the node was replaced";
+  EXPECT_EQ(ScratchDir::Names(dir), std::vector<std::string>{"null"});
+}
+
+// Profile activate through --conf-file naming a pipe: the configuration is
+// read from it, and the changed one written back into it.
+TEST(FilesE2E, ActivateWritesBackIntoThePipeItReadFrom) {
+  Machine m;
+  const std::string fifo = m.scratch.root + "/conf-fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Process activate(m.Prepared({.args = {"config", "profile", "activate", "other", "--conf-file", fifo}}));
+  // The program's reading end opens first; then the file goes in whole.
+  int in = -1;
+  for (int i = 0; i < 1000 && in < 0; ++i) {
+    in = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (in < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(in, 0) << "the program never opened " << fifo;
+  const std::string text = kTwoProfiles;
+  EXPECT_EQ(::write(in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  // A reading end of the test's own, so that what comes back waits in the pipe.
+  const int out = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(out, 0);
+  ::close(in);
+  // A program that read the pipe again would wait for a writer for ever.
+  const Outcome outcome = activate.WaitAtMost(std::chrono::seconds(30));
+  ::fcntl(out, F_SETFL, 0);
+  std::string written;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out, buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<std::size_t>(n));
+  ::close(out);
+
+  ASSERT_TRUE(Succeeded(outcome));
+  EXPECT_EQ(written,
+            "version: 1.0.0\nactive-profile: other\nprofiles:\n    e2e:\n        account: acme\n    other:\n"
+            "        account: beta\n");
+  EXPECT_TRUE(S_ISFIFO(ScratchDir::Identity(fifo).mode));
+}
+
+// Thirty-two runs started together with the same expired token, against a
+// token endpoint that rotates refresh tokens and ends the session when a spent
+// one comes back: one run refreshes, the others wait for its tokens and use
+// them, and every run succeeds.
+TEST(FilesE2E, ConcurrentRunsWithOneExpiredTokenRefreshItOnce) {
+  constexpr int kRuns = 32;
+  testing::PlatformOptions options;
+  options.access_tokens = {};
+  options.oauth.refresh_policy = RefreshTokenPolicy::kRotate;
+  options.oauth.detect_reuse = true;
+  ExpiredSession session(options);
+  ASSERT_TRUE(session.tls);
+
+  Environment environment = session.tls->Environment();
+  environment["VELQUARIN_API_VERSION"] = std::nullopt;
+  std::vector<std::unique_ptr<Process>> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.push_back(std::make_unique<Process>(Invocation{.args = {"connection", "list"}, .environment = environment}));
+  }
+  for (auto& run : runs) EXPECT_TRUE(Succeeded(run->Wait()));
+
+  EXPECT_EQ(session.TokenRequests().size(), 1U);
+  const YAML::Node stored = YAML::LoadFile(session.AuthPath())["tokens"]["e2e"];
+  EXPECT_EQ(stored["access_token"].as<std::string>(), "access-token-0001");
+  EXPECT_TRUE(session.platform.OAuth().AcceptsRefreshToken(stored["refresh_token"].as<std::string>()));
+  for (const auto& r : session.platform.Requests()) {
+    if (r.path != "/oauth/token") {
+      EXPECT_EQ(r.header.Get("Authorization"), "Bearer access-token-0001") << r.path;
+    }
+  }
+}
+
+// A stop signal sent while a file is replaced, at the sync of the temporary
+// file or at its rename, takes effect only once the rename is done: the run
+// ends by the signal, the file holds the new content and no temporary file is
+// left. A refresh's new tokens are therefore never lost with a spent refresh
+// token in the file.
+TEST(FilesE2E, AStopDuringARewriteTakesEffectAfterTheRename) {
+  struct Command {
+    std::string name;
+    std::vector<std::string> args;
+    std::function<void(const std::string& file, testing::StatefulPlatform&)> check;
+  };
+  const Command commands[] = {
+      {"refresh",
+       {"connection", "list"},
+       [](const std::string& file, testing::StatefulPlatform& platform) {
+         const YAML::Node stored = YAML::LoadFile(file)["tokens"]["e2e"];
+         EXPECT_EQ(stored["access_token"].as<std::string>(), "access-token-0001");
+         EXPECT_EQ(stored["refresh_token"].as<std::string>(), "refresh-token-0001");
+         EXPECT_TRUE(platform.OAuth().AcceptsRefreshToken("refresh-token-0001"));
+       }},
+      {"setup",
+       {"config", "setup", "fresh", "--force"},
+       [](const std::string& file, testing::StatefulPlatform&) {
+         EXPECT_TRUE(ScratchDir::Read(file).ends_with("    account: fresh\n")) << ScratchDir::Read(file);
+       }},
+      {"activate",
+       {"config", "profile", "activate", "other"},
+       [](const std::string& file, testing::StatefulPlatform&) {
+         EXPECT_TRUE(ScratchDir::Read(file).starts_with("version: 1.0.0\nactive-profile: other\n"))
+             << ScratchDir::Read(file);
+       }},
+  };
+  const std::string preload = std::string(VELQUARIN_STOP_IN_REWRITE_DIR) + "/libstop-in-rewrite.so.1";
+  for (const Command& command : commands) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      for (const char* step : {"fsync", "rename"}) {
+        SCOPED_TRACE(command.name + ", " + strsignal(signal) + " at " + step);
+        testing::PlatformOptions options;
+        options.access_tokens = {};
+        options.oauth.refresh_policy = RefreshTokenPolicy::kRotate;
+        ExpiredSession session(options);
+        ASSERT_TRUE(session.tls);
+        const std::string dir = session.scratch.home + "/.velquarin";
+        ScratchDir::Write(dir + "/config",
+                          "version: 1.0.0\nactive-profile: e2e\nprofiles:\n    e2e:\n        account: acme\n"
+                          "        base-url: " +
+                              session.platform.Url() + "\n    other:\n        account: beta\n",
+                          0600);
+        std::vector<std::string> args = command.args;
+        // Setup writes where the user database's home is; here, into this home.
+        if (command.name == "setup") args.insert(args.end(), {"-o", dir + "/config"});
+
+        Environment environment = session.tls->Environment();
+        environment["LD_PRELOAD"] = preload;
+        // The preloaded library comes before the sanitizer's runtime.
+        environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+        environment["VELQUARIN_STOP_AT"] = step;
+        environment["VELQUARIN_STOP_SIGNAL"] = std::to_string(signal);
+        const Outcome outcome = session.Run(args, environment);
+
+        EXPECT_EQ(outcome.signal, signal) << "status " << outcome.status << ": " << outcome.out << outcome.err;
+        command.check(dir + (command.name == "refresh" ? "/auth" : "/config"), session.platform);
+        EXPECT_FALSE(HasTemporaryFile(dir)) << ::testing::PrintToString(ScratchDir::Names(dir));
+      }
+    }
+  }
+}
+
+// Config setup --force and profile activate started together, again and
+// again: whichever runs first, setup's new file is never replaced by
+// activate's copy of the old one. Activate either changed the old file before
+// setup replaced it, or finds its profile gone from the new one.
+TEST(FilesE2E, SetupAndActivateAtOnceNeverLoseTheNewFile) {
+  constexpr int kRounds = 30;
+  Machine m;
+  const std::string path = m.scratch.home + "/.velquarin/config";
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    ScratchDir::Write(path, kTwoProfiles, 0600);
+    Process setup(m.Prepared({.args = {"config", "setup", "fresh", "--force", "-o", path}}));
+    Process activate(m.Prepared({.args = {"config", "profile", "activate", "other"}}));
+    const Outcome setupOutcome = setup.Wait();
+    const Outcome activateOutcome = activate.Wait();
+    EXPECT_TRUE(Succeeded(setupOutcome));
+    if (activateOutcome.status != 0) {
+      EXPECT_TRUE(RefusedWith(activateOutcome, "no such profile: other"));
+    }
+    const std::string now = ScratchDir::Read(path);
+    EXPECT_TRUE(now.starts_with("# Velquarin configuration file.\n")) << now;
+    EXPECT_TRUE(now.ends_with("profiles:\n  default:\n    account: fresh\n")) << now;
+  }
+}
+
+}  // namespace
+}  // namespace velquarin::e2e
