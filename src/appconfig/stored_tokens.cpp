@@ -25,8 +25,11 @@ StoredTokenHooks HooksForStoredTokens(StoredTokensPlace where, TokenSetPtr store
     if (!update.RefreshToken.empty()) stored->RefreshToken = update.RefreshToken;
     if (!update.IdToken.empty()) stored->IdToken = update.IdToken;
     const StoredTokensPlace& where = place->where;
-    if (place->locked != nullptr) return place->locked->Store(where.Profile, stored);
-    return StoreProfileTokens(*where.Fs, where.Home, where.Path, where.Profile, stored);
+    auto stored_now = place->locked != nullptr
+                          ? place->locked->Store(where.Profile, stored)
+                          : StoreProfileTokens(*where.Fs, where.Home, where.Path, where.Profile, stored);
+    if (!stored_now) return core::Fail(core::Error::Of(TokensNotStored{update.Expiry}, stored_now.error().message()));
+    return core::Ok();
   };
 
   auto refreshExclusively = [place](const service::auth::TokenSet& held,

@@ -22,6 +22,12 @@ struct StoredTokensPlace {
   std::string Profile;
 };
 
+// The cause of a refresh whose answer the auth file could not take: the
+// server has answered, so the refresh itself happened. Expiry is the new set's.
+struct TokensNotStored {
+  core::Time Expiry;
+};
+
 // A session's hooks into the auth file (service::auth::Config's fields).
 struct StoredTokenHooks {
   // The stored set takes the new access token and expiry, and the new refresh

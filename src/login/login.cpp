@@ -108,16 +108,23 @@ core::Status Login::Run() {
         appconfig::NewStoredAuthContext(Account, clock, httpClient, randSource, BaseUrl,
                                         {fs, home, auth->FilePath, ProfileName}, std::make_shared<TokenSet>(previous));
     if (!session) return core::Fail(session.error());
+    const auto validFor = [&](const core::Time& expiry) { return core::DurationString(expiry.Sub(clock->Now())); };
+    const auto sayRefreshed = [&](const core::Time& expiry) {
+      return say(fmt::format("Refreshed access tokens - you're logged in! (valid for {})\n", validFor(expiry)));
+    };
     auto token = (*session)->GetToken();
     if (token) {
-      const std::string validFor = core::DurationString(token->Expiry.Sub(clock->Now()));
       if (token->AccessToken == previous.AccessToken && token->RefreshToken == previous.RefreshToken) {
-        if (auto said = say(fmt::format("Tokens still valid - you're logged in! (valid for {})\n", validFor)); !said)
-          return said;
-        return core::Ok();
+        return say(fmt::format("Tokens still valid - you're logged in! (valid for {})\n", validFor(token->Expiry)));
       }
       // Stored already, with the stored refresh token kept when the answer had none.
-      return say(fmt::format("Refreshed access tokens - you're logged in! (valid for {})\n", validFor));
+      return sayRefreshed(token->Expiry);
+    }
+    // The refresh went through and only storing its answer failed: that is
+    // the run's error, told after what the refresh achieved.
+    if (const auto* unstored = token.error().As<appconfig::TokensNotStored>()) {
+      if (auto said = sayRefreshed(unstored->Expiry); !said) return said;
+      return std::unexpected(token.error());
     }
     if (auto said =
             say(fmt::format("Can't use existing auth state: {}\n", util::EscapeControls(token.error().message())));

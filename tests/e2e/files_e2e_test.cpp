@@ -66,7 +66,8 @@ TEST(FilesE2E, SetupWritesIntoWhatIsNoRegularFile) {
   EXPECT_TRUE(printed.ends_with("    account: acme\nGenerated file: /dev/stdout\n")) << printed;
 
   const std::string node = dir + "/null";
-  if (const int err = velquarin::testing::MakeCharacterNode(node, 1, 3); err != 0) GTEST_SKIP() << "mknod: " << std::strerror(err);
+  if (const int err = velquarin::testing::MakeCharacterNode(node, 1, 3); err != 0)
+    GTEST_SKIP() << "mknod: " << std::strerror(err);
   const auto nodeBefore = ScratchDir::Identity(node);
   const Outcome toNode = m.Run({"config", "setup", "acme", "-o", node, "--force"});
   ASSERT_TRUE(Succeeded(toNode));

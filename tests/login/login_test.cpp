@@ -14,6 +14,7 @@
 
 #include "appconfig/auth.hpp"
 #include "support/auth_fixtures.hpp"
+#include "support/fault_fs.hpp"
 #include "support/platform/sign_in.hpp"
 #include "support/platform/stateful_platform.hpp"
 #include "support/recording_transport.hpp"
@@ -113,8 +114,8 @@ class LoginTest : public ::testing::Test {
     ScratchDir::Write(path.empty() ? authPath : path, "version: 1.0.0\ntokens:\n" + entries, 0600);
   }
 
-  core::Status Run(std::vector<std::string> args, bool withBrowser = true) {
-    auto fs = util::fs::NewOsFs();
+  core::Status Run(std::vector<std::string> args, bool withBrowser = true,
+                   util::fs::FileSystemPtr fs = util::fs::NewOsFs()) {
     const appconfig::Environment env{.Home = home};
     auto login = NewLogin(fs, env, input, output, withBrowser ? browser : nullptr);
     login->clock = clock;
@@ -202,6 +203,19 @@ TEST_F(LoginTest, ExpiredTokensAreRefreshedKeepingTheRefreshTokenAndOtherProfile
   EXPECT_TRUE(tokens["e2e"].Expiry.Equal(kNow.Add(std::chrono::hours(1))));
   EXPECT_EQ(tokens["other"].AccessToken, "other-access");
   EXPECT_EQ(ScratchDir::Perm(authPath), 0600u);
+}
+
+// The refresh happened, so it is told; the file that could not take its
+// answer is the run's error, and no new login is started.
+TEST_F(LoginTest, ARefreshWhoseTokensCannotBeStoredEndsWithTheWriteError) {
+  WriteAuthFile(TokenEntry("e2e", "stale-access", kFakeRefreshToken, "2024-03-01T11:00:00Z"));
+  const std::string before = ScratchDir::Read(authPath);
+  const auto run = Run({}, true, std::make_shared<velquarin::testing::FaultFs>("rename"));
+  ASSERT_FALSE(run);
+  EXPECT_TRUE(run.error().message().starts_with("rename ")) << run.error().message();
+  EXPECT_EQ(output.str(), LoadingLines() + "Refreshed access tokens - you're logged in! (valid for 1h0m0s)\n");
+  EXPECT_EQ(ScratchDir::Read(authPath), before);
+  EXPECT_TRUE(browser->urls.empty());
 }
 
 TEST_F(LoginTest, BrowserDialogueExchangesTheCodeAndWritesTheDefaultFile) {
