@@ -118,7 +118,7 @@ class JsonValue {
   // in the value's text (a type that keeps its numbers as text).
   JsonValue(detail::JsonIn& in, detail::NodeValue& node, bool /*exact_numbers*/) : in_(in), node_(&node) {}
   JsonValue(detail::JsonIn& in, detail::TextValue& text, bool exact_numbers)
-      : in_(in), text_(&text), start_(text.start()), exact_numbers_(exact_numbers) {}
+      : in_(in), text_(&text), start_(text.start()), depth_(text.depth()), exact_numbers_(exact_numbers) {}
   JsonValue(detail::JsonIn& in, detail::TapeValue& tape, bool /*exact_numbers*/) : in_(in), tape_(&tape) {}
   JsonValue(const JsonValue&) = delete;
   JsonValue& operator=(const JsonValue&) = delete;
@@ -136,6 +136,7 @@ class JsonValue {
   detail::TextValue* text_ = nullptr;
   detail::TapeValue* tape_ = nullptr;  // has no text: asking for it sends the run back to the text
   const char* start_ = nullptr;        // of the value in the document's text
+  std::size_t depth_ = 0;              // of the reader at the value
   bool exact_numbers_ = false;
   bool read_ = false;
   std::string dumped_;  // the text of a parsed value
@@ -368,7 +369,12 @@ core::Status JsonValue::Read(T& out) {
   core::Status status = text_ != nullptr   ? detail::ReadJson(in, *text_, out)
                         : tape_ != nullptr ? detail::ReadJson(in, *tape_, out)
                                            : detail::ReadJson(in, *node_, out);
-  if (text_ != nullptr) text_->SkipUntaken();
+  if (text_ != nullptr) {
+    // A read that stopped inside the value leaves the rest of it, whose text
+    // a Read after this one reads.
+    if (!status) text_->leave_to(depth_);
+    text_->SkipUntaken();
+  }
   // A key given twice is left to the parsed value, for the whole document.
   if (in.repeated()) in_.Repeated();
   if (!status) return status;

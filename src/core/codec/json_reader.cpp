@@ -63,6 +63,7 @@ struct JsonReader::Slot {
   std::vector<Frame> frames;
   const char* end = nullptr;
   bool ok = false;
+  bool unchecked = false;  // values were passed without checking them (LeaveTo)
 
   void Fail() { ok = false; }
 };
@@ -246,6 +247,7 @@ JsonReader::JsonReader(std::string_view text, std::size_t capacity) {
   Slot& s = *slot_;
   s.frames.clear();
   s.ok = false;
+  s.unchecked = false;
   const char* data = s.padded.Of(text, capacity);
   s.end = data + text.size();
   auto doc = s.parser.iterate(data, text.size(), capacity);
@@ -405,6 +407,24 @@ namespace {
 
 }  // namespace
 
+std::size_t JsonReader::Depth() const { return slot_->frames.size(); }
+
+void JsonReader::LeaveTo(std::size_t depth) {
+  Slot& s = *slot_;
+  // Each step on takes the value it leaves whole, read or not, so that each
+  // container is passed to its end. A member is moved to (its key read)
+  // before the step past it: simdjson steps past a value, not a key.
+  while (s.ok && s.frames.size() > depth) {
+    s.unchecked = true;
+    const bool object = s.frames.back().object;
+    while (Frame* frame = Advance(s, object)) {
+      const bool moved = object ? s.member.emplace(*frame->members).error() == simdjson::SUCCESS
+                                : s.element.emplace(*frame->elements).error() == simdjson::SUCCESS;
+      if (!moved) s.Fail();
+    }
+  }
+}
+
 bool JsonReader::NextElement(JsonKind& kind) {
   Slot& s = *slot_;
   Frame* frame = Advance(s, false);
@@ -504,12 +524,14 @@ int FindJsonField(JsonFieldKeys keys, std::string_view key, std::size_t likely) 
   return -1;
 }
 
-bool JsonReader::Finish() {
+bool JsonReader::AtEnd() {
   Slot& s = *slot_;
   if (!s.ok || !s.frames.empty()) return false;
   // Nothing may follow the document.
   const char* next = nullptr;
   return s.doc.current_location().get(next) == simdjson::OUT_OF_BOUNDS;
 }
+
+bool JsonReader::Finish() { return !slot_->unchecked && AtEnd(); }
 
 }  // namespace velquarin::codec

@@ -257,6 +257,11 @@ class TextValue : public KnownKind {
     taken_ = true;
   }
 
+  // How deep the reader stands, and the way back there after a read that
+  // stopped inside the value (JsonReader::LeaveTo).
+  [[nodiscard]] std::size_t depth() const { return reader_.Depth(); }
+  void leave_to(std::size_t depth) { reader_.LeaveTo(depth); }
+
  private:
   JsonReader& reader_;
   bool taken_ = false;

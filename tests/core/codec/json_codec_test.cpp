@@ -5,6 +5,7 @@
 
 #include "core/codec/codec.hpp"
 #include "core/numbers.hpp"
+#include "support/json_paths.hpp"
 
 namespace velquarin::codec {
 namespace {
@@ -550,6 +551,67 @@ TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
       EXPECT_EQ(read.error().message(), expected.error().message()) << text;
     }
     EXPECT_EQ(ToText(from_text), ToText(from_value)) << text;
+  }
+}
+
+// Decodes `text` into a T by every path that reads the text, which must
+// agree; the outcome ("ok" or "error: " and its text) and the record left.
+template <class T>
+testing::PathResult ThroughEveryTextPath(std::string_view text) {
+  const testing::PathResult first = testing::DecodeThrough<T>(1, text);
+  for (std::size_t path = 2; path < testing::kDecodePathCount; ++path) {
+    EXPECT_EQ(testing::DecodeThrough<T>(path, text), first) << "path " << path << ": " << text;
+  }
+  return first;
+}
+
+// A type of its own that reads its value once more, as text, after a first
+// read that stopped inside it, as the schema's decoder does.
+struct Pair {
+  codec::List<Inner> First;
+  std::string Second;
+
+  static constexpr auto Codec() {
+    return Record("test.Pair", Field("first", &Pair::First), Field("second", &Pair::Second));
+  }
+};
+struct Again {
+  std::string Text;
+};
+core::Status UnmarshalJSON(Again& again, JsonValue& json) {
+  Pair pair;
+  if (json.Read(pair)) return core::Fail("the first read was meant to stop");
+  again.Text = std::string(json.Text());
+  Json whole;
+  return DecodeJsonInto(again.Text, whole);
+}
+std::string_view MarshalText(const Again& again) { return again.Text; }
+constexpr std::string_view CodecTypeName(const Again*) { return "test.Again"; }
+
+struct Held {
+  codec::Map<Again> Values;
+  std::string After;
+
+  static constexpr auto Codec() {
+    return Record("test.Held", Field("values", &Held::Values), Field("after", &Held::After));
+  }
+};
+
+// The read that stopped inside the value leaves the rest of it, members and
+// elements after the stop included: the value's text is whole, and the
+// document around it is read on.
+TEST(JsonCodecTest, AValueReadAgainAfterAReadThatStoppedIsWhole) {
+  const std::string value = R"({"first":[{"name":"a"},null,{"name":"b"}],"second":"s","third":{"k":[1,{"x":2}]}})";
+  // The second with a field given twice, read as the parsed value reads it.
+  for (const std::string& around : {std::string(), std::string(R"("after":"y",)")}) {
+    const std::string text =
+        "{" + around + R"("values":{"one":)" + value + R"(,"two":)" + value + R"(},"after":"x","more":[1]})";
+    Held expected;
+    expected.Values = {{"one", Again{value}}, {"two", Again{value}}};
+    expected.After = "x";
+    const testing::PathResult want{"ok", EncodeJson(expected).value()};
+    EXPECT_EQ(ThroughEveryTextPath<Held>(text), want) << text;
+    EXPECT_EQ(testing::DecodeThrough<Held>(0, text), want) << text;
   }
 }
 
