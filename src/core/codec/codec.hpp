@@ -178,12 +178,14 @@ core::Status DecodeAfterTape(std::string_view text, std::size_t capacity, T& out
   // surrogates), keys given twice, errors that stop the run. The text that
   // settles them as the parsed value does is read again, keeping what a
   // parsed value loses: every digit of a number a type of its own keeps as
-  // text.
+  // text, the literal an error names, and the numbers no field reads, which
+  // are passed over whatever their size.
   auto readable = ReadableJson(text);
   if (!readable) return core::Fail(readable.error());
   if (auto read = ReadJsonText(std::string_view(*readable), readable->size(), out, true)) return *read;
-  // What simdjson does not read at all (a document that is one scalar, a
-  // number beyond the range of a double): the parsed value, with its texts.
+  // What simdjson does not read at all (a document that is one scalar) and
+  // a number beyond a double that a generic value or a value kept as text
+  // holds: the parsed value, with its texts.
   auto parsed = ParseJson(text);
   if (!parsed) return core::Fail(parsed.error());
   return DecodeJsonValue(*parsed, out);

@@ -193,6 +193,8 @@ core::Status ReadJsonField(JsonIn& in, int index, Source& value, T& out) {
 // A number as the document could have written it.
 std::string NumberText(const JsonNumber& number);
 
+// Reads a number into `out`; one that T does not hold is a type error that
+// names the number as the document wrote it.
 template <class T, class Source>
 core::Status ReadJsonNumber(JsonIn& in, Source& source, T& out, std::string_view type_name) {
   if (!source.is_number()) {
@@ -200,28 +202,22 @@ core::Status ReadJsonNumber(JsonIn& in, Source& source, T& out, std::string_view
     return core::Ok();
   }
   const JsonNumber number = source.number();
+  bool held = false;
   if constexpr (std::floating_point<T>) {
     const double v = std::visit([](auto n) { return static_cast<double>(n); }, number);
-    if (std::isinf(static_cast<T>(v))) {
-      in.Mismatch("number " + NumberText(number), NameFor<T>(type_name));
-    } else {
-      out = static_cast<T>(v);
-    }
-  } else if (const auto* d = std::get_if<double>(&number)) {
-    in.Mismatch("number " + NumberText(*d), NameFor<T>(type_name));
+    held = !std::isinf(static_cast<T>(v));
+    if (held) out = static_cast<T>(v);
   } else {
     std::visit(
         [&](auto v) {
           if constexpr (!std::same_as<decltype(v), double>) {
-            if (std::in_range<T>(v)) {
-              out = static_cast<T>(v);
-            } else {
-              in.Mismatch("number " + std::to_string(v), NameFor<T>(type_name));
-            }
+            held = std::in_range<T>(v);
+            if (held) out = static_cast<T>(v);
           }
         },
         number);
   }
+  if (!held) in.Mismatch("number " + source.number_literal(), NameFor<T>(type_name));
   return core::Ok();
 }
 

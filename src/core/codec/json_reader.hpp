@@ -85,10 +85,14 @@ class JsonReader {
   JsonKind Peek();
 
   // Each Read or Skip takes the value at the reader and moves past it.
-  // `any_integer`: integer literals beyond the range of a double are valid.
-  void Skip(bool any_integer = false);
+  // Skip takes numbers of any size: nothing reads them.
+  void Skip();
   bool ReadBool();
+  // A literal beyond the range of a double reads as an infinity.
   JsonNumber ReadNumber();
+  // The literal of the number read last, as the document has it (for error
+  // texts); valid while the reader lives.
+  [[nodiscard]] std::string_view NumberLiteral() const;
   // Replaces `out` with the string's text.
   void ReadString(std::string& out);
   // The string's text, valid while the reader lives.

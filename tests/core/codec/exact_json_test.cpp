@@ -150,8 +150,8 @@ struct Page {
 };
 
 // Whatever else the page holds (a key given twice, a field given twice,
-// broken UTF-8), the last of repeated keys counts and
-// every integer keeps its digits.
+// broken UTF-8, a value no field reads), the last of repeated keys counts
+// and every integer keeps its digits.
 TEST(ExactJson, IntegersKeepTheirDigitsWhateverElseThePageHolds) {
   // Written back as read: keys in order, integers exact.
   const std::string row = R"({"a":-9223372036854775809,"b":18446744073709551617,"c":)" + kLong + "}";
@@ -161,6 +161,7 @@ TEST(ExactJson, IntegersKeepTheirDigitsWhateverElseThePageHolds) {
       {R"({"results":[{"d":1}],"results":[)" + row + "]}", R"({"results":[)" + row + "]}"},
       {R"({"RESULTS":[{"d":1}],"results":[)" + row + "]}", R"({"results":[)" + row + "]}"},
       {"{\"results\":[" + row + ",{\"s\":\"\xff\"}]}", R"({"results":[)" + row + ",{\"s\":\"\uFFFD\"}]}"},
+      {R"({"future":1e400,"results":[)" + row + "]}", R"({"results":[)" + row + "]}"},
   };
   for (const auto& [text, want] : cases) {
     Page page;
