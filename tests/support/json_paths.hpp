@@ -63,19 +63,19 @@ inline bool ParsedValueRefusesANumber(std::string_view text) {
   return !parsed && parsed.error().message().starts_with("json: cannot unmarshal number ");
 }
 
-// The outcome with the number its error names written as the parsed value
-// names it: the parsed value holds the number, no longer its literal, where
-// the paths that read the text name the literal ("1.50", not "1.5").
+// The outcome with the number its type error names written as the parsed
+// value names it: the parsed value holds the number, no longer its literal,
+// where the paths that read the text name the literal ("1.50", not "1.5").
 inline std::string NumbersAsParsed(std::string outcome) {
-  constexpr std::string_view kNumber = "cannot unmarshal number ";
-  const std::size_t at = outcome.find(kNumber);
-  if (at == std::string::npos) return outcome;
-  const std::size_t begin = at + kNumber.size();
-  const std::size_t end = outcome.find(' ', begin);
-  if (end == std::string::npos || (outcome[begin] != '-' && (outcome[begin] < '0' || outcome[begin] > '9'))) {
-    return outcome;
-  }
+  constexpr std::string_view kNumber = "json: cannot unmarshal number ";
+  std::size_t begin = outcome.starts_with("error: ") ? std::string_view("error: ").size() : 0;
+  if (outcome.compare(begin, kNumber.size(), kNumber) != 0) return outcome;
+  begin += kNumber.size();
+  const std::size_t end = outcome.find(" into Go ", begin);
+  if (end == std::string::npos) return outcome;
   const std::string literal = outcome.substr(begin, end - begin);
+  const bool number = !literal.empty() && (literal[0] == '-' || (literal[0] >= '0' && literal[0] <= '9'));
+  if (!number || codec::CheckJsonSyntax(literal)) return outcome;
   return outcome.replace(begin, end - begin, codec::detail::NumberText(codec::ReadJsonNumberLiteral(literal)));
 }
 
