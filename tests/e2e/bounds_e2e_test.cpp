@@ -62,6 +62,28 @@ TEST(BoundsE2E, ValuesNestedPastTheReadersDepthEndWithAnError) {
   EXPECT_TRUE(RefusedWith(apply, "exceeded max depth"));
 }
 
+// A value under a key the record lacks is passed over, not read; the bounds
+// still count what it holds.
+TEST(BoundsE2E, ValuesNoFieldReadsStillCountTowardsTheBounds) {
+  std::string items = "1e400";
+  for (std::size_t i = 1; i <= 100'000; ++i) items += ",1e400";
+  const struct {
+    std::string name, future, error;
+  } cases[] = {
+      {"Items", "[" + items + "]",
+       "response from server holds more than 100000 list items (GET /v1alpha2/connections/{id})"},
+      {"Nesting", Nested(1000, "1e400"), "exceeded max depth"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.platform.Server().Route(
+        "GET", "/v1alpha2/connections/c1",
+        Reply{200, "application/json", R"({"id":"c1","name":"n","future_field":)" + c.future + "}", {}});
+    EXPECT_TRUE(RefusedWith(m.Run({"connection", "get", "c1"}), c.error));
+  }
+}
+
 TEST(BoundsE2E, AServerErrorOfMegabytesIsShownShortened) {
   Machine m;
   m.platform.Faults().FailNext("GET", "/v1alpha2/connections/{id}",

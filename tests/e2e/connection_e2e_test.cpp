@@ -457,6 +457,88 @@ TEST(ConnectionE2E, ApiErrorsEndTheRunWithTheirMessage) {
   EXPECT_EQ(unauthorized.out, "Error: 401: Unauthorized: Please ensure you've logged in and try again\n");
 }
 
+// One new field from the server must not break every command on the
+// resource: a value under a key the record lacks is passed over, whatever
+// number it holds, at the top or inside a record, nested or not.
+TEST(ConnectionE2E, ValuesUnderKeysTheRecordLacksArePassedOver) {
+  const std::string wide = "1" + std::string(309, '0');  // 310 digits, beyond a double
+  const std::string record = kRoadConnection.dump();
+  // The connection with `future` in front of its own fields and inside its runtime error.
+  const auto with = [&](const std::string& future) {
+    return "{" + future + "," + record.substr(1, record.size() - 2) + R"(,"last_runtime_error":{"message":"m",)" +
+           future + "}}";
+  };
+  const auto serve = [&](Machine& m, const std::string& body) {
+    m.platform.Server().Route("GET", "/v1alpha2/connections/c1", Reply{200, "application/json", body, {}});
+    m.platform.Server().Route("GET", "/v1alpha2/connections",
+                              Reply{200, "application/json", R"({"items":[)" + body + "]}", {}});
+  };
+  const std::vector<std::vector<std::string>> commands = {{"connection", "get", "c1", "-o", "json"},
+                                                          {"connection", "get", "c1"},
+                                                          {"connection", "list", "-o", "json"},
+                                                          {"connection", "list"}};
+  Machine plain;
+  serve(plain, with(R"("future_field":1)"));
+  std::vector<std::string> expected;
+  for (const auto& args : commands) {
+    const Outcome outcome = plain.Run(args);
+    ASSERT_TRUE(Succeeded(outcome)) << outcome.out;
+    expected.push_back(outcome.out);
+  }
+  ASSERT_NE(expected[0].find("\"message\": \"m\""), std::string::npos) << expected[0];
+
+  const std::string futures[] = {
+      R"("future_field":1e400)",
+      R"("future_field":-1e400)",
+      R"("future_field":1.8e308)",
+      R"("future_field":)" + wide,
+      R"("future_field":-)" + wide + ".5e-3",
+      R"("future_field":{"deep":[1,{"x":1e400,"y":[-1e400,)" + wide + R"(]}],"z":1E+999})",
+      // A field given twice (its last value counts) beside the number.
+      R"("name":"first","future_field":[1e400],"future_field":{"a":-1e400})",
+  };
+  for (const std::string& future : futures) {
+    SCOPED_TRACE(future);
+    Machine m;
+    serve(m, with(future));
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const Outcome outcome = m.Run(commands[i]);
+      EXPECT_TRUE(Succeeded(outcome)) << ::testing::PrintToString(commands[i]);
+      EXPECT_EQ(outcome.out, expected[i]) << ::testing::PrintToString(commands[i]);
+    }
+  }
+}
+
+// A number that a field of the record cannot hold is named as the server
+// wrote it, not as a double rounds it.
+TEST(ConnectionE2E, ANumberAFieldCannotHoldIsNamedAsWritten) {
+  const std::string wide = "1" + std::string(309, '0');
+  const std::string record = kRoadConnection.dump();
+  const struct {
+    std::string tasks, error;
+  } cases[] = {
+      {"-9223372036854775809", "number -9223372036854775809"},
+      {"18446744073709551617", "number 18446744073709551617"},
+      {"1e400", "number 1e400"},
+      {wide, "number " + wide},
+      {"1.50", "number 1.50"},
+      {"4E0", "number 4E0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tasks);
+    Machine m;
+    const std::string body = R"({"requested_tasks":)" + c.tasks + "," + record.substr(1);
+    m.platform.Server().Route("GET", "/v1alpha2/connections/c1", Reply{200, "application/json", body, {}});
+    m.platform.Server().Route("GET", "/v1alpha2/connections",
+                              Reply{200, "application/json", R"({"items":[)" + body + "]}", {}});
+    const auto error = [&](const std::string& field) {
+      return "json: cannot unmarshal " + c.error + " into Go struct field Connection." + field + " of type uint";
+    };
+    EXPECT_TRUE(RefusedWith(m.Run({"connection", "get", "c1"}), error("requested_tasks")));
+    EXPECT_TRUE(RefusedWith(m.Run({"connection", "list"}), error("items.requested_tasks")));
+  }
+}
+
 TEST(ConnectionE2E, ExpiredTokenWithoutRefreshTokenSendsNothing) {
   Machine m(Seeded(1));
   m.WriteAuth("fake-access-token", "2001-01-01T00:00:00Z");

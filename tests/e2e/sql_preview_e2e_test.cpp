@@ -98,6 +98,31 @@ TEST(SqlPreviewE2E, EmptyRecordsAndLongIntegersPrintAsReceived) {
   EXPECT_EQ(outcome.out, "{}\n{\"e\":{},\"n\":" + wide + "}\n");
 }
 
+// A record that repeats a key keeps its last value, and the records beside
+// it on the page keep every digit of their integers.
+TEST(SqlPreviewE2E, IntegersKeepTheirDigitsBesideARepeatedKey) {
+  const std::string exact =
+      R"({"a":-9223372036854775809,"b":18446744073709551617,"c":123456789012345678901234567890123})";
+  const struct {
+    std::string name, page, out;
+  } cases[] = {
+      {"RepeatedKey", "[" + exact + R"(,{"d":1,"d":2}])", exact + "\n{\"d\":2}\n"},
+      {"RepeatedKeyFirst", R"([{"d":1,"e":[1],"d":{"x":-0}},)" + exact + "]",
+       "{\"d\":{\"x\":-0},\"e\":[1]}\n" + exact + "\n"},
+      {"RepeatedKeyInTheSameRecord", R"([{"a":1,"c":123456789012345678901234567890123,"a":-9223372036854775809}])",
+       R"({"a":-9223372036854775809,"c":123456789012345678901234567890123})"
+       "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.platform.Previews().Script("q", {.pages = {{c.page, 0ms}}});
+    const Outcome outcome = m.Run({"pipeline", "preview", "q", "-q"});
+    ASSERT_TRUE(Succeeded(outcome)) << outcome.out;
+    EXPECT_EQ(outcome.out, c.out);
+  }
+}
+
 TEST(SqlPreviewE2E, FailuresPrintTheStatisticsFirst) {
   struct Case {
     std::string name;

@@ -458,6 +458,35 @@ TEST(StreamE2E, PreviewNumbersKeepTheirDigits) {
   EXPECT_EQ(outcome.out, "[9007199254740993,12345678901234567890,1,1e+21,1e-7,-0,-0,0.1,100," + wide + "]\n");
 }
 
+// A record that repeats a key keeps its last value, and the records beside
+// it keep every digit of their integers.
+TEST(StreamE2E, PreviewIntegersKeepTheirDigitsBesideARepeatedKey) {
+  const std::string exact =
+      R"({"a":-9223372036854775809,"b":18446744073709551617,"c":123456789012345678901234567890123})";
+  const std::string first = R"({"_timestamp":1,"value":)" + exact + "}";
+  const struct {
+    std::string name, records, out;
+  } cases[] = {
+      {"InTheValue", "[" + first + R"(,{"_timestamp":2,"value":{"d":1,"d":2}}])", exact + "\n{\"d\":2}\n"},
+      {"InTheRecord", "[" + first + R"(,{"_timestamp":2,"value":{"d":1},"value":{"d":2}}])", exact + "\n{\"d\":2}\n"},
+      {"TheTimeTwice", R"([{"_timestamp":5,"key":18446744073709551617,"_timestamp":1,"value":)" + exact + "}]",
+       exact + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m(Seeded(1));
+    m.platform.Streams().SetPreviewRecords("stream-0001", c.records);
+    const Outcome outcome = m.Run({"stream", "preview", "stream-0001"});
+    ASSERT_TRUE(Succeeded(outcome)) << outcome.out;
+    EXPECT_EQ(outcome.out, c.out);
+  }
+  Machine m(Seeded(1));
+  m.platform.Streams().SetPreviewRecords("stream-0001", cases[2].records);
+  const Outcome verbose = m.Run({"stream", "preview", "stream-0001", "-v"});
+  ASSERT_TRUE(Succeeded(verbose)) << verbose.out;
+  EXPECT_EQ(verbose.out, R"({"_timestamp":1,"key":18446744073709551617,"value":)" + exact + "}\n");
+}
+
 TEST(StreamE2E, PreviewArgumentErrorsComeFirst) {
   Machine m(Seeded(1));
   testing::ScratchDir::Write(m.scratch.work + "/xyz.yaml", "id: xyz\n");

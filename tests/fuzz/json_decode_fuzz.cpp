@@ -1,7 +1,7 @@
 // JSON text from the platform, read into the records of the services by every
 // decoding path the codec has (../support/json_paths.hpp). The paths must
-// agree on every input: the outcome, the error text, and the record they
-// leave behind.
+// agree on every input (the parsed value as far as it holds the text's
+// numbers): the outcome, the error text, and the record they leave behind.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,20 +25,24 @@ namespace {
 namespace api = service::v1alpha2;
 namespace v1 = service::v1alpha1;
 
-// `exact`: the record keeps values as their text (codec::ExactJson), which
-// the parsed value rounds (integers beyond 64 bits, -0); only the outcomes
-// are compared then. An integer beyond the range of a double the parsed value
-// cannot hold at all: for a text holding one, the paths that read the text
-// are compared with each other.
+// The paths that read the text agree exactly. The parsed value agrees with
+// them but for what it cannot hold: a text holding a number beyond the range
+// of a double, which it refuses, and the literal of a number an error names,
+// which it names by its value. `exact`: the record keeps values as their text
+// (codec::ExactJson), which the parsed value rounds (integers beyond 64 bits,
+// -0); only the outcomes are compared with it then.
 template <class T>
 void AllPathsAgree(std::string_view text, bool exact = false) {
-  const std::size_t reference = exact && testing::ParsedValueRefusesAWideInteger(text) ? 1 : 0;
-  const testing::PathResult first = testing::DecodeThrough<T>(reference, text);
-  for (std::size_t path = reference + 1; path < testing::kDecodePathCount; ++path) {
+  const testing::PathResult first = testing::DecodeThrough<T>(1, text);
+  for (std::size_t path = 2; path < testing::kDecodePathCount; ++path) {
     const testing::PathResult other = testing::DecodeThrough<T>(path, text);
-    Require(other.outcome == first.outcome, "every decoding path gives the same outcome");
-    Require(exact || other.record == first.record, "every decoding path leaves the same record");
+    Require(other.outcome == first.outcome, "every path that reads the text gives the same outcome");
+    Require(other.record == first.record, "every path that reads the text leaves the same record");
   }
+  if (testing::ParsedValueRefusesANumber(text)) return;
+  const testing::PathResult parsed = testing::DecodeThrough<T>(0, text);
+  Require(parsed.outcome == testing::NumbersAsParsed(first.outcome), "the parsed value gives the same outcome");
+  Require(exact || parsed.record == first.record, "the parsed value leaves the same record");
 }
 
 }  // namespace

@@ -53,17 +53,30 @@ inline constexpr std::array kDecodePaths = {
 };
 inline constexpr std::size_t kDecodePathCount = 4;
 
-// Whether the parsed value refuses the text for an integer literal beyond the
-// range of a double: it holds numbers as doubles, where a value kept as text
-// (codec::ExactJson) keeps such an integer read from the text.
-inline bool ParsedValueRefusesAWideInteger(std::string_view text) {
+// Whether the parsed value refuses the text for a number beyond the range of
+// a double, which the paths that read the text take: a value kept as text
+// (codec::ExactJson) keeps an integer of any length, a value under a key the
+// record lacks is passed over, and one a field reads is that field's type
+// error.
+inline bool ParsedValueRefusesANumber(std::string_view text) {
   const auto parsed = codec::ParseJson(text);
-  if (parsed) return false;
-  constexpr std::string_view kPrefix = "json: cannot unmarshal number ";
-  const std::string& message = parsed.error().message();
-  if (!message.starts_with(kPrefix)) return false;
-  const std::string literal = message.substr(kPrefix.size(), message.find(' ', kPrefix.size()) - kPrefix.size());
-  return literal.find_first_of(".eE") == std::string::npos;
+  return !parsed && parsed.error().message().starts_with("json: cannot unmarshal number ");
+}
+
+// The outcome with the number its type error names written as the parsed
+// value names it: the parsed value holds the number, no longer its literal,
+// where the paths that read the text name the literal ("1.50", not "1.5").
+inline std::string NumbersAsParsed(std::string outcome) {
+  constexpr std::string_view kNumber = "json: cannot unmarshal number ";
+  std::size_t begin = outcome.starts_with("error: ") ? std::string_view("error: ").size() : 0;
+  if (outcome.compare(begin, kNumber.size(), kNumber) != 0) return outcome;
+  begin += kNumber.size();
+  const std::size_t end = outcome.find(" into Go ", begin);
+  if (end == std::string::npos) return outcome;
+  const std::string literal = outcome.substr(begin, end - begin);
+  const bool number = !literal.empty() && (literal[0] == '-' || (literal[0] >= '0' && literal[0] <= '9'));
+  if (!number || codec::CheckJsonSyntax(literal)) return outcome;
+  return outcome.replace(begin, end - begin, codec::detail::NumberText(codec::ReadJsonNumberLiteral(literal)));
 }
 
 // What one path made of a text.

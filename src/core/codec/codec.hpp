@@ -98,16 +98,26 @@ namespace detail {
 // Reads the text straight into `out` through simdjson, or nothing when the
 // outcome is not the parsed value's: a text simdjson does not read, a key met
 // twice, an error that stops the run. `capacity`: the readable bytes from
-// text.data() on.
+// text.data() on. `readable`: the text is a ReadableJson, checked whole and
+// holding each key once in each object, so that a field met again (in
+// another spelling) is read in place as the parsed value reads it, and an
+// error that stops the run is the outcome, with what was read before it.
 template <class T>
-std::optional<core::Status> ReadJsonText(std::string_view text, std::size_t capacity, T& out) {
+std::optional<core::Status> ReadJsonText(std::string_view text, std::size_t capacity, T& out, bool readable = false) {
   T decoded = out;
   JsonIn in;
   JsonReader reader(text, capacity);
   TextValue value(reader);
-  const bool read = ReadJson(in, value, decoded).has_value();
+  const core::Status status = ReadJson(in, value, decoded);
+  if (!status && readable && reader.ok()) {
+    out = std::move(decoded);
+    return status;
+  }
   value.SkipUntaken();
-  if (!read || !reader.Finish() || in.repeated()) return std::nullopt;
+  // A text checked whole needs only to have been read to its end; any other
+  // is checked to its end.
+  const bool whole = readable ? reader.AtEnd() : reader.Finish();
+  if (!status || !whole || (in.repeated() && !readable)) return std::nullopt;
   out = std::move(decoded);
   return in.Outcome();
 }
@@ -167,15 +177,18 @@ core::Status DecodeAfterTape(std::string_view text, std::size_t capacity, T& out
   if (to_text) {
     if (auto read = ReadJsonText(text, capacity, out)) return *read;
   }
-  // The rare rest. Strings that simdjson refuses (invalid UTF-8, unpaired
-  // surrogates) are repaired and read again, so that a type's own decoder
-  // still gets the value's text as the document has it (exact numbers).
-  if (auto checked = CheckJson(text); !checked) return checked;
-  if (const std::string repaired = RepairJsonStrings(text); repaired != text) {
-    if (auto read = ReadJsonText(std::string_view(repaired), repaired.size(), out)) return *read;
-  }
-  // Keys given twice and errors that stop the run: the parsed value settles
-  // them, with the very texts and partial results it gives.
+  // The rare rest: strings that simdjson refuses (invalid UTF-8, unpaired
+  // surrogates), keys given twice, errors that stop the run. The text that
+  // settles them as the parsed value does is read again, keeping what a
+  // parsed value loses: every digit of a number a type of its own keeps as
+  // text, the literal an error names, and the numbers no field reads, which
+  // are passed over whatever their size.
+  auto readable = ReadableJson(text);
+  if (!readable) return core::Fail(readable.error());
+  if (auto read = ReadJsonText(std::string_view(*readable), readable->size(), out, true)) return *read;
+  // What simdjson does not read at all (a document that is one scalar) and
+  // a number beyond a double that a generic value or a value kept as text
+  // holds: the parsed value, with its texts.
   auto parsed = ParseJson(text);
   if (!parsed) return core::Fail(parsed.error());
   return DecodeJsonValue(*parsed, out);

@@ -6,6 +6,8 @@
 
 namespace velquarin::codec::detail {
 
+std::string NodeValue::number_literal() const { return NumberText(number()); }
+
 std::string_view NodeValue::describe() const {
   if (node_.is_string()) return KindName(JsonKind::String);
   if (node_.is_number()) return KindName(JsonKind::Number);

@@ -118,7 +118,7 @@ class JsonValue {
   // in the value's text (a type that keeps its numbers as text).
   JsonValue(detail::JsonIn& in, detail::NodeValue& node, bool /*exact_numbers*/) : in_(in), node_(&node) {}
   JsonValue(detail::JsonIn& in, detail::TextValue& text, bool exact_numbers)
-      : in_(in), text_(&text), start_(text.start()), exact_numbers_(exact_numbers) {}
+      : in_(in), text_(&text), start_(text.start()), depth_(text.depth()), exact_numbers_(exact_numbers) {}
   JsonValue(detail::JsonIn& in, detail::TapeValue& tape, bool /*exact_numbers*/) : in_(in), tape_(&tape) {}
   JsonValue(const JsonValue&) = delete;
   JsonValue& operator=(const JsonValue&) = delete;
@@ -136,6 +136,7 @@ class JsonValue {
   detail::TextValue* text_ = nullptr;
   detail::TapeValue* tape_ = nullptr;  // has no text: asking for it sends the run back to the text
   const char* start_ = nullptr;        // of the value in the document's text
+  std::size_t depth_ = 0;              // of the reader at the value
   bool exact_numbers_ = false;
   bool read_ = false;
   std::string dumped_;  // the text of a parsed value
@@ -192,6 +193,8 @@ core::Status ReadJsonField(JsonIn& in, int index, Source& value, T& out) {
 // A number as the document could have written it.
 std::string NumberText(const JsonNumber& number);
 
+// Reads a number into `out`; one that T does not hold is a type error that
+// names the number as the document wrote it.
 template <class T, class Source>
 core::Status ReadJsonNumber(JsonIn& in, Source& source, T& out, std::string_view type_name) {
   if (!source.is_number()) {
@@ -199,28 +202,22 @@ core::Status ReadJsonNumber(JsonIn& in, Source& source, T& out, std::string_view
     return core::Ok();
   }
   const JsonNumber number = source.number();
+  bool held = false;
   if constexpr (std::floating_point<T>) {
     const double v = std::visit([](auto n) { return static_cast<double>(n); }, number);
-    if (std::isinf(static_cast<T>(v))) {
-      in.Mismatch("number " + NumberText(number), NameFor<T>(type_name));
-    } else {
-      out = static_cast<T>(v);
-    }
-  } else if (const auto* d = std::get_if<double>(&number)) {
-    in.Mismatch("number " + NumberText(*d), NameFor<T>(type_name));
+    held = !std::isinf(static_cast<T>(v));
+    if (held) out = static_cast<T>(v);
   } else {
     std::visit(
         [&](auto v) {
           if constexpr (!std::same_as<decltype(v), double>) {
-            if (std::in_range<T>(v)) {
-              out = static_cast<T>(v);
-            } else {
-              in.Mismatch("number " + std::to_string(v), NameFor<T>(type_name));
-            }
+            held = std::in_range<T>(v);
+            if (held) out = static_cast<T>(v);
           }
         },
         number);
   }
+  if (!held) in.Mismatch("number " + source.number_literal(), NameFor<T>(type_name));
   return core::Ok();
 }
 
@@ -368,7 +365,12 @@ core::Status JsonValue::Read(T& out) {
   core::Status status = text_ != nullptr   ? detail::ReadJson(in, *text_, out)
                         : tape_ != nullptr ? detail::ReadJson(in, *tape_, out)
                                            : detail::ReadJson(in, *node_, out);
-  if (text_ != nullptr) text_->SkipUntaken();
+  if (text_ != nullptr) {
+    // A read that stopped inside the value leaves the rest of it, whose text
+    // a Read after this one reads.
+    if (!status) text_->leave_to(depth_);
+    text_->SkipUntaken();
+  }
   // A key given twice is left to the parsed value, for the whole document.
   if (in.repeated()) in_.Repeated();
   if (!status) return status;

@@ -62,7 +62,9 @@ struct JsonReader::Slot {
   od::value* current = &root;
   std::vector<Frame> frames;
   const char* end = nullptr;
+  std::string_view number;  // the literal of the number read last
   bool ok = false;
+  bool unchecked = false;  // values were passed without checking them (LeaveTo)
 
   void Fail() { ok = false; }
 };
@@ -148,19 +150,50 @@ bool TakeKey(od::field& field, od::value& value, std::string_view& key) {
   return key.data() != nullptr || field.unescaped_key().get(key) == simdjson::SUCCESS;
 }
 
-// Whether a number's token (blanks after it included) is an integer literal.
-bool IsIntegerLiteral(std::string_view token) {
+// The number literals valid beyond what simdjson reads, the range of a double.
+enum class Beyond { None, Integers, All };
+
+std::size_t Digits(std::string_view token, std::size_t at) {
+  std::size_t end = at;
+  while (end < token.size() && token[end] >= '0' && token[end] <= '9') ++end;
+  return end - at;
+}
+
+// Whether a number's token (blanks after it excluded) is a literal of the
+// JSON grammar that `beyond` takes.
+bool TakesLiteral(std::string_view token, Beyond beyond) {
+  if (beyond == Beyond::None) return false;
+  std::size_t at = !token.empty() && token.front() == '-' ? 1 : 0;
+  const std::size_t whole = Digits(token, at);
+  if (whole == 0 || (whole > 1 && token[at] == '0')) return false;
+  at += whole;
+  if (at == token.size()) return true;
+  if (beyond == Beyond::Integers) return false;
+  if (token[at] == '.') {
+    const std::size_t fraction = Digits(token, at + 1);
+    if (fraction == 0) return false;
+    at += 1 + fraction;
+  }
+  if (at < token.size() && (token[at] == 'e' || token[at] == 'E')) {
+    ++at;
+    if (at < token.size() && (token[at] == '+' || token[at] == '-')) ++at;
+    const std::size_t exponent = Digits(token, at);
+    if (exponent == 0) return false;
+    at += exponent;
+  }
+  return at == token.size();
+}
+
+std::string_view Trimmed(std::string_view token) {
   while (!token.empty() && IsSpace(token.back())) token.remove_suffix(1);
-  if (!token.empty() && token.front() == '-') token.remove_prefix(1);
-  if (token.empty() || (token.front() == '0' && token.size() > 1)) return false;
-  return token.find_first_not_of("0123456789") == std::string_view::npos;
+  return token;
 }
 
 // Reads the value and all it holds, checking every part, as deep as `depth`
-// levels allow; false at the first fault. `any_integer`: an integer literal
-// beyond the range of a double, which simdjson does not read, is valid (and
+// levels allow; false at the first fault. A number literal beyond the range
+// of a double, which simdjson does not read, is valid as `beyond` says (and
 // left where it stands, for its container to pass).
-bool SkipValue(od::value& value, std::size_t depth, bool any_integer) {
+bool SkipValue(od::value& value, std::size_t depth, Beyond beyond) {
   od::json_type type{};
   if (value.type().get(type) != simdjson::SUCCESS) return false;
   switch (type) {
@@ -170,7 +203,7 @@ bool SkipValue(od::value& value, std::size_t depth, bool any_integer) {
       if (depth == 0 || value.get_array().get(array) != simdjson::SUCCESS || array.begin().get(it)) return false;
       for (; IsOpen(it); ++it) {
         od::value element;
-        if ((*it).get(element) != simdjson::SUCCESS || !SkipValue(element, depth - 1, any_integer)) return false;
+        if ((*it).get(element) != simdjson::SUCCESS || !SkipValue(element, depth - 1, beyond)) return false;
       }
       return true;
     }
@@ -183,7 +216,7 @@ bool SkipValue(od::value& value, std::size_t depth, bool any_integer) {
         if ((*it).get(field) != simdjson::SUCCESS) return false;
         od::value member = field.value();
         std::string_view key;
-        if (!TakeKey(field, member, key) || !SkipValue(member, depth - 1, any_integer)) return false;
+        if (!TakeKey(field, member, key) || !SkipValue(member, depth - 1, beyond)) return false;
       }
       return true;
     }
@@ -194,7 +227,7 @@ bool SkipValue(od::value& value, std::size_t depth, bool any_integer) {
     case od::json_type::number: {
       double number = 0;
       if (value.get_double().get(number) == simdjson::SUCCESS) return true;
-      return any_integer && IsIntegerLiteral(value.raw_json_token());
+      return TakesLiteral(Trimmed(value.raw_json_token()), beyond);
     }
     case od::json_type::boolean: {
       bool b = false;
@@ -246,6 +279,7 @@ JsonReader::JsonReader(std::string_view text, std::size_t capacity) {
   Slot& s = *slot_;
   s.frames.clear();
   s.ok = false;
+  s.unchecked = false;
   const char* data = s.padded.Of(text, capacity);
   s.end = data + text.size();
   auto doc = s.parser.iterate(data, text.size(), capacity);
@@ -268,9 +302,10 @@ JsonKind JsonReader::Peek() {
   return kind;
 }
 
-void JsonReader::Skip(bool any_integer) {
+void JsonReader::Skip() {
   Slot& s = *slot_;
-  if (s.ok && !SkipValue(*s.current, kMaxDepth - s.frames.size(), any_integer)) s.Fail();
+  // Nothing reads a value passed over: a number of any size is valid.
+  if (s.ok && !SkipValue(*s.current, kMaxDepth - s.frames.size(), Beyond::All)) s.Fail();
 }
 
 bool JsonReader::ReadBool() {
@@ -282,9 +317,10 @@ bool JsonReader::ReadBool() {
 
 JsonNumber JsonReader::ReadNumber() {
   Slot& s = *slot_;
+  s.number = {};
   if (!s.ok) return std::uint64_t{0};
-  std::string_view token = s.current->raw_json_token();
-  while (!token.empty() && IsSpace(token.back())) token.remove_suffix(1);
+  const std::string_view token = Trimmed(s.current->raw_json_token());
+  s.number = token;
   // simdjson checks the literal as it reads it. A parsed value keeps an
   // integer literal exact when it fits 64 bits and reads any other as a
   // double, correctly rounded like simdjson's.
@@ -298,14 +334,17 @@ JsonNumber JsonReader::ReadNumber() {
     std::uint64_t value = 0;
     if (s.current->get_uint64().get(value) == simdjson::SUCCESS) return value;
   }
-  // Out of range of its type, or not a number.
+  // Out of range of its type, or not a number. A literal beyond the range
+  // of a double is read as what it is (an infinity), for its reader to refuse.
   double checked = 0;
-  if (s.current->get_double().get(checked) != simdjson::SUCCESS) {
+  if (s.current->get_double().get(checked) != simdjson::SUCCESS && !TakesLiteral(token, Beyond::All)) {
     s.Fail();
     return std::uint64_t{0};
   }
   return ReadJsonNumberLiteral(token);
 }
+
+std::string_view JsonReader::NumberLiteral() const { return slot_->number; }
 
 std::string_view JsonReader::ReadStringView() {
   Slot& s = *slot_;
@@ -325,7 +364,7 @@ std::string_view JsonReader::ReadRaw(bool any_integer) {
   Slot& s = *slot_;
   if (!s.ok) return {};
   const std::string_view token = s.current->raw_json_token();
-  Skip(any_integer);
+  if (!SkipValue(*s.current, kMaxDepth - s.frames.size(), any_integer ? Beyond::Integers : Beyond::None)) s.Fail();
   const std::string_view text = TextSince(token.data());
   // A number left where it stands (one beyond a double's range) is its token.
   if (s.ok && text.empty()) return {token.data(), token.size()};
@@ -404,6 +443,24 @@ namespace {
 }
 
 }  // namespace
+
+std::size_t JsonReader::Depth() const { return slot_->frames.size(); }
+
+void JsonReader::LeaveTo(std::size_t depth) {
+  Slot& s = *slot_;
+  // Each step on takes the value it leaves whole, read or not, so that each
+  // container is passed to its end. A member is moved to (its key read)
+  // before the step past it: simdjson steps past a value, not a key.
+  while (s.ok && s.frames.size() > depth) {
+    s.unchecked = true;
+    const bool object = s.frames.back().object;
+    while (Frame* frame = Advance(s, object)) {
+      const bool moved = object ? s.member.emplace(*frame->members).error() == simdjson::SUCCESS
+                                : s.element.emplace(*frame->elements).error() == simdjson::SUCCESS;
+      if (!moved) s.Fail();
+    }
+  }
+}
 
 bool JsonReader::NextElement(JsonKind& kind) {
   Slot& s = *slot_;
@@ -504,12 +561,14 @@ int FindJsonField(JsonFieldKeys keys, std::string_view key, std::size_t likely) 
   return -1;
 }
 
-bool JsonReader::Finish() {
+bool JsonReader::AtEnd() {
   Slot& s = *slot_;
   if (!s.ok || !s.frames.empty()) return false;
   // Nothing may follow the document.
   const char* next = nullptr;
   return s.doc.current_location().get(next) == simdjson::OUT_OF_BOUNDS;
 }
+
+bool JsonReader::Finish() { return !slot_->unchecked && AtEnd(); }
 
 }  // namespace velquarin::codec

@@ -85,10 +85,14 @@ class JsonReader {
   JsonKind Peek();
 
   // Each Read or Skip takes the value at the reader and moves past it.
-  // `any_integer`: integer literals beyond the range of a double are valid.
-  void Skip(bool any_integer = false);
+  // Skip takes numbers of any size: nothing reads them.
+  void Skip();
   bool ReadBool();
+  // A literal beyond the range of a double reads as an infinity.
   JsonNumber ReadNumber();
+  // The literal of the number read last, as the document has it (for error
+  // texts); valid while the reader lives.
+  [[nodiscard]] std::string_view NumberLiteral() const;
   // Replaces `out` with the string's text.
   void ReadString(std::string& out);
   // The string's text, valid while the reader lives.
@@ -117,8 +121,18 @@ class JsonReader {
   // field the key names in `keys` (FindJsonField), -1 for none.
   bool NextField(JsonFieldKeys keys, std::size_t likely, int& index, JsonKind& kind);
 
-  // True when the whole document was read, up to its end, and was valid.
+  // How many arrays and objects the reader is inside.
+  [[nodiscard]] std::size_t Depth() const;
+  // Passes the rest of each array and object entered below `depth` (a
+  // Depth), unread and unchecked: after a read that stopped inside a value
+  // of a text already checked, so that the value's text is whole.
+  void LeaveTo(std::size_t depth);
+
+  // True when the whole document was read, up to its end, and was valid
+  // (nothing of it passed by LeaveTo).
   bool Finish();
+  // True when the whole document was read, up to its end, checked or not.
+  bool AtEnd();
 
   // The parser and buffers a reader uses, kept per thread from run to run.
   struct Slot;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "core/codec/json_reader.hpp"
 #include "core/codec/json_repair.hpp"
@@ -36,11 +37,14 @@ class NodeValue {
   void read_string(std::string& out) { out = node_.get_ref<const std::string&>(); }
   // A string value's text.
   std::string_view get_string_view() { return node_.get_ref<const std::string&>(); }
-  JsonNumber number() {
+  [[nodiscard]] JsonNumber number() const {
     if (node_.is_number_unsigned()) return node_.get<std::uint64_t>();
     if (node_.is_number_integer()) return node_.get<std::int64_t>();
     return node_.get<double>();
   }
+  // A parsed value no longer has the literal it was read from: the number
+  // as the document could have written it.
+  [[nodiscard]] std::string number_literal() const;
   // Calls fn with the whole value as a generic value.
   template <class Fn>
   core::Status with_json(Fn&& fn) {
@@ -116,6 +120,18 @@ class TapeValue : public KnownKind {
   void read_string(std::string& out) { AssignShort(out, value_.String()); }
   std::string_view get_string_view() { return value_.String(); }
   JsonNumber number() { return value_.Number(); }
+  // The tape has the number, not its literal. An integer that does not fit
+  // reads back as it was written (JSON writes an integer one way, but for
+  // -0, which fits every type); for any other number the run is marked, and
+  // the text reader reads it again.
+  std::string number_literal() {
+    const JsonNumber number = value_.Number();
+    if (std::holds_alternative<double>(number)) {
+      needs_text_ = true;
+      return {};
+    }
+    return std::visit([](auto v) { return std::to_string(v); }, number);
+  }
   // Raw and generic values are never read from the tape (ReadsJsonText); a
   // type's own decoder that asks for its value's text marks the run instead.
   std::string_view text() {
@@ -192,6 +208,8 @@ class TextValue : public KnownKind {
     taken_ = true;
     return reader_.ReadNumber();
   }
+  // The literal of the number just read, as the document has it.
+  [[nodiscard]] std::string number_literal() const { return std::string(reader_.NumberLiteral()); }
   template <class Fn>
   core::Status with_json(Fn&& fn) {
     taken_ = true;
@@ -256,6 +274,11 @@ class TextValue : public KnownKind {
     if (!taken_) reader_.Skip();
     taken_ = true;
   }
+
+  // How deep the reader stands, and the way back there after a read that
+  // stopped inside the value (JsonReader::LeaveTo).
+  [[nodiscard]] std::size_t depth() const { return reader_.Depth(); }
+  void leave_to(std::size_t depth) { reader_.LeaveTo(depth); }
 
  private:
   JsonReader& reader_;

@@ -52,6 +52,11 @@ std::optional<std::string> CheckJsonSyntax(std::string_view text) {
 }
 
 core::Result<CheckedJson> CheckJsonText(std::string_view text) {
+  if (auto error = CheckJsonSyntax(text)) return core::Fail(std::move(*error));
+  return CheckedJson(text);
+}
+
+core::Status CheckJson(std::string_view text) {
   auto checked = Check(text);
   if (auto* error = std::get_if<std::string>(&checked)) return core::Fail(std::move(*error));
   for (const auto& [begin, end] : std::get<0>(checked)) {
@@ -63,12 +68,6 @@ core::Result<CheckedJson> CheckJsonText(std::string_view text) {
       return core::Fail(messages::JsonTypeError("number " + literal, "", "", "float64"));
     }
   }
-  return CheckedJson(text);
-}
-
-core::Status CheckJson(std::string_view text) {
-  auto checked = CheckJsonText(text);
-  if (!checked) return core::Fail(checked.error());
   return core::Ok();
 }
 

@@ -14,12 +14,16 @@ std::optional<std::string> CheckJsonSyntax(std::string_view text);
 
 class CheckedJson;
 
+// The syntax check, as a value the cursor takes. Numbers pass at any size:
+// what reads one decides whether it holds it (a value kept as text keeps an
+// integer of any length, a value nobody reads is passed over).
+core::Result<CheckedJson> CheckJsonText(std::string_view text);
+
 // The checks ParseJson makes, without building a value: the syntax error, or
 // a number with a fraction or an exponent beyond the range of a double, as
 // ParseJson reports them. An integer literal passes at any length (a parsed
 // value, which holds numbers as doubles, still refuses one beyond a double's
-// range; a value kept as text, codec::ExactJson, keeps it).
-core::Result<CheckedJson> CheckJsonText(std::string_view text);
+// range).
 core::Status CheckJson(std::string_view text);
 
 // A text that CheckJsonText accepted; only the check makes one, so that a

@@ -142,5 +142,38 @@ TEST(ExactJson, ReadsAndWritesBackThroughARecord) {
   EXPECT_EQ(*EncodeJson(*row), R"({"a":"x","b":9007199254740993})");
 }
 
+// A page of result rows, as the SQL preview reads it.
+struct Page {
+  codec::List<codec::Map<ExactJson>> Results;
+
+  static constexpr auto Codec() { return Record("codec.Page", Field("results", &Page::Results)); }
+};
+
+// Whatever else the page holds (a key given twice, a field given twice,
+// broken UTF-8, a value no field reads), the last of repeated keys counts
+// and every integer keeps its digits.
+TEST(ExactJson, IntegersKeepTheirDigitsWhateverElseThePageHolds) {
+  // Written back as read: keys in order, integers exact.
+  const std::string row = R"({"a":-9223372036854775809,"b":18446744073709551617,"c":)" + kLong + "}";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"results":[)" + row + R"(,{"d":1,"d":2}]})", R"({"results":[)" + row + R"(,{"d":2}]})"},
+      {R"({"results":[{"d":{"x":1},"e":1,"d":[-0]},)" + row + "]}", R"({"results":[{"d":[-0],"e":1},)" + row + "]}"},
+      {R"({"results":[{"d":1}],"results":[)" + row + "]}", R"({"results":[)" + row + "]}"},
+      {R"({"RESULTS":[{"d":1}],"results":[)" + row + "]}", R"({"results":[)" + row + "]}"},
+      {"{\"results\":[" + row + ",{\"s\":\"\xff\"}]}", R"({"results":[)" + row + ",{\"s\":\"\uFFFD\"}]}"},
+      {R"({"future":1e400,"results":[)" + row + "]}", R"({"results":[)" + row + "]}"},
+  };
+  for (const auto& [text, want] : cases) {
+    Page page;
+    const auto status = DecodeJsonInto(text, page);
+    ASSERT_TRUE(status) << text << ": " << status.error().message();
+    EXPECT_EQ(*EncodeJson(page), want) << text;
+    // As a response body comes, read in place.
+    Page body;
+    ASSERT_TRUE(DecodeJsonStringInto(text, body)) << text;
+    EXPECT_EQ(*EncodeJson(body), want) << text;
+  }
+}
+
 }  // namespace
 }  // namespace velquarin::codec

@@ -6,6 +6,7 @@
 #include "core/codec/codec.hpp"
 #include "core/codec/exact_json.hpp"
 #include "core/numbers.hpp"
+#include "support/json_paths.hpp"
 
 namespace velquarin::codec {
 namespace {
@@ -547,9 +548,9 @@ TEST(JsonCodecTest, GenericValuesSortKeysAndKeepLargeIntegers) {
 }
 
 // Records are read straight from the text; what comes out must be what
-// reading the parsed value gives, outcome and partial result alike.
+// reading the parsed value gives, outcome and partial result alike. (Texts
+// with numbers that the parsed value cannot hold are in the tests after this.)
 TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
-  const std::string wide = "1" + std::string(400, '0');  // an integer beyond a double's range
   const std::string documents[] = {
       R"({"text":"a","text":"b"})",
       R"({"child":{"name":"x"},"child":{"score":2}})",
@@ -566,10 +567,6 @@ TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
       R"({"count":18446744073709551616})",
       R"({"tasks":1e2,"count":-0,"ratio":-0})",
       R"({"ratio":1e-400,"count":1.0})",
-      R"({"ratio":1e400})",
-      R"({"unknown":[1e999],"text":"x"})",
-      R"({"unknown":[)" + wide + R"(],"text":"x"})",
-      R"({"count":)" + wide + "}",
       R"({"unknown":{"a":"]}","b":[{"c":"\"}"},true,false,null,-1.5e3]},"text":"t"})",
       R"({"any":{"z":[1,{"y":null}],"a":"\u00e9","b":1e2,"c":-3}})",
       R"({"list":["a",null,"b"],"records":{"r":null},"child":null,"keys":[]})",
@@ -594,9 +591,172 @@ TEST(JsonCodecTest, ReadingTheTextAgreesWithReadingTheParsedValue) {
     const auto expected = parsed ? DecodeJsonValue(*parsed, from_value) : core::Status(core::Fail(parsed.error()));
     ASSERT_EQ(read.has_value(), expected.has_value()) << text;
     if (!read) {
-      EXPECT_EQ(read.error().message(), expected.error().message()) << text;
+      // The parsed value names a number by its value, the text as written.
+      EXPECT_EQ(testing::NumbersAsParsed(read.error().message()), expected.error().message()) << text;
     }
     EXPECT_EQ(ToText(from_text), ToText(from_value)) << text;
+  }
+}
+
+// Decodes `text` into a T by every path that reads the text, which must
+// agree; the outcome ("ok" or "error: " and its text) and the record left.
+template <class T>
+testing::PathResult ThroughEveryTextPath(std::string_view text) {
+  const testing::PathResult first = testing::DecodeThrough<T>(1, text);
+  for (std::size_t path = 2; path < testing::kDecodePathCount; ++path) {
+    EXPECT_EQ(testing::DecodeThrough<T>(path, text), first) << "path " << path << ": " << text;
+  }
+  return first;
+}
+
+// A record read through the tape, which has no literals to name.
+struct Counts {
+  std::int64_t Count = 0;
+  std::uint32_t Tasks = 0;
+  float Small = 0;
+  std::string Name;
+
+  static constexpr auto Codec() {
+    return Record("test.Counts", Field("count", &Counts::Count), Field("tasks", &Counts::Tasks),
+                  Field("small", &Counts::Small), Field("name", &Counts::Name));
+  }
+};
+
+// A value under a key the record lacks is passed over whatever number it
+// holds: beyond the range of a double, an integer of any length, nested. The
+// record is the one the text gives without it, on every path: the tape, the
+// text reader, and the rest (a key given twice, invalid UTF-8, an error that
+// stops the run).
+TEST(JsonCodecTest, ValuesUnderKeysTheRecordLacksArePassedOverWhateverTheyHold) {
+  const std::string wide = "1" + std::string(309, '0');  // 310 digits
+  const std::string unknowns[] = {
+      "1e400",
+      "-1e400",
+      "1.8e308",
+      "1E+999",
+      wide,
+      "-" + wide,
+      "-" + wide + ".5e+3",
+      R"({"a":[1,{"b":1e400}],"c":-1e400})",
+      "[" + wide + R"(,[1e400,{"d":1.8e308}]])",
+  };
+  // Each with X where the unknown value goes.
+  const std::string documents[] = {
+      R"({"future":X,"text":"t","child":{"future":X,"name":"c"},"records":{"r":{"score":2,"future":X}}})",
+      R"({"text":"first","future":X,"text":"t","props":{"k":"1","k":"2"}})",
+      "{\"text\":\"\xff\",\"future\":X}",
+      R"({"future":X,"when":"yesterday","text":"t"})",
+      R"({"text":{"future":X},"note":"n","future":[X]})",
+  };
+  for (const std::string& document : documents) {
+    const auto with = [&](const std::string& value) {
+      std::string text = document;
+      for (auto at = text.find('X'); at != std::string::npos; at = text.find('X', at + value.size())) {
+        text.replace(at, 1, value);
+      }
+      return text;
+    };
+    const testing::PathResult without = ThroughEveryTextPath<Sample>(with("0"));
+    for (const std::string& unknown : unknowns) {
+      EXPECT_EQ(ThroughEveryTextPath<Sample>(with(unknown)), without) << with(unknown);
+    }
+  }
+  // Simdjson reads them itself, not the rest; the tape hands them on to it.
+  for (const std::string& unknown : unknowns) {
+    const std::string text = R"({"future":)" + unknown + R"(,"count":3,"name":"n"})";
+    EXPECT_TRUE(testing::ReadStraight<Counts>(text)) << text;
+    EXPECT_FALSE(testing::ReadFromTape<Counts>(text)) << text;
+    EXPECT_EQ(ThroughEveryTextPath<Counts>(text),
+              (testing::PathResult{"ok", R"({"count":3,"tasks":0,"small":0,"name":"n"})"}));
+  }
+}
+
+// A number a field cannot hold is a type error that names it as the text
+// wrote it, whichever path reads it; the rest of the text is still read.
+TEST(JsonCodecTest, NumberErrorsNameTheNumberAsWritten) {
+  const std::string wide = "1" + std::string(309, '0');
+  const auto error = [](const std::string& number, const std::string& field, const std::string& type) {
+    return "error: json: cannot unmarshal number " + number + " into Go struct field " + field + " of type " + type;
+  };
+  const auto sample = &ThroughEveryTextPath<Sample>;
+  // Counts is read from the tape, which has the numbers, not their literals.
+  const auto counts = &ThroughEveryTextPath<Counts>;
+  const struct {
+    std::string text, outcome;
+    testing::PathResult (*read)(std::string_view);
+  } cases[] = {
+      {R"({"count":-9223372036854775809,"text":"t"})", error("-9223372036854775809", "Sample.count", "int64"), sample},
+      {R"({"count":18446744073709551617,"text":"t"})", error("18446744073709551617", "Sample.count", "int64"), sample},
+      {R"({"count":1.50,"text":"t"})", error("1.50", "Sample.count", "int64"), sample},
+      {R"({"tasks":1e2,"text":"t"})", error("1e2", "Sample.tasks", "uint"), sample},
+      {R"({"ratio":1e400,"text":"t"})", error("1e400", "Sample.ratio", "float64"), sample},
+      {R"({"ratio":-1e400,"text":"t"})", error("-1e400", "Sample.ratio", "float64"), sample},
+      {R"({"count":)" + wide + R"(,"text":"t"})", error(wide, "Sample.count", "int64"), sample},
+      {R"({"ratio":)" + wide + R"(,"text":"t"})", error(wide, "Sample.ratio", "float64"), sample},
+      {R"({"records":{"r":{"score":1.8e308}},"text":"t"})", error("1.8e308", "Inner.records.score", "float64"), sample},
+      // Beside a key given twice, read as the parsed value reads it.
+      {R"({"text":"x","count":-0.0,"text":"t"})", error("-0.0", "Sample.count", "int64"), sample},
+      {R"({"count":1.50,"name":"t"})", error("1.50", "Counts.count", "int64"), counts},
+      {R"({"tasks":-1,"name":"t"})", error("-1", "Counts.tasks", "uint"), counts},
+      {R"({"tasks":4294967296,"name":"t"})", error("4294967296", "Counts.tasks", "uint"), counts},
+      {R"({"small":1e39,"name":"t"})", error("1e39", "Counts.small", "float32"), counts},
+      {R"({"count":1E2,"name":"t"})", error("1E2", "Counts.count", "int64"), counts},
+  };
+  for (const auto& c : cases) {
+    const testing::PathResult read = c.read(c.text);
+    EXPECT_EQ(read.outcome, c.outcome) << c.text;
+    // The text after the number was read.
+    EXPECT_NE(read.record.find(R"(":"t")"), std::string::npos) << c.text << " left " << read.record;
+  }
+}
+
+// A type of its own that reads its value once more, as text, after a first
+// read that stopped inside it, as the schema's decoder does.
+struct Pair {
+  codec::List<Inner> First;
+  std::string Second;
+
+  static constexpr auto Codec() {
+    return Record("test.Pair", Field("first", &Pair::First), Field("second", &Pair::Second));
+  }
+};
+struct Again {
+  std::string Text;
+};
+core::Status UnmarshalJSON(Again& again, JsonValue& json) {
+  Pair pair;
+  if (json.Read(pair)) return core::Fail("the first read was meant to stop");
+  again.Text = std::string(json.Text());
+  Json whole;
+  return DecodeJsonInto(again.Text, whole);
+}
+std::string_view MarshalText(const Again& again) { return again.Text; }
+constexpr std::string_view CodecTypeName(const Again*) { return "test.Again"; }
+
+struct Held {
+  codec::Map<Again> Values;
+  std::string After;
+
+  static constexpr auto Codec() {
+    return Record("test.Held", Field("values", &Held::Values), Field("after", &Held::After));
+  }
+};
+
+// The read that stopped inside the value leaves the rest of it, members and
+// elements after the stop included: the value's text is whole, and the
+// document around it is read on.
+TEST(JsonCodecTest, AValueReadAgainAfterAReadThatStoppedIsWhole) {
+  const std::string value = R"({"first":[{"name":"a"},null,{"name":"b"}],"second":"s","third":{"k":[1,{"x":2}]}})";
+  // The second with a field given twice, read as the parsed value reads it.
+  for (const std::string& around : {std::string(), std::string(R"("after":"y",)")}) {
+    const std::string text =
+        "{" + around + R"("values":{"one":)" + value + R"(,"two":)" + value + R"(},"after":"x","more":[1]})";
+    Held expected;
+    expected.Values = {{"one", Again{value}}, {"two", Again{value}}};
+    expected.After = "x";
+    const testing::PathResult want{"ok", EncodeJson(expected).value()};
+    EXPECT_EQ(ThroughEveryTextPath<Held>(text), want) << text;
+    EXPECT_EQ(testing::DecodeThrough<Held>(0, text), want) << text;
   }
 }
 

@@ -243,6 +243,44 @@ TEST(JsonTextTest, NumbersBeyondDoubleAreTypeErrors) {
   EXPECT_EQ(parsed.error().message(), "json: cannot unmarshal number -1e400 into Go value of type float64");
 }
 
+// The text the readers take in place of a parsed value: what the parsed
+// value makes of a repeated key (its last value, in its first place), with
+// the numbers as written.
+TEST(JsonTextTest, ReadableTextHoldsEachKeyOnceAndNumbersAsWritten) {
+  const std::string wide = "1" + std::string(400, '0');
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"a":1,"b":2,"a":3})", R"({"a":3,"b":2})"},
+      {R"({"d":1,"d":2,"d":{"x":-0}})", R"({"d":{"x":-0}})"},
+      {R"({"a":{"x":1,"x":[2]},"b":[{"k":1,"k":2},{"k":3}],"a":{"y":1e400}})",
+       R"({"a":{"y":1e400},"b":[{"k":2},{"k":3}]})"},
+      // Keys are compared as read.
+      {R"({"a":1,"\u0061":2,"A":3})", R"({"a":2,"A":3})"},
+      {R"({"n":123456789012345678901234567890,"n":-9223372036854775809,"m":1.50E+2,"w":)" + wide + "}",
+       R"({"n":-9223372036854775809,"m":1.50E+2,"w":)" + wide + "}"},
+      {"{\"s\":\"\xff\",\"s\":\"\\ud800\"}", R"({"s":"\ufffd"})"},
+      // Without a repeated key the text stays as it is, strings repaired.
+      {" { \"a\" : [ 1e400 , 1.50 ] , \"b\" : { } } ", " { \"a\" : [ 1e400 , 1.50 ] , \"b\" : { } } "},
+      {"[\"x\xff\"]", "[\"x\xef\xbf\xbd\"]"},
+      {"-1e400", "-1e400"},
+  };
+  for (const auto& [text, want] : cases) {
+    const auto readable = ReadableJson(text);
+    ASSERT_TRUE(readable.has_value()) << text << ": " << readable.error().message();
+    EXPECT_EQ(*readable, want) << text;
+  }
+  // What the parsed value refuses, but for numbers.
+  const std::pair<std::string, std::string> refused[] = {
+      {R"({"a":1,"a":})", "invalid character '}' looking for beginning of value"},
+      {std::string(1001, '[') + std::string(1001, ']'), "exceeded max depth"},
+  };
+  for (const auto& [text, want] : refused) {
+    const auto readable = ReadableJson(text);
+    ASSERT_FALSE(readable.has_value()) << text;
+    EXPECT_EQ(readable.error().message(), want);
+    EXPECT_EQ(ParseJson(text).error().message(), want);
+  }
+}
+
 TEST(JsonTextTest, CompactDropsBlanksAndEscapesHtmlOnRequest) {
   std::string kept, escaped;
   ASSERT_TRUE(AppendCompactJson(kept, " { \"a\" : [ 1 , \"x <y>\" ] }\n", false));

@@ -2,8 +2,9 @@
 // every path the codec has: from the tape simdjson parses the text into, from
 // the text a value at a time, from a padded response body, and through the
 // parsed value. They must agree on the outcome, the error text and the record
-// left behind; the table also says which documents simdjson and the tape read
-// themselves, so that agreement is not reached by every path falling back.
+// left behind (the parsed value as far as it holds the text's numbers); the
+// table also says which documents simdjson and the tape read themselves, so
+// that agreement is not reached by every path falling back.
 
 #include <gtest/gtest.h>
 
@@ -148,8 +149,8 @@ std::vector<PathCase> Cases() {
           "ok"),
       CaseFor<api::stream::StreamPreview>("LongFractionInAnInteger",
                                           R"({"results":[{"_timestamp":0.000000007370950678976931348621574}]})", true,
-                                          "error: json: cannot unmarshal number 7.370950678976931e-9 into Go struct "
-                                          "field StreamPreviewResult.results._timestamp of type int64"),
+                                          "error: json: cannot unmarshal number 0.000000007370950678976931348621574 "
+                                          "into Go struct field StreamPreviewResult.results._timestamp of type int64"),
       CaseFor<api::Metrics>("IntegerBeyond64Bits", R"({"additional":{"n":100000000000000000000,"m":-1e2}})", true, "ok",
                             /*tape=*/false),
       CaseFor<api::connection::Connection>(
@@ -188,8 +189,16 @@ std::vector<PathCase> Cases() {
       CaseFor<api::connection::Connection>("SchemaFieldOfUnknownKind",
                                            R"({"schema_v2":{"fields":[{"kind":"virtual","name":"x"}]}})", false,
                                            "error: unrecognized kind for field: [virtual]"),
-      CaseFor<api::connection::Connection>("NumberBeyondADouble", R"({"id":"a","extra":[1e400]})", false,
-                                           "error: json: cannot unmarshal number 1e400 into Go value of type float64"),
+      CaseFor<api::connection::Connection>("NumberBeyondADoubleNoFieldReads", R"({"id":"a","extra":[1e400]})", true,
+                                           "ok", /*tape=*/false),
+      CaseFor<api::connection::Connection>(
+          "NumberBeyondADoubleAFieldReads", R"({"id":"a","requested_tasks":-1e400,"name":"n"})", true,
+          "error: json: cannot unmarshal number -1e400 into Go struct field Connection.requested_tasks of type uint",
+          /*tape=*/false),
+      CaseFor<api::stream::StreamPreview>("NumberBeyondADoubleInAValueKeptAsText",
+                                          R"({"results":[{"_timestamp":1,"value":[1,1e400]}]})", false,
+                                          "error: json: cannot unmarshal number 1e400 into Go value of type float64"),
+
       CaseFor<api::connection::Connection>("BadLiteralInAnIgnoredMember", R"({"id":"a","extra":[tru]})", false,
                                            "error: invalid character ']' in literal true (expecting 'e')"),
       CaseFor<api::connection::Connection>("MissingCommaInAnIgnoredMember", R"({"id":"a","extra":{"x":1 "y":2}})",
@@ -209,10 +218,17 @@ class JsonPathsTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(JsonPathsTest, EveryPathReadsTheRecordAlike) {
   const PathCase& c = GetParam();
-  const PathResult reference = c.decode(0, c.text);
+  const PathResult reference = c.decode(1, c.text);
   EXPECT_EQ(reference.outcome, c.outcome);
-  for (std::size_t path = 1; path < kDecodePathCount; ++path) {
+  for (std::size_t path = 2; path < kDecodePathCount; ++path) {
     EXPECT_EQ(c.decode(path, c.text), reference) << "path " << path;
+  }
+  const PathResult parsed = c.decode(0, c.text);
+  if (ParsedValueRefusesANumber(c.text)) {
+    EXPECT_TRUE(parsed.outcome.starts_with("error: json: cannot unmarshal number ")) << parsed.outcome;
+  } else {
+    EXPECT_EQ(parsed.outcome, NumbersAsParsed(reference.outcome));
+    EXPECT_EQ(parsed.record, reference.record);
   }
   EXPECT_EQ(c.read_straight(c.text), c.straight);
   EXPECT_EQ(c.read_from_tape(c.text), c.tape);
