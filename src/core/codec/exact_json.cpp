@@ -14,24 +14,10 @@
 namespace velquarin::codec {
 namespace {
 
-struct Member {
-  std::string key;
-  std::string value;
-};
-
-// An array or object being written. Arrays go straight into their target;
-// objects keep their members until they close, to sort them.
-struct Level {
-  bool object = false;
-  bool first = true;
-  std::string* target = nullptr;
-  std::vector<Member> members;
-};
-
-void CloseObject(Level& level) {
-  auto& members = level.members;
-  std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
-  std::string& out = *level.target;
+// Keys in ascending order; of a key given twice, the later value.
+core::Status CloseObject(std::vector<JsonMember>& members, std::string& out) {
+  std::stable_sort(members.begin(), members.end(),
+                   [](const JsonMember& a, const JsonMember& b) { return a.key < b.key; });
   out += '{';
   bool first = true;
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -43,6 +29,7 @@ void CloseObject(Level& level) {
     out += members[i].value;
   }
   out += '}';
+  return core::Ok();
 }
 
 }  // namespace
@@ -63,24 +50,12 @@ core::Status AppendJsonNumber(std::string& out, std::string_view literal) {
 core::Status AppendExactJson(std::string& out, std::string_view json) {
   auto checked = CheckJsonText(json);
   if (!checked) return core::Fail(checked.error());
-  // Iterative, so that the deepest nesting the syntax check lets through
-  // needs no deep stack.
-  std::vector<Level> levels;
   JsonCursor cursor(*checked);
   std::string text;
   std::string written;
-  // Writes the scalar at the cursor into `into`, or opens the container there.
-  auto value = [&](std::string& into) -> core::Status {
+  // Each scalar in its normal form.
+  const auto scalar = [&](std::string& into) -> core::Status {
     switch (cursor.Peek()) {
-      case JsonKind::Array:
-        cursor.Enter();
-        into += '[';
-        levels.push_back(Level{.object = false, .first = true, .target = &into, .members = {}});
-        return core::Ok();
-      case JsonKind::Object:
-        cursor.Enter();
-        levels.push_back(Level{.object = true, .first = true, .target = &into, .members = {}});
-        return core::Ok();
       case JsonKind::String:
         text.clear();
         cursor.ReadString(text);
@@ -95,38 +70,13 @@ core::Status AppendExactJson(std::string& out, std::string_view json) {
         cursor.Skip();
         into += "null";
         return core::Ok();
+      case JsonKind::Array:
+      case JsonKind::Object:
+        break;  // opened by the copy, never a scalar
     }
     return core::Ok();
   };
-
-  if (auto status = value(written); !status) return status;
-  std::string scratch;
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    const bool first = level.first;
-    level.first = false;
-    core::Status status = core::Ok();
-    if (!level.object) {
-      if (!cursor.NextElement(first)) {
-        *level.target += ']';
-        levels.pop_back();
-        continue;
-      }
-      std::string& into = *level.target;
-      if (!first) into += ',';
-      status = value(into);
-    } else {
-      std::string_view key;
-      if (!cursor.NextMember(first, scratch, key)) {
-        CloseObject(level);
-        levels.pop_back();
-        continue;
-      }
-      level.members.push_back(Member{.key = std::string(key), .value = {}});
-      status = value(level.members.back().value);
-    }
-    if (!status) return status;
-  }
+  if (auto status = CopyJsonValue(cursor, written, scalar, CloseObject); !status) return status;
   out += written;
   return core::Ok();
 }

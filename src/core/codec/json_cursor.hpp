@@ -12,9 +12,11 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "core/codec/json_syntax.hpp"
 #include "core/codec/plain_run.hpp"
+#include "core/error.hpp"
 
 namespace velquarin::codec {
 
@@ -139,6 +141,67 @@ class JsonCursor {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
+
+// A member of an object being copied: its key as read (escapes decoded) and
+// its value as copied.
+struct JsonMember {
+  std::string key;
+  std::string value;
+};
+
+// Copies the value at the cursor into `out`, arrays compact as they come.
+// `scalar(into)` appends the scalar at the cursor to `into`; `close(members,
+// into)` writes an object once all its members are read, so that it may
+// sort them or join repeated keys. Either returning an error ends the copy
+// with it. Iterative, so that the deepest nesting a check lets through needs
+// no deep stack.
+template <class Scalar, class CloseObject>
+core::Status CopyJsonValue(JsonCursor& cursor, std::string& out, Scalar&& scalar, CloseObject&& close) {
+  struct Open {
+    bool object = false;
+    bool first = true;
+    std::string* target = nullptr;  // stays valid: a member's string moves with its vector's buffer
+    std::vector<JsonMember> members;
+  };
+  std::vector<Open> open;
+  const auto value = [&](std::string& into) -> core::Status {
+    const JsonKind kind = cursor.Peek();
+    if (kind != JsonKind::Array && kind != JsonKind::Object) return scalar(into);
+    cursor.Enter();
+    if (kind == JsonKind::Array) into += '[';
+    open.push_back(Open{.object = kind == JsonKind::Object, .first = true, .target = &into, .members = {}});
+    return core::Ok();
+  };
+  if (auto status = value(out); !status) return status;
+  std::string scratch;
+  while (!open.empty()) {
+    Open& level = open.back();
+    const bool first = level.first;
+    level.first = false;
+    core::Status status = core::Ok();
+    if (!level.object) {
+      if (!cursor.NextElement(first)) {
+        *level.target += ']';
+        open.pop_back();
+        continue;
+      }
+      if (!first) *level.target += ',';
+      status = value(*level.target);
+    } else {
+      std::string_view key;
+      if (!cursor.NextMember(first, scratch, key)) {
+        status = close(level.members, *level.target);
+        open.pop_back();
+        if (!status) return status;
+        continue;
+      }
+      level.members.push_back(JsonMember{.key = std::string(key), .value = {}});
+      status = value(level.members.back().value);
+    }
+    if (!status) return status;
+  }
+  return core::Ok();
+}
 
 // The generic value's name of a kind, as decode errors give it: "string",
 // "number", "bool", "array", "object" or "null".

@@ -1,5 +1,6 @@
 #include "core/codec/json_repair.hpp"
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -58,24 +59,9 @@ int EscapeUnit(std::string_view s, std::size_t i) {
   return v;
 }
 
-struct Member {
-  std::string key;    // as read: escapes decoded
-  std::string value;  // as written; empty once a later value of its key took its place
-};
-
-// An array or object being copied. Arrays go straight into their target;
-// objects keep their members until they close, to join repeated keys.
-struct Open {
-  bool object = false;
-  bool first = true;
-  std::string* target = nullptr;
-  std::vector<Member> members;
-};
-
 // Writes the object's members, each key once: in its first place, with its
 // last value. True when a key was given more than once.
-bool CloseObject(Open& open) {
-  std::vector<Member>& members = open.members;
+bool CloseObject(std::vector<JsonMember>& members, std::string& out) {
   std::unordered_map<std::string_view, std::size_t> first;
   bool repeated = false;
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -85,10 +71,9 @@ bool CloseObject(Open& open) {
     members[at->second].value = std::move(members[i].value);
     members[i].value.clear();
   }
-  std::string& out = *open.target;
   out += '{';
   bool comma = false;
-  for (const Member& member : members) {
+  for (const JsonMember& member : members) {
     if (member.value.empty()) continue;  // a JSON value is never empty
     if (comma) out += ',';
     comma = true;
@@ -102,49 +87,20 @@ bool CloseObject(Open& open) {
 
 // The checked text with each object's repeated keys joined (CloseObject),
 // compact, values as written; nothing when no object repeats a key.
-// Iterative, so that the deepest nesting the check lets through needs no
-// deep stack.
 std::optional<std::string> JoinRepeatedKeys(const CheckedJson& checked) {
   JsonCursor cursor(checked);
-  std::vector<Open> open;
   std::string out;
-  std::string scratch;
   bool repeated = false;
-  // Copies the scalar at the cursor into `into`, or opens the container there.
-  const auto value = [&](std::string& into) {
-    const JsonKind kind = cursor.Peek();
-    if (kind != JsonKind::Array && kind != JsonKind::Object) {
-      into += cursor.ReadRaw();
-      return;
-    }
-    cursor.Enter();
-    if (kind == JsonKind::Array) into += '[';
-    open.push_back(Open{.object = kind == JsonKind::Object, .first = true, .target = &into, .members = {}});
-  };
-  value(out);
-  while (!open.empty()) {
-    Open& level = open.back();
-    const bool first = level.first;
-    level.first = false;
-    if (!level.object) {
-      if (!cursor.NextElement(first)) {
-        *level.target += ']';
-        open.pop_back();
-        continue;
-      }
-      if (!first) *level.target += ',';
-      value(*level.target);
-      continue;
-    }
-    std::string_view key;
-    if (!cursor.NextMember(first, scratch, key)) {
-      repeated = CloseObject(level) || repeated;
-      open.pop_back();
-      continue;
-    }
-    level.members.push_back(Member{.key = std::string(key), .value = {}});
-    value(level.members.back().value);
-  }
+  (void)CopyJsonValue(
+      cursor, out,
+      [&cursor](std::string& into) {
+        into += cursor.ReadRaw();
+        return core::Ok();
+      },
+      [&repeated](std::vector<JsonMember>& members, std::string& into) {
+        repeated = CloseObject(members, into) || repeated;
+        return core::Ok();
+      });
   if (!repeated) return std::nullopt;
   return out;
 }
