@@ -55,7 +55,7 @@ TEST(TerminalE2E, JsonOutputWritesDeleteAndC1AsEscapesThatReadBack) {
   const Outcome yaml = m.Run({"secret", "list", "-o", "yaml"});
   ASSERT_TRUE(Succeeded(yaml));
   EXPECT_FALSE(HoldsRawControls(yaml.out)) << yaml.out;
-  EXPECT_NE(yaml.out.find("name: \"x\\x9B2J\\x7F\"\n"), std::string::npos) << yaml.out;
+  EXPECT_NE(yaml.out.find("name: \"x\\u009B2J\\u007F\"\n"), std::string::npos) << yaml.out;
 }
 
 TEST(TerminalE2E, PreviewRecordsWriteDeleteAndC1AsEscapes) {

@@ -223,7 +223,7 @@ TEST(OutputFormats, ControlsInTextsAreEscapesThatReadBack) {
   EXPECT_FALSE(raw_controls(yaml.str())) << yaml.str();
   EXPECT_NE(json.str().find(R"("name": "x\u009b2J\u007f")"), std::string::npos) << json.str();
   EXPECT_NE(json.str().find(R"("expression": "a\u009b")"), std::string::npos) << json.str();
-  EXPECT_NE(yaml.str().find(R"(name: "x\x9B2J\x7F")"), std::string::npos) << yaml.str();
+  EXPECT_NE(yaml.str().find(R"(name: "x\u009B2J\u007F")"), std::string::npos) << yaml.str();
 
   // Read back and written again, each gives the same document.
   const auto from_json = codec::DecodeJson<Resource>(json.str());

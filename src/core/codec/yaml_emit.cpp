@@ -35,7 +35,7 @@ void AppendDoubleQuoted(std::string& out, const std::string& text) {
     if (IsYamlPrintable(c) && !IsYamlBreak(c) && c != '"' && c != '\\') {
       out.append(text, i, r.size);
     } else {
-      // Next line (U+0085) goes out as \x85: the reader turns "\N" into a lone byte.
+      // Next line (U+0085) goes out as \u0085: the reader turns "\N" into a lone byte.
       out += '\\';
       switch (c) {
         case 0x00:
@@ -78,7 +78,8 @@ void AppendDoubleQuoted(std::string& out, const std::string& text) {
           out += 'P';
           break;
         default:
-          if (c <= 0xFF) {
+          // DEL and the C1 controls as \u escapes, as JSON output writes them.
+          if (c < 0x7F) {
             out += fmt::format("x{:02X}", static_cast<unsigned>(c));
           } else if (c <= 0xFFFF) {
             out += fmt::format("u{:04X}", static_cast<unsigned>(c));

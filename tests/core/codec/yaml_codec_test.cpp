@@ -140,12 +140,12 @@ TEST(YamlCodecTest, TextsThatWouldReadAsOtherValuesAreQuoted) {
       {"smile \U0001F600", "\"smile \\U0001F600\""},
       {"a \nb", "\"a \\nb\""},
       {"x\r\ny", "\"x\\r\\ny\""},
-      {"\u0085", "\"\\x85\""},
-      {"del\x7f", "\"del\\x7F\""},
+      {"\u0085", "\"\\u0085\""},
+      {"del\x7f", "\"del\\u007F\""},
       {"csi\u009b"
        "2J",
-       "\"csi\\x9B2J\""},
-      {"\u0080\u009f", "\"\\x80\\x9F\""},
+       "\"csi\\u009B2J\""},
+      {"\u0080\u009f", "\"\\u0080\\u009F\""},
   };
   for (const auto& [text, want] : cases) {
     const std::map<std::string, std::string> doc = {{"k", text}};
