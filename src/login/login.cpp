@@ -8,6 +8,7 @@
 #include "appconfig/clients.hpp"
 #include "appconfig/flags.hpp"
 #include "appconfig/options.hpp"
+#include "appconfig/stored_tokens.hpp"
 #include "browser/browser.hpp"
 #include "cli/must_write.hpp"
 #include "command/cobra_flags/flag_support.hpp"
@@ -96,7 +97,13 @@ core::Status Login::Run() {
     return checked;
   }
 
-  auto context = appconfig::NewAuthContext(Account, clock, httpClient, randSource, nullptr, BaseUrl);
+  // The code's answer is stored as the session takes it, the stop signals
+  // held from the answer to the rename: the code is spent by then, and a stop
+  // in between would lose the login.
+  auto storeAnswer =
+      appconfig::HooksForStoredTokens({fs, home, auth->FilePath, ProfileName}, std::make_shared<TokenSet>())
+          .onTokenUpdated;
+  auto context = appconfig::NewAuthContext(Account, clock, httpClient, randSource, std::move(storeAnswer), BaseUrl);
   if (!context) return core::Fail(context.error());
 
   if (const auto stored = auth->Tokens.find(ProfileName); stored != auth->Tokens.end() && stored->second) {
@@ -160,11 +167,15 @@ core::Status Login::Run() {
   auto state = promptInput("Enter state: ");
   if (!state) return core::Fail(state.error());
 
-  if (auto exchanged = (*context)->ExchangeCode(*code, *state); !exchanged) return core::Fail(exchanged.error());
-  auto token = (*context)->GetToken();
-  if (!token) return core::Fail(token.error());
-  if (auto said = say("You're logged in!\n"); !said) return said;
-  return appconfig::StoreProfileTokens(*fs, home, auth->FilePath, ProfileName, std::make_shared<TokenSet>(*token));
+  if (auto exchanged = (*context)->ExchangeCode(*code, *state); !exchanged) {
+    if (!exchanged.error().As<appconfig::TokensNotStored>()) return core::Fail(exchanged.error());
+    // Signed in, but the auth file could not take the tokens: that is told
+    // after the sign-in, as the run's error.
+    if (auto said = say("You're logged in!\n"); !said) return said;
+    return std::unexpected(exchanged.error());
+  }
+  if (auto token = (*context)->GetToken(); !token) return core::Fail(token.error());
+  return say("You're logged in!\n");
 }
 
 std::shared_ptr<Login> NewLogin(util::fs::FileSystemPtr fs, const appconfig::Environment& env, std::istream& in,

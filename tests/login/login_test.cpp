@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "appconfig/auth.hpp"
@@ -19,6 +21,7 @@
 #include "support/platform/stateful_platform.hpp"
 #include "support/recording_transport.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/stop_signals.hpp"
 #include "util/fs/os_fs.hpp"
 
 namespace velquarin::login {
@@ -115,10 +118,11 @@ class LoginTest : public ::testing::Test {
   }
 
   core::Status Run(std::vector<std::string> args, bool withBrowser = true,
-                   util::fs::FileSystemPtr fs = util::fs::NewOsFs()) {
+                   util::fs::FileSystemPtr fs = util::fs::NewOsFs(),
+                   std::shared_ptr<const service::auth::Clock> runClock = nullptr) {
     const appconfig::Environment env{.Home = home};
     auto login = NewLogin(fs, env, input, output, withBrowser ? browser : nullptr);
-    login->clock = clock;
+    login->clock = runClock ? std::move(runClock) : clock;
     login->randSource = CountingSource();
     login->httpClient = httpClient;
     cli::Command root("velquarin");
@@ -216,6 +220,50 @@ TEST_F(LoginTest, ARefreshWhoseTokensCannotBeStoredEndsWithTheWriteError) {
   EXPECT_EQ(output.str(), LoadingLines() + "Refreshed access tokens - you're logged in! (valid for 1h0m0s)\n");
   EXPECT_EQ(ScratchDir::Read(authPath), before);
   EXPECT_TRUE(browser->urls.empty());
+}
+
+// The code is spent once the server has answered: the sign-in is told, then
+// the file that could not take its tokens.
+TEST_F(LoginTest, AnExchangeWhoseTokensCannotBeStoredEndsWithTheWriteError) {
+  SignInWhenTheBrowserOpens();
+  input << "\n";
+  const auto run = Run({}, true, std::make_shared<velquarin::testing::FaultFs>("rename"));
+  ASSERT_FALSE(run);
+  EXPECT_TRUE(run.error().message().starts_with("rename ")) << run.error().message();
+  EXPECT_EQ(output.str(), UnableToLoadLines(authPath) + kIntro + kPressEnter + kPrompts + "You're logged in!\n");
+  EXPECT_FALSE(std::filesystem::exists(authPath));
+}
+
+// A stop that arrives with the code's answer takes effect once its tokens are
+// in the auth file, not before: the code cannot be exchanged again. The stop
+// is sent when the session reads the clock for the answer's expiry.
+TEST_F(LoginTest, AStopArrivingWithTheExchangeWaitsUntilItsTokensAreStored) {
+  struct StopAtTheAnswer final : service::auth::Clock {
+    mutable bool armed = false;  // by the token answer
+    [[nodiscard]] core::Time Now() const override {
+      if (std::exchange(armed, false)) ::raise(SIGINT);
+      return kNow;
+    }
+  };
+  struct WatchedRenames final : util::fs::OsFileSystem {
+    std::vector<int> stopsDelivered;  // at each rename
+    core::Status Rename(const std::string& from, const std::string& to) override {
+      stopsDelivered.push_back(velquarin::testing::CountedStops::Delivered());
+      return OsFileSystem::Rename(from, to);
+    }
+  };
+  const velquarin::testing::CountedStops stops;
+  const auto stopping = std::make_shared<StopAtTheAnswer>();
+  httpClient = std::make_shared<http::HttpClient>([stopping](http::Request&) -> core::Result<http::Response> {
+    stopping->armed = true;
+    return RecordingTransport::Json(200, R"({"access_token":"pasted-access","expires_in":60})");
+  });
+  const auto fs = std::make_shared<WatchedRenames>();
+  input << "the-code\n" << kFirstState << "\n";
+  ASSERT_TRUE(Run({}, /*withBrowser=*/false, fs, stopping));
+  EXPECT_EQ(fs->stopsDelivered, std::vector<int>{0}) << "the stop came before the tokens were stored";
+  EXPECT_EQ(velquarin::testing::CountedStops::Delivered(), 1);
+  EXPECT_EQ(StoredTokens()["e2e"].AccessToken, "pasted-access");
 }
 
 TEST_F(LoginTest, BrowserDialogueExchangesTheCodeAndWritesTheDefaultFile) {
