@@ -222,7 +222,9 @@ constexpr std::string_view kZsh = R"script(#compdef @NAME@
     fi
 }
 
-if [[ ${zsh_eval_context[-1]} == loadautofunc ]]; then
+# As the autoloaded completion function (its first call says loadautofunc,
+# every later one shfunc) complete; sourced or evaluated, register.
+if [[ ${zsh_eval_context[-1]} == (loadautofunc|shfunc) ]]; then
     @FUNC@ "$@"
 else
     compdef @FUNC@ @NAME@

@@ -156,15 +156,7 @@ class ShellHome {
   // Runs script in shell (its arguments before the script) in the working
   // directory, and returns the candidates it prints, one a line.
   std::vector<std::string> Candidates(const std::vector<std::string>& shell, const std::string& script) {
-    std::vector<std::string> wrapper = shell;
-    wrapper.push_back("cd '" + scratch_.Path("work") + "' && " + script);
-    const char* path = std::getenv("PATH");
-    const Outcome outcome = RunProgram({.environment = {{"PATH", scratch_.Path("bin") + ":" + (path ? path : "")},
-                                                        {"HOME", scratch_.Path("")},
-                                                        {"XDG_CONFIG_HOME", std::nullopt},
-                                                        {"XDG_DATA_HOME", std::nullopt},
-                                                        {"ASAN_OPTIONS", "detect_leaks=0"}},
-                                        .wrapper = wrapper});
+    const Outcome outcome = Run(shell, script, {});
     EXPECT_TRUE(Succeeded(outcome));
     std::vector<std::string> candidates;
     std::istringstream lines(outcome.out);
@@ -175,6 +167,24 @@ class ShellHome {
       }
     }
     return candidates;
+  }
+
+  // Runs script in shell (its arguments before the script) in the working
+  // directory with args as its positional parameters, everything the shells
+  // read from a home or configuration folder kept in this home.
+  Outcome Run(const std::vector<std::string>& shell, const std::string& script, const std::vector<std::string>& args) {
+    std::vector<std::string> wrapper = shell;
+    wrapper.push_back("cd '" + scratch_.Path("work") + "' && " + script);
+    const char* path = std::getenv("PATH");
+    return RunProgram({.args = args,
+                       .environment = {{"PATH", scratch_.Path("bin") + ":" + (path ? path : "")},
+                                       {"HOME", scratch_.Path("")},
+                                       {"ZDOTDIR", scratch_.Path("")},
+                                       {"XDG_CONFIG_HOME", scratch_.Path(".config")},
+                                       {"XDG_DATA_HOME", scratch_.Path(".local/share")},
+                                       {"TERM", "xterm"},
+                                       {"ASAN_OPTIONS", "detect_leaks=0"}},
+                       .wrapper = wrapper});
   }
 
   [[nodiscard]] std::string Path(const std::string& name) const { return scratch_.Path(name); }
@@ -326,6 +336,93 @@ TEST(CompletionShellsE2E, FishScriptCompletesEachTypedLine) {
       "~/.config/fish/completions/velquarin.fish; or exit 1; complete -C 'velquarin connection get --file=no'";
   EXPECT_THAT(home.Candidates({"fish", "-c"}, flagValue), ::testing::ElementsAre("--file=notes.txt"));
 }
+
+// A whole interactive session: one shell on a pseudo-terminal, the script
+// installed as the help text says or sourced, and a Tab after each line
+// typed. Every Tab must complete, not only the first one of the shell.
+struct Session {
+  std::string name;
+  std::string shell;
+  std::string installed;  // where in the home the script is written, if anywhere
+  std::string setup;      // what the shell runs before the first line
+  std::string needs;      // a file the setup reads; the case is skipped without it
+};
+
+const std::vector<Session> kSessions = {
+    {"ZshFunctionPath", "zsh", ".velquarin/zsh/_velquarin",
+     "fpath=(~/.velquarin/zsh $fpath)\nautoload -U compinit; compinit\n", ""},
+    {"ZshSourced", "zsh", "", "autoload -U compinit; compinit\nsource <(velquarin completion zsh)\n", ""},
+    {"ZshEvaluated", "zsh", "", "autoload -U compinit; compinit\neval \"$(velquarin completion zsh)\"\n", ""},
+    {"BashCompletionPackage", "bash", ".local/share/bash-completion/completions/velquarin",
+     "source /usr/share/bash-completion/bash_completion\n", "/usr/share/bash-completion/bash_completion"},
+    {"BashSourced", "bash", "", "source <(velquarin completion bash)\n", ""},
+    {"FishCompletionsFolder", "fish", ".config/fish/completions/velquarin.fish", "", ""},
+    {"FishSourced", "fish", "", "velquarin completion fish | source\n", ""},
+};
+
+void PrintTo(const Session& session, std::ostream* out) { *out << session.name; }
+
+struct Tab {
+  std::string line;                // typed before the Tab
+  std::string after;               // the line the Tab leaves
+  std::vector<std::string> shown;  // candidates it lists, none of them in the line
+};
+
+// In the order typed in one shell: the second Tab is the one an autoloaded
+// zsh function could lose; then a group, an argument, flags, an argument
+// completed whole and a word after an alias.
+const std::vector<Tab> kTabs = {
+    {"velquarin ", "velquarin ", {"completion", "config", "connection", "login", "secret"}},
+    {"velquarin conn", "velquarin connection ", {}},
+    {"velquarin connection ", "velquarin connection ", {"activate", "deactivate", "delete", "get", "list"}},
+    {"velquarin completion ", "velquarin completion ", {"bash", "fish", "zsh"}},
+    {"velquarin connection list --",
+     "velquarin connection list --",
+     {"--account", "--base-url", "--help", "--output", "--profile"}},
+    {"velquarin completion z", "velquarin completion zsh ", {}},
+    {"velquarin conf prof", "velquarin conf profile ", {}},
+};
+
+class CompletionAtEveryTabE2E : public ::testing::TestWithParam<Session> {};
+
+TEST_P(CompletionAtEveryTabE2E, EachTabOfOneShellCompletes) {
+  const Session& session = GetParam();
+  if (!session.needs.empty() && !std::filesystem::exists(session.needs)) {
+    GTEST_SKIP() << session.needs << " is missing";
+  }
+  ShellHome home;
+  if (!session.installed.empty()) {
+    const std::filesystem::path file = home.Path(session.installed);
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(Succeeded(RunProgram({.args = {"completion", session.shell}, .stdoutPath = file})));
+  }
+  std::ofstream(home.Path("setup")) << session.setup;
+
+  std::vector<std::string> args = {session.shell, home.Path("setup")};
+  for (const Tab& tab : kTabs) {
+    args.push_back(tab.line);
+    args.emplace_back();
+    for (const std::string& word : tab.shown) args.back() += word + " ";
+  }
+  const Outcome outcome = home.Run({"zsh", "-f", "-c"}, "exec zsh -f '" VELQUARIN_PRESS_TAB "' \"$@\"", args);
+  EXPECT_TRUE(Succeeded(outcome));
+
+  std::istringstream report(outcome.out);
+  for (const Tab& tab : kTabs) {
+    std::string line, screen;
+    ASSERT_TRUE(std::getline(report, line) && std::getline(report, screen)) << "no report after: " << tab.line;
+    EXPECT_EQ(line, "line\t" + tab.after) << "after: " << tab.line;
+    std::vector<std::string> words;
+    std::istringstream drawn(screen);
+    for (std::string word; drawn >> word;) words.push_back(word);
+    EXPECT_THAT(words, IsSupersetOf(tab.shown)) << "after: " << tab.line << "\n" << screen;
+    // No file names beside the program's candidates.
+    EXPECT_THAT(words, ::testing::Not(::testing::Contains("notes.txt"))) << "after: " << tab.line << "\n" << screen;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, CompletionAtEveryTabE2E, ::testing::ValuesIn(kSessions),
+                         [](const ::testing::TestParamInfo<Session>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velquarin::e2e
