@@ -12,10 +12,11 @@ program_packages=(
   libcpp-httplib-dev libre2-dev libfmt-dev libssl-dev libhowardhinnant-date-dev
 )
 # The test suite's frameworks and tools (the completion tests run the three
-# shells, the start-up tests run the program under strace).
+# shells, bash also with its completion package; the start-up tests run the
+# program under strace).
 test_packages=(
   libgtest-dev libgmock-dev clang-format strace
-  bash zsh fish
+  bash bash-completion zsh fish
 )
 
 packages=("${program_packages[@]}")
