@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +39,16 @@ constexpr const char* kTwoProfiles =
 bool HasTemporaryFile(const std::string& dir) {
   const auto names = ScratchDir::Names(dir);
   return std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.find(".tmp") != n.npos; });
+}
+
+// Every entry below dir, with a file's content, to see that a run changed nothing there.
+std::map<std::string, std::string> Tree(const std::string& dir) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string name = std::filesystem::relative(entry.path(), dir).string();
+    tree[name] = entry.is_directory() ? "(folder)" : ScratchDir::Read(entry.path().string());
+  }
+  return tree;
 }
 
 // A device node, a named pipe with a reader and the program's own standard
@@ -74,6 +85,35 @@ TEST(FilesE2E, SetupWritesIntoWhatIsNoRegularFile) {
   EXPECT_EQ(toNode.out, "Generated file: " + node + "\n");
   EXPECT_EQ(ScratchDir::Identity(node), nodeBefore) << "the node was replaced";
   EXPECT_EQ(ScratchDir::Names(dir), std::vector<std::string>{"null"});
+}
+
+// Config setup refuses an existing file without --force, a folder, and a
+// path below a file before it makes a folder or takes a lock: the folder it
+// was pointed into is left exactly as it was.
+TEST(FilesE2E, ARefusedSetupLeavesTheFolderAsItWas) {
+  Machine m;
+  const std::string dir = m.scratch.root + "/place";
+  ScratchDir::Write(dir + "/config", kTwoProfiles, 0600);
+  ScratchDir::Write(dir + "/file", "no folder\n", 0600);
+  std::filesystem::create_directories(dir + "/folder");
+  const auto before = Tree(dir);
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"-o", dir + "/config"}, "refusing to overwrite config " + dir + "/config: use --force if you mean it"},
+      {{"-o", dir + "/folder"}, "refusing to overwrite config " + dir + "/folder: use --force if you mean it"},
+      {{"-o", dir + "/folder", "--force"}, "open " + dir + "/folder: is a directory"},
+      {{"-o", dir + "/file/config"}, "stat " + dir + "/file/config: not a directory"},
+      {{"-o", dir + "/file/config", "--force"}, "stat " + dir + "/file/config: not a directory"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"config", "setup", "acme"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(::testing::PrintToString(args));
+    EXPECT_TRUE(RefusedWith(m.Run(args), c.error));
+    EXPECT_EQ(Tree(dir), before);
+  }
 }
 
 // Profile activate through --conf-file naming a pipe: the configuration is
