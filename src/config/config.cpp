@@ -40,6 +40,20 @@ core::Status WriteRendered(util::fs::AtomicFile& file, const Setup& setup) {
   return file.Commit();
 }
 
+// The refusals made before anything is written: an existing file without
+// force, a directory, or a path that cannot be examined.
+core::Status CheckTarget(util::fs::FileSystem& fs, const std::string& path, bool force) {
+  auto info = fs.Stat(path);
+  if (!info) {
+    if (core::IsNotExist(info.error())) return core::Ok();
+    return core::Fail(info.error());
+  }
+  if (!force) return core::Failf("refusing to overwrite config {}: use --{} if you mean it", path, "force");
+  // Opening it for writing would say so.
+  if (info->IsDir()) return core::Fail(core::MakePathError("open", path, EISDIR));
+  return core::Ok();
+}
+
 }  // namespace
 
 core::Result<UserInfo> CurrentUser() {
@@ -94,15 +108,14 @@ core::Status Setup::Run() {
     *out << RenderSetupTemplate(*this);
     return cli::FlushChecked(*out);
   }
+  // A refused run leaves no folder and no lock file behind.
+  if (auto checked = CheckTarget(*fs, OutputFile, Force); !checked) return checked;
   if (auto made = fs->MkdirAll(util::fs::Dir(OutputFile), 0755); !made) return made;
   // One writer of the file at a time, from the check to the write: another
   // run's file is never overwritten unchecked, nor with an older copy.
   auto lock = util::fs::LockFile(*fs, OutputFile);
   if (!lock) return core::Fail(lock.error());
-  auto exists = fs->Exists(OutputFile);
-  if (!exists) return core::Fail(exists.error());
-  if (*exists && !Force)
-    return core::Failf("refusing to overwrite config {}: use --{} if you mean it", OutputFile, "force");
+  if (auto checked = CheckTarget(*fs, OutputFile, Force); !checked) return checked;
   // The old file stays whole until the new one is: a failed write leaves it as it was.
   auto file = util::fs::AtomicFile::Create(*fs, OutputFile, util::fs::PermOr(*fs, OutputFile, 0600));
   if (!file) return core::Fail(file.error());

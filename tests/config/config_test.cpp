@@ -9,9 +9,11 @@
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "appconfig/options.hpp"
 #include "support/fault_fs.hpp"
+#include "support/memory_fs.hpp"
 #include "support/scratch_dir.hpp"
 #include "util/fs/atomic.hpp"
 #include "util/fs/os_fs.hpp"
@@ -190,6 +192,35 @@ TEST_F(SetupTest, ARunWaitingForTheLockChecksTheFileTheRunBeforeItWrote) {
       EXPECT_EQ(ScratchDir::Read(defaultPath), Rendered("other run's"));
     }
   }
+}
+
+// The refusals come before anything is made: no folder, no lock file, no
+// file opened for writing, and no notice.
+TEST_F(SetupTest, ARefusedSetupMakesNothing) {
+  auto fs = std::make_shared<velquarin::testing::MemoryFs>();
+  fs->Write("/place/config", Rendered("old"), 0600);
+  fs->Write("/place/file", "no folder", 0600);
+  fs->MakeDir("/place/folder");
+  const auto refusing = [](const std::string& path) {
+    return "refusing to overwrite config " + path + ": use --force if you mean it";
+  };
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"/place/config", "--force=false", refusing("/place/config")},
+      {"/place/folder", "--force=false", refusing("/place/folder")},
+      {"/place/folder", "--force", "open /place/folder: is a directory"},
+      {"/place/file/config", "--force", "stat /place/file/config: not a directory"},
+  };
+  for (const auto& [path, force, error] : cases) {
+    output.str("");
+    auto result = Run({"acme", "-o", path, force}, fs);
+    ASSERT_FALSE(result) << path;
+    EXPECT_EQ(result.error().message(), error);
+    EXPECT_EQ(output.str(), "") << path;
+  }
+  EXPECT_EQ(fs->dirs_made, std::vector<std::string>{});
+  EXPECT_EQ(fs->files_created, std::vector<std::string>{});
+  EXPECT_EQ(fs->files_written, std::vector<std::string>{});
+  EXPECT_EQ(fs->Read("/place/config"), Rendered("old"));
 }
 
 // A value that would read back as another value or type, or would not read

@@ -9,33 +9,18 @@
 #include <fmt/format.h>
 
 #include "core/os_error.hpp"
+#include "util/fs/descriptor_path.hpp"
 #include "util/fs/path.hpp"
 
 namespace velquarin::util::fs {
 namespace {
 
-// As many links in a row as the kernel itself follows.
-constexpr int kMaxLinks = 40;
 // Fresh names tried before giving up on a directory full of taken ones.
 constexpr int kNameAttempts = 100;
-
-// The path with its last element replaced by a link's text.
-std::string Beside(const std::string& path, const std::string& link_text) {
-  if (link_text.starts_with('/')) return link_text;
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? link_text : path.substr(0, slash + 1) + link_text;
-}
 
 std::string TemporaryName(const std::string& target) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   return fmt::format("{}.tmp-{:016x}", target, random());
-}
-
-// Where the process's descriptors are reached by name: /dev/stdout is a link
-// to /proc/self/fd/1, and /dev/fd is /proc/self/fd.
-bool IsDescriptorPath(const std::string& path) {
-  const std::string clean = Clean(path);
-  return clean.starts_with("/proc/") || clean.starts_with("/dev/fd/");
 }
 
 }  // namespace
@@ -47,14 +32,7 @@ bool WrittenInPlace(FileSystem& fs, const std::string& path) {
   if (!info || info->IsDir()) return false;
   if (!info->IsRegular()) return true;
   // A regular file reached through a descriptor is the process's own output.
-  std::string current = path;
-  for (int followed = 0; followed <= kMaxLinks; ++followed) {
-    if (IsDescriptorPath(current)) return true;
-    auto text = fs.ReadLink(current);
-    if (!text) return false;
-    current = Beside(current, *text);
-  }
-  return false;
+  return LeadsToDescriptorPath(fs, path);
 }
 
 core::Result<std::string> ResolveLinks(FileSystem& fs, const std::string& path) {
@@ -66,7 +44,7 @@ core::Result<std::string> ResolveLinks(FileSystem& fs, const std::string& path) 
       if (err == EINVAL || err == ENOENT) return current;
       return std::unexpected(text.error());
     }
-    current = Beside(current, *text);
+    current = LinkTarget(current, *text);
   }
   return std::unexpected(core::MakePathError("readlink", path, ELOOP));
 }
@@ -90,8 +68,12 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
 AtomicFile::~AtomicFile() { Discard(); }
 
 core::Result<AtomicFile> AtomicFile::Create(FileSystem& fs, const std::string& path, mode_t perm) {
+  // One of the process's own descriptors goes on where it stands, neither reopened nor emptied.
+  auto held = OpenHeldDescriptor(fs, path);
+  if (!held) return std::unexpected(held.error());
+  if (*held) return AtomicFile(fs, path, "", std::move(*held), std::nullopt);
   if (WrittenInPlace(fs, path)) {
-    // A device or pipe ignores O_TRUNC; a regular file behind a descriptor is emptied first.
+    // A device or pipe ignores O_TRUNC; a regular file behind another process's descriptor is emptied first.
     auto file = fs.OpenFile(path, O_WRONLY | O_TRUNC | O_NOCTTY, 0);
     if (!file) return std::unexpected(file.error());
     return AtomicFile(fs, path, "", std::move(*file), std::nullopt);

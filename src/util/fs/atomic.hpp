@@ -7,8 +7,10 @@
 // replaced while the links stay. Only a regular file (or a path with nothing
 // yet) is replaced: a device, a named pipe, a socket or a link to one of the
 // process's descriptors (/dev/stdout) is opened and written as it is, since a
-// rename would put a regular file in its place. A stop signal that arrives
-// between the temporary file and the rename takes effect after the rename.
+// rename would put a regular file in its place; a descriptor the process holds
+// is written through as it stands, so that its offset and what it held stay.
+// A stop signal that arrives between the temporary file and the rename takes
+// effect after the rename.
 
 #include <optional>
 #include <string>

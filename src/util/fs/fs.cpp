@@ -92,6 +92,8 @@ core::Status FileSystem::WriteFile(const std::string& path, std::string_view dat
   return (*file)->Close();
 }
 
+core::Result<FilePtr> FileSystem::OpenDescriptor(int /*fd*/, const std::string& /*name*/) { return FilePtr{}; }
+
 core::Result<bool> FileSystem::Exists(const std::string& path) {
   auto info = Stat(path);
   if (info) return true;

@@ -88,6 +88,12 @@ class FileSystem {
   virtual core::Result<std::string> ReadLink(const std::string& path) = 0;
   // Makes the entries of the directory at path (a rename into it) durable.
   virtual core::Status SyncDir(const std::string& path) = 0;
+  // The process's open descriptor fd, for writing through it: a duplicate
+  // that shares its offset and its flags (O_APPEND), whose closing leaves fd
+  // open. Errors name the file name. Null when fd is not open; an error when
+  // it is not open for writing. A file system that is not the process's (one
+  // in memory) holds none.
+  virtual core::Result<FilePtr> OpenDescriptor(int fd, const std::string& name);
 
   // The whole file, within ReadAll's limit.
   core::Result<std::string> ReadFile(const std::string& path);

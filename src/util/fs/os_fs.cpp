@@ -148,6 +148,17 @@ core::Status OsFileSystem::SyncDir(const std::string& path) {
   return (*dir)->Close();
 }
 
+core::Result<FilePtr> OsFileSystem::OpenDescriptor(int fd, const std::string& name) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return FilePtr{};
+  // write(2) would refuse it with the same reason.
+  if ((flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY)
+    return std::unexpected(core::MakePathError("open", name, EBADF));
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return std::unexpected(core::MakePathError("open", name, errno));
+  return std::make_unique<OsFile>(copy, name);
+}
+
 FileSystemPtr NewOsFs() { return std::make_shared<OsFileSystem>(); }
 
 }  // namespace velquarin::util::fs

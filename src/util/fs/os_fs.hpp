@@ -15,6 +15,7 @@ class OsFileSystem : public FileSystem {
   core::Status Remove(const std::string& path) override;
   core::Result<std::string> ReadLink(const std::string& path) override;
   core::Status SyncDir(const std::string& path) override;
+  core::Result<FilePtr> OpenDescriptor(int fd, const std::string& name) override;
 };
 
 // A new operating-system file system.

@@ -56,4 +56,10 @@ std::string Base(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+std::string LinkTarget(const std::string& link, const std::string& text) {
+  if (text.starts_with('/')) return text;
+  const auto slash = link.rfind('/');
+  return slash == std::string::npos ? text : link.substr(0, slash + 1) + text;
+}
+
 }  // namespace velquarin::util::fs

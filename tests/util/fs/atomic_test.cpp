@@ -292,17 +292,6 @@ TEST(WriteFileAtomicTest, WhatIsNoRegularFileIsWrittenAsItIs) {
          };
        },
        {"out"}},
-      {"a link to a regular file's descriptor",
-       [] {
-         ScratchDir::Write("real", "old content, longer than the new", 0640);
-         const int fd = ::open("real", O_WRONLY);
-         std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(fd), "out");
-         return [fd] {
-           ::close(fd);
-           return ScratchDir::Read("real");
-         };
-       },
-       {"out", "real"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -330,6 +319,62 @@ TEST(WriteFileAtomicTest, WhatIsNoRegularFileIsWrittenAsItIs) {
   ASSERT_TRUE(WriteFileAtomic(fs, "null", "new", PermOr(fs, "null", 0600)));
   EXPECT_EQ(ScratchDir::Identity("null"), before);
   EXPECT_EQ(ScratchDir::Names("."), std::vector<std::string>{"null"});
+}
+
+// A descriptor the process holds, named by any of its paths, is written
+// through where it stands, as the process's own output: nothing is emptied,
+// the writes follow what went before and what comes after follows them, and
+// the descriptor stays open. A path to a descriptor that is not open is a
+// path like any other.
+TEST(WriteFileAtomicTest, ADescriptorTheProcessHoldsIsWrittenThroughWhereItStands) {
+  for (const int flags : {O_WRONLY | O_TRUNC, O_WRONLY | O_APPEND, O_RDWR}) {
+    const bool append = (flags & O_APPEND) != 0;
+    const std::string name = append ? "appending" : (flags & O_TRUNC) != 0 ? "truncated" : "read and written";
+    ScratchDir scratch;
+    OsFileSystem fs;
+    ScratchDir::Write("real", "earlier\n", 0640);
+    const int fd = ::open("real", flags);
+    ASSERT_GE(fd, 0);
+    const std::string number = std::to_string(fd);
+    std::filesystem::create_symlink("/dev/fd/" + number, "link");
+    for (const std::string& path : {"/proc/self/fd/" + number, "/dev/fd/" + number,
+                                    "/proc/" + std::to_string(::getpid()) + "/fd/" + number, std::string("link")}) {
+      SCOPED_TRACE(name + ", " + path);
+      ASSERT_EQ(::ftruncate(fd, 0), 0);
+      ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+      ASSERT_EQ(::write(fd, "before\n", 7), 7);
+      auto lock = LockFile(fs, path);
+      ASSERT_TRUE(lock) << lock.error().message();
+      EXPECT_EQ(*lock, nullptr);
+      auto written = WriteFileAtomic(fs, path, "new\n", PermOr(fs, path, 0600));
+      ASSERT_TRUE(written) << written.error().message();
+      ASSERT_EQ(::write(fd, "after\n", 6), 6) << "the descriptor was closed";
+      EXPECT_EQ(ScratchDir::Read("real"), "before\nnew\nafter\n");
+      EXPECT_EQ(ScratchDir::Perm("real"), 0640u);
+      EXPECT_EQ(ScratchDir::Names("."), (std::vector<std::string>{"link", "real"}));
+    }
+    ::close(fd);
+  }
+
+  ScratchDir scratch;
+  OsFileSystem fs;
+  ScratchDir::Write("real", "earlier\n", 0640);
+  const int readOnly = ::open("real", O_RDONLY);
+  ASSERT_GE(readOnly, 0);
+  const std::string readPath = "/proc/self/fd/" + std::to_string(readOnly);
+  auto unwritable = WriteFileAtomic(fs, readPath, "new\n", 0600);
+  ::close(readOnly);
+  ASSERT_FALSE(unwritable);
+  EXPECT_EQ(unwritable.error().message(), "open " + readPath + ": bad file descriptor");
+  EXPECT_EQ(ScratchDir::Read("real"), "earlier\n");
+
+  // A number no descriptor has: the path is replaced as any other, by a
+  // temporary file beside it, which cannot be made there.
+  const std::string closed = "/dev/fd/" + std::to_string(readOnly);
+  auto unopened = WriteFileAtomic(fs, closed, "new\n", 0600);
+  ASSERT_FALSE(unopened);
+  EXPECT_EQ(ScratchDir::MaskTemporaryNames(unopened.error().message()),
+            "open " + closed + ".tmp-*: no such file or directory");
 }
 
 // A socket cannot be opened for writing, and a directory cannot be replaced
