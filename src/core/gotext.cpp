@@ -38,6 +38,30 @@ bool IsPrintRune(char32_t r) {
   return !(r < 0xA0 || r == 0xAD || r == 0x2028 || r == 0x2029 || (r >= 0xFFF9 && r <= 0xFFFB) || r == 0xFEFF);
 }
 
+bool Unescape(std::string_view s, std::string& out, bool plus_as_space) {
+  out.clear();
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+' && plus_as_space) {
+      out += ' ';
+    } else if (s[i] == '%') {
+      const int hi = i + 1 < s.size() ? hex(s[i + 1]) : -1;
+      const int lo = i + 2 < s.size() ? hex(s[i + 2]) : -1;
+      if (hi < 0 || lo < 0) return false;
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string Quote(std::string_view s) {
@@ -240,29 +264,11 @@ std::string PathEscape(std::string_view s) {
       false);
 }
 
-bool QueryUnescape(std::string_view s, std::string& out) {
-  out.clear();
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%') {
-      const int hi = i + 1 < s.size() ? hex(s[i + 1]) : -1;
-      const int lo = i + 2 < s.size() ? hex(s[i + 2]) : -1;
-      if (hi < 0 || lo < 0) return false;
-      out += static_cast<char>(hi * 16 + lo);
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return true;
-}
+std::string PercentEscape(std::string_view s) { return Escape(s, IsUnreserved, false); }
+
+bool QueryUnescape(std::string_view s, std::string& out) { return Unescape(s, out, true); }
+
+bool PercentUnescape(std::string_view s, std::string& out) { return Unescape(s, out, false); }
 
 std::string FormEncode(const std::map<std::string, std::vector<std::string>>& values) {
   std::string out;

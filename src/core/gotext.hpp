@@ -22,6 +22,10 @@ std::string QueryEscape(std::string_view s);
 std::string PathEscape(std::string_view s);
 // Reverses QueryEscape; false when an escape is malformed.
 bool QueryUnescape(std::string_view s, std::string& out);
+// Every byte but letters, digits and "-_.~" as %XX, a blank included.
+std::string PercentEscape(std::string_view s);
+// Reverses %XX escapes alone, so that a "+" stays; false when one is malformed.
+bool PercentUnescape(std::string_view s, std::string& out);
 
 // Form encoding: keys ascending, key=value pairs joined by "&", both escaped.
 std::string FormEncode(const std::map<std::string, std::vector<std::string>>& values);

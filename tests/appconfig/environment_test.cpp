@@ -23,8 +23,8 @@ TEST(Environment, EachVariableGoesWhereItIsUsed) {
   EXPECT_EQ(env.Features, "dp-metrics");
   EXPECT_EQ(env.Http.CaFile, "/etc/ca.pem");
   EXPECT_EQ(env.Http.CaDir, "/etc/certs");
-  EXPECT_EQ(env.Http.Proxies.ProxyFor(*http::Url::Parse("https://api.example/")).value(), "http://tls.proxy:8080");
-  EXPECT_EQ(env.Http.Proxies.ProxyFor(*http::Url::Parse("https://direct.example/")).value(), "");
+  EXPECT_EQ(env.Http.Proxies.ProxyFor(*http::Url::Parse("https://api.example/")).value().Url, "http://tls.proxy:8080");
+  EXPECT_EQ(env.Http.Proxies.ProxyFor(*http::Url::Parse("https://direct.example/")).value().Url, "");
   EXPECT_EQ(env.Path, "/usr/bin:/bin");
 }
 
@@ -35,7 +35,7 @@ TEST(Environment, UnsetVariablesLeaveTheDefaults) {
   EXPECT_EQ(env.Features, std::nullopt);
   EXPECT_EQ(env.Http.CaFile, "");
   EXPECT_EQ(env.Http.CaDir, "");
-  EXPECT_EQ(env.Http.Proxies.ProxyFor(*http::Url::Parse("https://api.example/")).value(), "");
+  EXPECT_EQ(env.Http.Proxies.ProxyFor(*http::Url::Parse("https://api.example/")).value().Url, "");
   EXPECT_EQ(env.Path, "");
   // Set but empty is not unset for the features: the variable names none.
   EXPECT_EQ(EnvironmentFrom(LookupIn({{"VELQUARIN_FEATURES", ""}})).Features, "");

@@ -20,23 +20,37 @@ TEST(GoText, QuoteEscapesAsGoDoes) {
 
 TEST(GoText, PathsAndQueriesAreEscapedAsGoDoes) {
   struct Case {
-    std::string in, path, query;
+    std::string in, path, query, percent;
   };
   const Case cases[] = {
-      {"abc-_.~", "abc-_.~", "abc-_.~"}, {"a/b", "a%2Fb", "a%2Fb"}, {"a b", "a%20b", "a+b"},
-      {"100%", "100%25", "100%25"},      {"q?x", "q%3Fx", "q%3Fx"}, {"$&+:=@", "$&+:=@", "%24%26%2B%3A%3D%40"},
-      {";,", "%3B%2C", "%3B%2C"},        {"é", "%C3%A9", "%C3%A9"},
+      {"abc-_.~", "abc-_.~", "abc-_.~", "abc-_.~"},
+      {"a/b", "a%2Fb", "a%2Fb", "a%2Fb"},
+      {"a b", "a%20b", "a+b", "a%20b"},
+      {"100%", "100%25", "100%25", "100%25"},
+      {"q?x", "q%3Fx", "q%3Fx", "q%3Fx"},
+      {"$&+:=@", "$&+:=@", "%24%26%2B%3A%3D%40", "%24%26%2B%3A%3D%40"},
+      {";,", "%3B%2C", "%3B%2C", "%3B%2C"},
+      {"é", "%C3%A9", "%C3%A9", "%C3%A9"},
+      {std::string("\0\x01\n\x7f", 4), "%00%01%0A%7F", "%00%01%0A%7F", "%00%01%0A%7F"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PathEscape(c.in), c.path) << c.in;
     EXPECT_EQ(QueryEscape(c.in), c.query) << c.in;
+    EXPECT_EQ(PercentEscape(c.in), c.percent) << c.in;
     std::string back;
     ASSERT_TRUE(QueryUnescape(c.query, back));
     EXPECT_EQ(back, c.in);
+    ASSERT_TRUE(PercentUnescape(c.percent, back));
+    EXPECT_EQ(back, c.in);
   }
   std::string out;
-  EXPECT_FALSE(QueryUnescape("%4", out));
-  EXPECT_FALSE(QueryUnescape("%zz", out));
+  // Only a query reads "+" as a blank.
+  ASSERT_TRUE(PercentUnescape("a+b", out));
+  EXPECT_EQ(out, "a+b");
+  for (const char* malformed : {"%4", "%zz", "a%", "%%41"}) {
+    EXPECT_FALSE(QueryUnescape(malformed, out)) << malformed;
+    EXPECT_FALSE(PercentUnescape(malformed, out)) << malformed;
+  }
 }
 
 TEST(GoText, FormEncodeSortsKeys) {

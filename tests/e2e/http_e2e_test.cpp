@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/encoding.hpp"
 #include "expired_session.hpp"
 #include "machine.hpp"
 #include "run_program.hpp"
@@ -327,12 +328,11 @@ TEST(HttpE2E, AnUpdateMovedWithinItsOriginStillChangesTheRecord) {
   }
 }
 
-// No password reaches an error: not a proxy's that libcurl refuses, however
-// it is written, nor one in a Location that does not parse.
+// No password reaches an error: not a proxy's, however it is written, nor
+// one in a Location that does not parse.
 TEST(HttpE2E, NoPasswordOfAProxyOrARedirectReachesAnError) {
   Machine m;
-  // A host the proxy variables apply to; libcurl refuses the proxy before
-  // anything is sent.
+  // A host the proxy variables apply to.
   testing::ScratchDir::Write(m.scratch.home + "/.velquarin/config",
                              "version: 1.0.0\nactive-profile: e2e\nprofiles:\n    e2e:\n        account: acme\n"
                              "        base-url: https://acme.api.velquarin.example\n",
@@ -340,18 +340,27 @@ TEST(HttpE2E, NoPasswordOfAProxyOrARedirectReachesAnError) {
   struct Case {
     const char* name;
     std::string proxy;
-    std::string shown;
+    std::string cause;
     std::string password;
   };
   const Case cases[] = {
-      {"@ in the password", "http://alice:p@ssw0rd@proxy.corp.example:3128", "http://alice:***@proxy.corp.example:3128",
-       "ssw0rd"},
-      {"blank in the password", "http://alice:p ss@proxy.corp.example:3128", "http://alice:***@proxy.corp.example:3128",
-       "p ss"},
-      {"empty host", "http://alice:s3cret@:3128", "http://alice:***@:3128", "s3cret"},
-      {"port above 65535", "http://alice:s3cret@proxy.corp.example:65536", "http://alice:***@proxy.corp.example:65536",
+      // The last "@" ends the user information; the proxy is used, and its name does not resolve.
+      {"@ in the password", "http://alice:p@ssw0rd@proxy.corp.example:3128",
+       "Could not resolve proxy: proxy.corp.example", "ssw0rd"},
+      {"blank in the password", "http://alice:p ss@proxy.corp.example:3128",
+       "Could not resolve proxy: proxy.corp.example", "p ss"},
+      {"empty host", "http://alice:s3cret@:3128",
+       R"(cannot use the proxy HTTPS_PROXY="http://alice:***@:3128": it names no host)", "s3cret"},
+      {"port above 65535", "http://alice:s3cret@proxy.corp.example:65536",
+       R"(cannot use the proxy HTTPS_PROXY="http://alice:***@proxy.corp.example:65536": its port is out of range)",
        "s3cret"},
-      {"no scheme", "alice:s3cret@proxy.corp.example:99999", "http://alice:***@proxy.corp.example:99999", "s3cret"},
+      {"no scheme", "alice:s3cret@proxy.corp.example:99999",
+       R"(cannot use the proxy HTTPS_PROXY="http://alice:***@proxy.corp.example:99999": its port is out of range)",
+       "s3cret"},
+      {"slash in the password", "http://alice:12345/s3cret@proxy.corp.example:3128",
+       R"(cannot use the proxy HTTPS_PROXY="http://alice:***@proxy.corp.example:3128": an "@" follows its host; )"
+       R"(write a "/", "?" or "#" of a password as %2F, %3F or %23)",
+       "12345"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,10 +369,9 @@ TEST(HttpE2E, NoPasswordOfAProxyOrARedirectReachesAnError) {
                                                                    {"https_proxy", std::nullopt},
                                                                    {"NO_PROXY", std::nullopt},
                                                                    {"no_proxy", std::nullopt}}}));
-    EXPECT_TRUE(RefusedWith(outcome,
-                            "Get \"https://acme.api.velquarin.example/v1alpha2/connections?page_size=50&page_token=\": "
-                            "Unsupported proxy syntax in '" +
-                                c.shown + "'"));
+    EXPECT_TRUE(RefusedWith(
+        outcome,
+        "Get \"https://acme.api.velquarin.example/v1alpha2/connections?page_size=50&page_token=\": " + c.cause));
     EXPECT_EQ(outcome.out.find(c.password), std::string::npos);
     EXPECT_EQ(outcome.err.find(c.password), std::string::npos);
   }
@@ -377,6 +385,99 @@ TEST(HttpE2E, NoPasswordOfAProxyOrARedirectReachesAnError) {
                                           "/v1alpha2/connections?page_size=50&page_token=\": failed to parse Location "
                                           "header \"http://a:***@elsewhere.example/v1alpha2/connections\""));
   EXPECT_EQ(redirected.err.find("SEKRET"), std::string::npos);
+}
+
+// A proxy whose user information decodes to control bytes is used with them,
+// and one that no request can carry (a NUL) ends the run with an error naming
+// its variable: the request never goes around it.
+TEST(HttpE2E, AProxyIsUsedWhateverItsCredentialsHoldOrRefusedByName) {
+  struct Case {
+    const char* name;
+    std::string variable;
+    std::string user_info;    // as written in the variable
+    std::string credentials;  // as the proxy receives them, "" when the run is refused
+    std::string why;
+  };
+  const Case cases[] = {
+      {"control bytes", "HTTPS_PROXY", "ali%01ce:se%0Acr%0Det%7F",
+       "ali\x01"
+       "ce:se\ncr\ret\x7f",
+       ""},
+      {"escaped delimiters", "https_proxy", "a%40b:p%3Aw%2F%25", "a@b:p:w/%", ""},
+      {"NUL in the user name", "HTTPS_PROXY", "ali%00ce:s3cret", "", "its user name holds a NUL byte (%00)"},
+      {"NUL in the password", "https_proxy", "alice:s3%00cret", "", "its password holds a NUL byte (%00)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpiredSession session;
+    ASSERT_TRUE(session.tls);
+    const std::string before = testing::ScratchDir::Read(session.AuthPath());
+    const std::string proxy =
+        "http://" + c.user_info + "@" + session.tls->ProxyUrl().substr(std::string("http://").size());
+    Environment environment = session.tls->Environment();
+    environment["HTTPS_PROXY"] = std::nullopt;
+    environment[c.variable] = proxy;
+    const Outcome outcome = session.Run({"connection", "list", "-o", "json"}, environment);
+    if (c.why.empty()) {
+      ASSERT_TRUE(Succeeded(outcome));
+      EXPECT_EQ(session.tls->ProxyRequestLines(),
+                std::vector<std::string>{"CONNECT auth.velquarin.example:443 HTTP/1.1"});
+      EXPECT_EQ(session.tls->ProxyAuthorizations(),
+                std::vector<std::string>{"Basic " + core::Base64Encode(c.credentials)});
+      EXPECT_EQ(session.TokenRequests().size(), 1U);
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 1);
+    const std::string shown = "http://" + c.user_info.substr(0, c.user_info.find(':')) + ":***@" +
+                              session.tls->ProxyUrl().substr(std::string("http://").size());
+    EXPECT_TRUE(outcome.out.ends_with(": Post \"https://auth.velquarin.example/oauth/token\": cannot use the proxy " +
+                                      c.variable + "=\"" + shown + "\": " + c.why + "\n"))
+        << outcome.out;
+    EXPECT_EQ(outcome.out.find("cret"), std::string::npos);
+    EXPECT_EQ(outcome.err.find("cret"), std::string::npos);
+    EXPECT_TRUE(session.tls->ProxyRequestLines().empty());
+    EXPECT_TRUE(session.TokenRequests().empty());
+    EXPECT_EQ(testing::ScratchDir::Read(session.AuthPath()), before);
+  }
+}
+
+// A password in a URL of another form, a base URL without "//" or a Location
+// that readers take differently, reaches no error either.
+TEST(HttpE2E, NoPasswordOfAUrlInAnotherFormReachesAnError) {
+  Machine m;
+  for (const std::string base :
+       {"alice:PLANTEDPW@127.0.0.1:9", "http:alice:PLANTEDPW@127.0.0.1:9", "http:\\\\alice:PLANTEDPW@127.0.0.1:9/x",
+        "http:///alice:PLANTEDPW@127.0.0.1:9/", "1lice:PLANTEDPW@127.0.0.1:9"}) {
+    SCOPED_TRACE(base);
+    const Outcome outcome = m.Run({"connection", "list", "--base-url", base});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.out.starts_with("Error: ")) << outcome.out;
+    EXPECT_EQ(outcome.out.find("PLANTEDPW"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err.find("PLANTEDPW"), std::string::npos) << outcome.err;
+  }
+  EXPECT_TRUE(m.Requests().empty());
+
+  struct Case {
+    std::string location;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"http:alice:PLANTEDPW@elsewhere.example/x", "http:***@elsewhere.example/x"},
+      {"http:\\\\alice:PLANTEDPW@elsewhere.example/x", "http:\\\\\\\\***@elsewhere.example/x"},
+      {"http:///alice:PLANTEDPW@elsewhere.example/", "http:///***@elsewhere.example/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    m.platform.Faults().FailNext("GET", "/v1alpha2/connections",
+                                 testing::Reply{302, "", "", {{"Location", c.location}}});
+    const Outcome outcome = m.Run({"connection", "list"});
+    EXPECT_TRUE(RefusedWith(outcome, "Get \"" + m.platform.Url() +
+                                         "/v1alpha2/connections?page_size=50&page_token=\": not following the redirect "
+                                         "to \"" +
+                                         c.shown +
+                                         "\": another origin, and the request carries the header Authorization"));
+    EXPECT_EQ(outcome.err.find("PLANTEDPW"), std::string::npos);
+  }
 }
 
 TEST(HttpE2E, ALibcurlThatCannotServeIsNamedInTheError) {

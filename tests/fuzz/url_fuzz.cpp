@@ -1,11 +1,12 @@
 // URLs and query texts as servers, browsers and the environment hand them
 // over: a redirect's Location, the login callback's request target, proxy
-// variables. The input is up to three texts separated by NUL bytes: a base, a
-// reference and a NO_PROXY list. No text crashes a parser; a parsed URL
-// written out parses to the same text; redaction hides exactly the password
-// that parsing finds, and an error quoting the URL hides all of it; resolving
-// against an absolute base gives an absolute URL whose new path has no dot
-// segments; query escaping reverses.
+// variables. The input is up to four texts separated by NUL bytes: a base, a
+// reference, a NO_PROXY list and a URL to plant a password in. No text
+// crashes a parser; a parsed URL written out parses to the same text;
+// redaction hides exactly the password that parsing finds, and an error
+// quoting the URL hides all of it; a password planted where a lenient reader
+// finds one shows nowhere; resolving against an absolute base gives an
+// absolute URL whose new path has no dot segments; query escaping reverses.
 
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,35 @@ void QuotedHidesItsPassword(std::string_view text, const Url& url) {
   Require(http::HideUserInfo(quoted) == "proxy '" + hidden + "': refused", "the text around a URL stays");
 }
 
+// The password goes in before the first "@" of `url`, when a lenient reader
+// takes what precedes it for user information: after a scheme, if any, and
+// the slashes or backslashes behind it, nothing ends the host part before
+// the "@". Then neither the redacted URL, nor an error of parsing it, nor one
+// of using it as a proxy shows the password.
+void NeverShowsAPlantedPassword(std::string_view url) {
+  constexpr std::string_view kPassword = "Pl4nted-Pw";
+  const std::size_t at = url.find('@');
+  if (at == std::string_view::npos || url.find(kPassword) != std::string_view::npos) return;
+  const std::size_t scheme = http::SchemeLength(url);
+  const std::size_t host = url.find_first_not_of("/\\", scheme == 0 ? 0 : scheme + 1);
+  if (host > at || url.substr(host, at - host).find_first_of("/\\?#") != std::string_view::npos) return;
+  const std::string text = std::string(url.substr(0, at)) + ":" + std::string(kPassword) + std::string(url.substr(at));
+  Require(http::RedactedUrl(text).find(kPassword) == std::string::npos, "a redacted URL shows no planted password");
+  if (const auto parsed = Url::Parse(text); !parsed) {
+    Require(parsed.error().message().find(kPassword) == std::string::npos,
+            "an error of parsing shows no planted password");
+  }
+  http::ProxyEnvironment environment;
+  environment.HttpsProxy = text;
+  const auto proxy = http::ProxySelector(environment).ProxyFor(*Url::Parse("https://h.example/"));
+  if (!proxy) {
+    Require(proxy.error().message().find(kPassword) == std::string::npos,
+            "an error about a proxy shows no planted password");
+  } else {
+    Require(proxy->Url.find(kPassword) == std::string::npos, "libcurl is given a proxy's password apart from its URL");
+  }
+}
+
 void ResolvesCleanly(const Url& base, const Url& ref) {
   if (!base.IsAbs() || base.host.empty()) return;
   const Url resolved = base.ResolveReference(ref);
@@ -108,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view base_text = NextPart(rest);
   const std::string_view ref_text = NextPart(rest);
   const std::string_view no_proxy = NextPart(rest);
+  const std::string_view planted = NextPart(rest);
 
   const auto base = http::Url::Parse(base_text);
   const auto ref = http::Url::Parse(ref_text);
@@ -120,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)http::RemoveDotSegments((*url)->path);
   }
   if (base && ref) ResolvesCleanly(*base, *ref);
+  NeverShowsAPlantedPassword(planted);
 
   // The proxy variables are read as they come; a target is matched against them.
   const http::ProxySelector selector(http::ProxyEnvironment{

@@ -7,8 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace velquarin::testing {
 namespace {
@@ -33,6 +36,25 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// The value of the header `lower_name` in a request head, "" when it has none.
+std::string HeaderValue(std::string_view head, std::string_view lower_name) {
+  for (std::size_t start = head.find("\r\n"); start != std::string_view::npos;) {
+    start += 2;
+    const std::size_t end = std::min(head.find("\r\n", start), head.size());
+    const std::string_view field = head.substr(start, end - start);
+    const std::size_t colon = field.find(':');
+    std::string name(field.substr(0, colon));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (colon != std::string_view::npos && name == lower_name) {
+      std::string_view value = field.substr(colon + 1);
+      while (value.starts_with(' ')) value.remove_prefix(1);
+      return std::string(value);
+    }
+    start = end < head.size() ? end : std::string_view::npos;
+  }
+  return "";
 }
 
 }  // namespace
@@ -77,6 +99,11 @@ std::vector<std::string> ConnectProxy::RequestLines() const {
   return lines_;
 }
 
+std::vector<std::string> ConnectProxy::Authorizations() const {
+  std::lock_guard lock(mutex_);
+  return authorizations_;
+}
+
 void ConnectProxy::Accept() {
   for (;;) {
     pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -110,6 +137,7 @@ void ConnectProxy::Relay(int client) {
   {
     std::lock_guard lock(mutex_);
     lines_.push_back(line);
+    authorizations_.push_back(HeaderValue(head.substr(0, end), "proxy-authorization"));
   }
   const bool tunnel = line.starts_with("CONNECT ");
   const int upstream = ConnectLocal(tunnel ? tls_port_ : plain_port_);

@@ -25,6 +25,8 @@ class ConnectProxy {
   [[nodiscard]] std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   // The request line of every connection made through it ("CONNECT host:443 HTTP/1.1").
   [[nodiscard]] std::vector<std::string> RequestLines() const;
+  // The Proxy-Authorization header of each, "" when it had none.
+  [[nodiscard]] std::vector<std::string> Authorizations() const;
 
  private:
   ConnectProxy(int tls_port, int plain_port) : tls_port_(tls_port), plain_port_(plain_port) {}
@@ -42,6 +44,7 @@ class ConnectProxy {
   mutable std::mutex mutex_;
   std::vector<std::thread> relays_;
   std::vector<std::string> lines_;
+  std::vector<std::string> authorizations_;
 };
 
 }  // namespace velquarin::testing

@@ -28,6 +28,8 @@ class PlatformTls {
   [[nodiscard]] std::string ProxyUrl() const { return proxy_->Url(); }
   // The request lines the proxy saw ("CONNECT auth.velquarin.example:443 HTTP/1.1").
   [[nodiscard]] std::vector<std::string> ProxyRequestLines() const { return proxy_->RequestLines(); }
+  // The Proxy-Authorization header of each, "" when it had none.
+  [[nodiscard]] std::vector<std::string> ProxyAuthorizations() const { return proxy_->Authorizations(); }
 
   // For a program run: HTTPS_PROXY and HTTP_PROXY at the proxy, SSL_CERT_FILE
   // at the CA; the lower-case forms, NO_PROXY and SSL_CERT_DIR removed.

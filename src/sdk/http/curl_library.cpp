@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/gotext.hpp"
 #include "core/shared_library.hpp"
 
 namespace velquarin::http {
@@ -14,13 +15,16 @@ constexpr const char* kSoname = "libcurl.so.4";
 // The oldest release with every option the transport sets: CURLOPT_CA_CACHE_TIMEOUT
 // came with 7.87.0, CURLOPT_PROTOCOLS_STR with 7.85.0, curl_multi_poll with 7.66.0.
 constexpr unsigned kMinimumVersion = 0x075700;
+// The first release that takes a proxy's user name and password as they are.
+constexpr unsigned kVerbatimProxyCredentials = 0x080800;
 
 std::string VersionText(unsigned number) {
   return fmt::format("{}.{}.{}", (number >> 16) & 0xff, (number >> 8) & 0xff, number & 0xff);
 }
 
-// The release and build of the library, before anything else of it is used.
-core::Status CheckVersion(void* handle) {
+// The release of the library, checked with its build before anything else of
+// it is used.
+core::Result<unsigned> CheckVersion(void* handle) {
   using VersionInfo = decltype(&::curl_version_info);
   const auto version_info = reinterpret_cast<VersionInfo>(core::LookUpSymbol(handle, "curl_version_info"));
   if (version_info == nullptr) return core::Failf("curl: {} has no curl_version_info", kSoname);
@@ -32,15 +36,17 @@ core::Status CheckVersion(void* handle) {
                        VersionText(kMinimumVersion));
   }
   if ((info->features & CURL_VERSION_SSL) == 0) return core::Failf("curl: {} was built without TLS", kSoname);
-  return core::Ok();
+  return info->version_num;
 }
 
 core::Result<const CurlLibrary*> Load() {
   auto opened = core::OpenSharedLibrary(kSoname);
   if (!opened) return std::unexpected(opened.error().Wrap("curl"));
   void* handle = *opened;
-  if (auto checked = CheckVersion(handle); !checked) return std::unexpected(checked.error());
+  const auto version = CheckVersion(handle);
+  if (!version) return std::unexpected(version.error());
   static CurlLibrary lib;
+  lib.version = *version;
   std::string missing;
   core::ResolveSymbol(handle, "curl_global_init", lib.global_init, missing);
   core::ResolveSymbol(handle, "curl_global_cleanup", lib.global_cleanup, missing);
@@ -64,6 +70,10 @@ core::Result<const CurlLibrary*> Load() {
 }
 
 }  // namespace
+
+std::string ProxyCredential(std::string_view text, unsigned version) {
+  return version < kVerbatimProxyCredentials ? core::PercentEscape(text) : std::string(text);
+}
 
 core::Result<const CurlLibrary*> LoadCurl() {
   static const core::Result<const CurlLibrary*> loaded = Load();

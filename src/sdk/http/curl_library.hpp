@@ -6,6 +6,9 @@
 
 #include <curl/curl.h>
 
+#include <string>
+#include <string_view>
+
 #include "core/error.hpp"
 
 namespace velquarin::http {
@@ -29,7 +32,14 @@ struct CurlLibrary {
   decltype(&::curl_easy_strerror) easy_strerror;
   decltype(&::curl_slist_append) slist_append;
   decltype(&::curl_slist_free_all) slist_free_all;
+  // The release, as curl_version_info numbers it (0x075801 for 7.88.1).
+  unsigned version = 0;
 };
+
+// What libcurl of `version` is given for a proxy's user name or password to
+// send `text`: releases before 8.8.0 decode %-escapes in them, later ones take
+// them as they are.
+std::string ProxyCredential(std::string_view text, unsigned version);
 
 // The library, loaded once for the process and never unloaded, or why it
 // could not be loaded.

@@ -228,8 +228,13 @@ class CurlTransport {
     options.Set(CURLOPT_CONNECTTIMEOUT_MS, "CURLOPT_CONNECTTIMEOUT_MS",
                 static_cast<long>(settings_.ConnectTimeout.count()));
     // The proxy was chosen above; libcurl must not choose another from the environment.
-    options.Set(CURLOPT_PROXY, "CURLOPT_PROXY", proxy->c_str());
+    options.Set(CURLOPT_PROXY, "CURLOPT_PROXY", proxy->Url.c_str());
     options.Set(CURLOPT_NOPROXY, "CURLOPT_NOPROXY", "");
+    if (proxy->HasUser) {
+      options.Set(CURLOPT_PROXYUSERNAME, "CURLOPT_PROXYUSERNAME", ProxyCredential(proxy->User, curl.version).c_str());
+      options.Set(CURLOPT_PROXYPASSWORD, "CURLOPT_PROXYPASSWORD",
+                  ProxyCredential(proxy->Password, curl.version).c_str());
+    }
     if (!settings_.CaFile.empty()) {
       options.Set(CURLOPT_CAINFO, "CURLOPT_CAINFO", settings_.CaFile.c_str());
       options.Set(CURLOPT_PROXY_CAINFO, "CURLOPT_PROXY_CAINFO", settings_.CaFile.c_str());
@@ -250,7 +255,7 @@ class CurlTransport {
     if (transfer.failure) return std::unexpected(*transfer.failure);
     if (code != CURLE_OK) {
       if (code == CURLE_ABORTED_BY_CALLBACK) return core::Fail(ErrCanceled);
-      // libcurl quotes the proxy's URL as it was given, password and all.
+      // libcurl quotes the URLs it was given; a password in one stays hidden.
       return core::Fail(HideUserInfo(errbuf[0] != '\0' ? std::string_view(errbuf) : curl.easy_strerror(code)));
     }
     long status = 0;

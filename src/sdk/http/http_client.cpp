@@ -52,7 +52,7 @@ core::Result<Response> HttpClient::Do(Request request) {
     if (!target || !location_url) {
       return std::unexpected(
           TransportError(request, core::Error(fmt::format("failed to parse Location header {}",
-                                                          core::Quote(core::OutsideText(HideUserInfo(location)))))));
+                                                          core::Quote(core::OutsideText(RedactedUrl(location)))))));
     }
     const Url next = target->ResolveReference(*location_url);
     // Decided on the request as it was sent, before a redirect turns it into a GET.

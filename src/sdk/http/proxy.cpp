@@ -3,17 +3,23 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <optional>
+
+#include "core/gotext.hpp"
 
 namespace velquarin::http {
 namespace {
 
-std::string FirstSet(const core::EnvironmentLookup& lookup, const char* upper, const char* lower) {
+// The value and the name of the first variable set; the upper-case name when neither is.
+std::pair<std::string, std::string> FirstSet(const core::EnvironmentLookup& lookup, const char* upper,
+                                             const char* lower) {
   for (const char* name : {upper, lower}) {
-    if (auto value = lookup(name); value && !value->empty()) return *std::move(value);
+    if (auto value = lookup(name); value && !value->empty()) return {*std::move(value), name};
   }
-  return {};
+  return {"", upper};
 }
 
 std::string_view Trim(std::string_view text) {
@@ -67,16 +73,93 @@ std::optional<std::pair<std::string, std::string>> SplitHostPort(std::string_vie
   return std::pair{std::string(entry.substr(0, colon)), std::string(entry.substr(colon + 1))};
 }
 
-// A proxy named without a scheme is an HTTP proxy.
-std::string ProxyUrl(const std::string& value) {
-  if (value.empty()) return {};
-  const auto parsed = Url::Parse(value);
-  if (parsed && !parsed->host.empty() &&
-      (parsed->scheme == "http" || parsed->scheme == "https" || parsed->scheme == "socks5" ||
-       parsed->scheme == "socks5h")) {
-    return value;
+bool KnownScheme(std::string_view scheme) {
+  return scheme == "http" || scheme == "https" || scheme == "socks5" || scheme == "socks5h";
+}
+
+// How an error shows a proxy's URL. A proxy's URL has no path, so an "@"
+// after its host can only end a password that a "/" cut short: all up to the
+// last "@" is hidden, as in a URL that does not parse.
+std::string Shown(std::string_view url) { return HideUserInfo(RedactedUrl(url)); }
+
+// Why libcurl would read the host of a proxy's URL otherwise than it is read
+// here, or refuse it; "" when it reads it the same. `out` is the host as
+// libcurl is given it. Nothing of the host is quoted: a password with a "/"
+// in it ends up there.
+std::string HostFault(std::string_view host, std::string& out) {
+  std::string_view name = host;
+  std::string_view port;
+  if (name.starts_with('[')) {
+    const auto close = name.find(']');
+    if (close == std::string_view::npos) return "its IPv6 address has no \"]\"";
+    port = name.substr(close + 1);
+    name = name.substr(1, close - 1);
+    std::array<std::uint8_t, 16> address{};
+    if (inet_pton(AF_INET6, std::string(name).c_str(), address.data()) != 1) return "its host is no IPv6 address";
+    if (!port.empty() && port[0] != ':') return "text follows its IPv6 address";
+    out = "[" + std::string(name) + "]";
+  } else {
+    const auto colon = name.find(':');
+    if (colon != std::string_view::npos) port = name.substr(colon);
+    name = name.substr(0, colon);
+    if (name.empty()) return "it names no host";
+    for (const char c : name) {
+      const auto byte = static_cast<unsigned char>(c);
+      // Bytes of a UTF-8 name are left to libcurl's international names.
+      if (!std::isalnum(byte) && c != '-' && c != '.' && c != '_' && c != '~' && byte < 0x80) {
+        return "its host name holds a character that no host name holds";
+      }
+    }
+    out = std::string(name);
   }
-  return "http://" + value;
+  if (port.size() > 1) {
+    port.remove_prefix(1);
+    unsigned number = 0;
+    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+    if (ec == std::errc::result_out_of_range ||
+        (ec == std::errc() && end == port.data() + port.size() && (number == 0 || number > 65535))) {
+      return "its port is out of range";
+    }
+    if (ec != std::errc() || end != port.data() + port.size()) return "its port is not a number";
+    out += ":" + std::to_string(number);
+  }
+  return "";
+}
+
+// The proxy a variable names, or why it cannot be used. A value without a
+// scheme names an HTTP proxy.
+core::Result<Proxy> ParseProxy(const std::string& name, const std::string& value) {
+  if (value.empty()) return Proxy{};
+  const std::size_t scheme_length = SchemeLength(value);
+  const std::string scheme = Lower(std::string_view(value).substr(0, scheme_length));
+  const bool slashes = scheme_length > 0 && std::string_view(value).substr(scheme_length).starts_with("://");
+  const std::string url = slashes || KnownScheme(scheme) ? value : "http://" + value;
+  const auto refuse = [&](std::string_view why) -> core::Result<Proxy> {
+    return core::Failf("cannot use the proxy {}={}: {}", name, core::Quote(Shown(url)), why);
+  };
+  if (!KnownScheme(scheme) && slashes) return refuse(fmt::format("unsupported scheme {}", core::Quote(scheme)));
+  if (KnownScheme(scheme) && !slashes) return refuse("no \"//\" after its scheme");
+  const auto parsed = Url::Parse(url);
+  if (!parsed) return refuse(parsed.error().message());
+  // libcurl ignores what follows the host, and there the rest of a password
+  // would be lost while its start passed for a host and port.
+  if ((parsed->path + parsed->raw_query + parsed->fragment).find('@') != std::string::npos) {
+    return refuse(R"(an "@" follows its host; write a "/", "?" or "#" of a password as %2F, %3F or %23)");
+  }
+  Proxy proxy;
+  if (std::string why = HostFault(parsed->host, proxy.Url); !why.empty()) return refuse(why);
+  proxy.Url = parsed->scheme + "://" + proxy.Url;
+  proxy.HasUser = !parsed->user_info.empty();
+  const auto colon = parsed->user_info.find(':');
+  if (!core::PercentUnescape(std::string_view(parsed->user_info).substr(0, colon), proxy.User) ||
+      !core::PercentUnescape(colon == std::string::npos ? "" : std::string_view(parsed->user_info).substr(colon + 1),
+                             proxy.Password)) {
+    return refuse("its user information holds a malformed %-escape");
+  }
+  // No C string carries a NUL, and libcurl takes its texts as C strings.
+  if (proxy.User.find('\0') != std::string::npos) return refuse("its user name holds a NUL byte (%00)");
+  if (proxy.Password.find('\0') != std::string::npos) return refuse("its password holds a NUL byte (%00)");
+  return proxy;
 }
 
 // A scheme without a default port is matched against NO_PROXY as port 80.
@@ -89,16 +172,22 @@ std::string DefaultPort(const Url& target) {
 
 ProxyEnvironment ProxyEnvironmentFrom(const core::EnvironmentLookup& lookup) {
   const auto method = lookup("REQUEST_METHOD");
+  auto [http, http_name] = FirstSet(lookup, "HTTP_PROXY", "http_proxy");
+  auto [https, https_name] = FirstSet(lookup, "HTTPS_PROXY", "https_proxy");
   return ProxyEnvironment{
-      .HttpProxy = FirstSet(lookup, "HTTP_PROXY", "http_proxy"),
-      .HttpsProxy = FirstSet(lookup, "HTTPS_PROXY", "https_proxy"),
-      .NoProxy = FirstSet(lookup, "NO_PROXY", "no_proxy"),
+      .HttpProxy = std::move(http),
+      .HttpsProxy = std::move(https),
+      .NoProxy = FirstSet(lookup, "NO_PROXY", "no_proxy").first,
       .Cgi = method && !method->empty(),
+      .HttpProxyName = std::move(http_name),
+      .HttpsProxyName = std::move(https_name),
   };
 }
 
 ProxySelector::ProxySelector(const ProxyEnvironment& environment)
-    : http_(ProxyUrl(environment.HttpProxy)), https_(ProxyUrl(environment.HttpsProxy)), cgi_(environment.Cgi) {
+    : http_(ParseProxy(environment.HttpProxyName, environment.HttpProxy)),
+      https_(ParseProxy(environment.HttpsProxyName, environment.HttpsProxy)),
+      cgi_(environment.Cgi) {
   std::string_view rest = environment.NoProxy;
   while (!rest.empty()) {
     const auto comma = rest.find(',');
@@ -152,15 +241,17 @@ bool ProxySelector::Direct(const Url& target) const {
   return none_;
 }
 
-core::Result<std::string> ProxySelector::ProxyFor(const Url& target) const {
-  const std::string* proxy = nullptr;
+core::Result<Proxy> ProxySelector::ProxyFor(const Url& target) const {
+  const core::Result<Proxy>* proxy = nullptr;
   if (target.scheme == "https") {
     proxy = &https_;
   } else if (target.scheme == "http") {
     proxy = &http_;
-    if (!proxy->empty() && cgi_) return core::Fail("refusing to use HTTP_PROXY value in CGI environment");
+    if ((!*proxy || !(*proxy)->Url.empty()) && cgi_) {
+      return core::Fail("refusing to use HTTP_PROXY value in CGI environment");
+    }
   }
-  if (proxy == nullptr || proxy->empty() || Direct(target)) return std::string();
+  if (proxy == nullptr || (*proxy && (*proxy)->Url.empty()) || Direct(target)) return Proxy{};
   return *proxy;
 }
 

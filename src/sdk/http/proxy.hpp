@@ -21,6 +21,21 @@ struct ProxyEnvironment {
   std::string NoProxy;
   // Run as a CGI program, where HTTP_PROXY may come from a request's "Proxy" header.
   bool Cgi = false;
+  // The variables the two proxies came from, upper or lower case, as errors name them.
+  std::string HttpProxyName = "HTTP_PROXY";
+  std::string HttpsProxyName = "HTTPS_PROXY";
+};
+
+// A proxy as libcurl is given it: the URL reduced to scheme, host and port,
+// and the user information decoded beside it. libcurl passes over a proxy
+// whose URL holds user information that decodes to a control byte, without a
+// word, and connects directly; given on their own, the name and password
+// reach the proxy whatever they hold.
+struct Proxy {
+  std::string Url;  // "" to connect directly
+  bool HasUser = false;
+  std::string User;
+  std::string Password;
 };
 
 // The variables as lookup gives them: upper-case names first; an empty value
@@ -32,8 +47,10 @@ class ProxySelector {
   ProxySelector() = default;
   explicit ProxySelector(const ProxyEnvironment& environment);
 
-  // The proxy URL for the target, "" to connect directly.
-  [[nodiscard]] core::Result<std::string> ProxyFor(const Url& target) const;
+  // The proxy for the target, one with an empty URL to connect directly. A
+  // proxy that applies but cannot be used is an error naming its variable,
+  // never a direct connection.
+  [[nodiscard]] core::Result<Proxy> ProxyFor(const Url& target) const;
 
  private:
   struct Address {
@@ -48,8 +65,8 @@ class ProxySelector {
   };
   [[nodiscard]] bool Direct(const Url& target) const;
 
-  std::string http_;
-  std::string https_;
+  core::Result<Proxy> http_;
+  core::Result<Proxy> https_;
   bool cgi_ = false;
   bool none_ = false;  // NO_PROXY=*
   std::vector<Address> addresses_;

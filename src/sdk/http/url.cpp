@@ -11,33 +11,76 @@
 namespace velquarin::http {
 namespace {
 
-// What an error about a URL that may not parse hides: everything between
-// "//" and the last "@", which may be user information with an unescaped "/",
-// "?" or "#" in its password, after the user's name when a ":" ends it.
-// [from, to) of the text, or nothing.
-std::optional<std::pair<std::size_t, std::size_t>> HiddenSpan(std::string_view text) {
-  const auto start = text.find("//");
-  const auto at = text.rfind('@');
-  if (start == std::string_view::npos || at == std::string_view::npos || at < start + 2) return std::nullopt;
-  const auto colon = text.substr(start + 2, at - start - 2).find(':');
-  return std::pair{colon == std::string_view::npos ? start + 2 : start + 2 + colon + 1, at};
-}
-
-core::Error ParseError(std::string_view text, std::string_view reason) {
-  return core::Error(fmt::format("parse {}: {}", core::Quote(HideUserInfo(text)), reason));
-}
-
-// The port text of an error, unless it lies in what the error hides.
-std::string ShownPort(std::string_view text, std::string_view port) {
-  const auto hidden = HiddenSpan(text);
-  const auto at = static_cast<std::size_t>(port.data() - text.data());
-  if (hidden && at < hidden->second && at + port.size() > hidden->first) return ":***";
-  return std::string(port);
-}
+// [from, to) of a text.
+using Span = std::pair<std::size_t, std::size_t>;
 
 bool IsSchemeChar(char c, bool first) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
   return !first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.');
+}
+
+// What an error about a URL that may not parse hides: everything between
+// "//" and the last "@", which may be user information with an unescaped "/",
+// "?" or "#" in its password, after the user's name when a ":" ends it.
+std::optional<Span> HiddenSpan(std::string_view text) {
+  const auto start = text.find("//");
+  const auto at = text.rfind('@');
+  if (start == std::string_view::npos || at == std::string_view::npos || at < start + 2) return std::nullopt;
+  const auto colon = text.substr(start + 2, at - start - 2).find(':');
+  return Span{colon == std::string_view::npos ? start + 2 : start + 2 + colon + 1, at};
+}
+
+// What a lenient reader may take for user information: the text before the
+// last "@" of the part that names the host, which starts after the scheme,
+// if any, and every "/" or "\" behind it, and ends at the next "/", "\", "?"
+// or "#". Readers differ on "http:host", "http:///host" and "http:\\host",
+// and on whether "alice:" begins a scheme or a user name, so all of it is
+// hidden there; only the ordinary "//" keeps the user's name before a ":".
+std::optional<Span> LenientUserInfo(std::string_view text) {
+  const std::size_t scheme = SchemeLength(text);
+  const std::size_t scheme_end = scheme == 0 ? 0 : scheme + 1;
+  const auto start = text.find_first_not_of("/\\", scheme_end);
+  if (start == std::string_view::npos) return std::nullopt;
+  const auto end = std::min(text.find_first_of("/\\?#", start), text.size());
+  const auto at = text.substr(start, end - start).rfind('@');
+  if (at == std::string_view::npos) return std::nullopt;
+  const auto colon = text.substr(start, at).find(':');
+  const bool ordinary = text.substr(scheme_end, start - scheme_end) == "//";
+  return Span{ordinary && colon != std::string_view::npos ? start + colon + 1 : start, start + at};
+}
+
+// The text with each span written as "***"; spans that overlap are hidden as one.
+std::string Hide(std::string_view text, std::initializer_list<std::optional<Span>> spans) {
+  std::vector<Span> hidden;
+  for (const auto& span : spans) {
+    if (span) hidden.push_back(*span);
+  }
+  std::sort(hidden.begin(), hidden.end());
+  std::string shown;
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < hidden.size();) {
+    auto [from, to] = hidden[i];
+    for (++i; i < hidden.size() && hidden[i].first <= to; ++i) to = std::max(to, hidden[i].second);
+    shown.append(text.substr(done, from - done)).append("***");
+    done = to;
+  }
+  return shown.append(text.substr(done));
+}
+
+// A URL that does not parse, as an error shows it.
+std::string RedactedUnparsed(std::string_view text) { return Hide(text, {HiddenSpan(text), LenientUserInfo(text)}); }
+
+core::Error ParseError(std::string_view text, std::string_view reason) {
+  return core::Error(fmt::format("parse {}: {}", core::Quote(RedactedUnparsed(text)), reason));
+}
+
+// The port text of an error, unless it lies in what the error hides.
+std::string ShownPort(std::string_view text, std::string_view port) {
+  const auto at = static_cast<std::size_t>(port.data() - text.data());
+  for (const auto& hidden : {HiddenSpan(text), LenientUserInfo(text)}) {
+    if (hidden && at < hidden->second && at + port.size() > hidden->first) return ":***";
+  }
+  return std::string(port);
 }
 
 }  // namespace
@@ -148,29 +191,34 @@ std::string Url::Port() const {
   return "";
 }
 
+std::size_t SchemeLength(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ':') return i;
+    if (!IsSchemeChar(text[i], i == 0)) return 0;
+  }
+  return 0;
+}
+
 std::string Lower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lower;
 }
 
-std::string HideUserInfo(std::string_view text) {
-  std::string shown(text);
-  if (const auto hidden = HiddenSpan(text)) shown.replace(hidden->first, hidden->second - hidden->first, "***");
-  return shown;
-}
+std::string HideUserInfo(std::string_view text) { return Hide(text, {HiddenSpan(text)}); }
 
 std::string RedactedUrl(std::string_view text) {
-  if (!Url::Parse(text)) return HideUserInfo(text);
+  const auto parsed = Url::Parse(text);
+  if (!parsed) return RedactedUnparsed(text);
+  if (parsed->user_info.empty()) return Hide(text, {LenientUserInfo(text)});
+  // The ordinary form: the user's name stays, the password after its ":" goes.
   const auto start = text.find("//");
-  if (start == std::string_view::npos) return std::string(text);
   const auto authority_end = std::min(text.find_first_of("/?#", start + 2), text.size());
   const std::string_view authority = text.substr(start + 2, authority_end - start - 2);
   const auto at = authority.rfind('@');
-  const auto colon = authority.substr(0, at == std::string_view::npos ? 0 : at).find(':');
-  if (at == std::string_view::npos || colon == std::string_view::npos) return std::string(text);
-  const std::size_t password = start + 2 + colon + 1;
-  return std::string(text.substr(0, password)) + "***" + std::string(text.substr(start + 2 + at));
+  const auto colon = authority.substr(0, at).find(':');
+  if (colon == std::string_view::npos) return std::string(text);
+  return Hide(text, {Span{start + 2 + colon + 1, start + 2 + at}});
 }
 
 std::string RemoveDotSegments(std::string_view path) {

@@ -2,6 +2,7 @@
 // A parsed URL reference. The path is kept in its escaped form exactly as given,
 // so an escaped path segment is never decoded into more segments.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ struct Url {
   // RFC 3986 section 5.2 resolution of ref against this URL.
   [[nodiscard]] Url ResolveReference(const Url& ref) const;
 };
+
+// The length of the scheme the text begins with, up to its ":", else 0.
+std::size_t SchemeLength(std::string_view text);
 
 // The text with its ASCII letters in lower case.
 std::string Lower(std::string_view text);

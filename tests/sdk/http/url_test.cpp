@@ -88,5 +88,56 @@ TEST(HideUserInfo, HidesAllBetweenTheSlashesAndTheLastAt) {
   for (const Case& c : cases) EXPECT_EQ(HideUserInfo(c.text), c.shown) << c.name;
 }
 
+// Wherever a lenient reader would find user information, before an "@" in
+// the part that names the host, none of it shows: the ordinary form keeps the
+// user's name, the forms that readers take differently hide all of it.
+TEST(RedactedUrl, HidesUserInformationWhereverALenientReaderSeesIt) {
+  struct Case {
+    const char* name;
+    const char* url;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"ordinary", "http://alice:PW@host/x", "http://alice:***@host/x"},
+      {"no scheme, the user read as one", "alice:PW@127.0.0.1:9", "alice:***@127.0.0.1:9"},
+      {"no slashes", "http:alice:PW@127.0.0.1:9", "http:***@127.0.0.1:9"},
+      {"backslashes", "http:\\\\alice:PW@host/x", "http:\\\\***@host/x"},
+      {"three slashes", "http:///alice:PW@x/", "http:///***@x/"},
+      {"one slash", "http:/alice:PW@x/", "http:/***@x/"},
+      {"a backslash inside the authority", "http://alice:P\\W@host/", "http://alice:***@host/"},
+      {"a query after the host", "alice:PW@127.0.0.1:9?page_size=50", "alice:***@127.0.0.1:9?page_size=50"},
+      {"a user alone in an odd form", "http:token@host/", "http:***@host/"},
+      {"no scheme, that does not parse", "1lice:PW@127.0.0.1:9", "***@127.0.0.1:9"},
+      {"no slashes, that does not parse", "http:alice:PW@host\x01", "http:***@host\x01"},
+      {"@ only in the path", "http:host/a:b@c", "http:host/a:b@c"},
+      {"@ only in the query", "http:host?u=a:b@c", "http:host?u=a:b@c"},
+      {"no @", "http:alice:x", "http:alice:x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RedactedUrl(c.url), c.shown) << c.name;
+    EXPECT_EQ(RedactedUrl(c.url).find("PW"), std::string::npos) << c.name;
+  }
+}
+
+// An error of parsing quotes the text as RedactedUrl shows it, its port too
+// when that may be a password's.
+TEST(Url, AParseErrorShowsNoPassword) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"1lice:PW@127.0.0.1:9", R"(parse "***@127.0.0.1:9": first path segment in URL cannot contain colon)"},
+      {"http://alice:PW/x@host:8080", R"(parse "http://alice:***@host:8080": invalid port ":***" after host)"},
+      {"http://alice:PW@host:x1", R"(parse "http://alice:***@host:x1": invalid port ":x1" after host)"},
+      {"http:alice:PW@host\n", R"(parse "http:***@host\n": net/url: invalid control character in URL)"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = Url::Parse(c.text);
+    ASSERT_FALSE(parsed) << c.text;
+    EXPECT_EQ(parsed.error().message(), c.error);
+  }
+}
+
 }  // namespace
 }  // namespace velquarin::http
