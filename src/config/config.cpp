@@ -86,6 +86,7 @@ core::Status Setup::AcceptConfig(const appconfig::ConfigPtr& config) {
   Profile = profile != flags.end() ? profile->second : "default";
   Version = config->Version;
   GeneratedTime = now();
+  err = config->Err;
   return core::Ok();
 }
 
@@ -97,7 +98,7 @@ core::Status Setup::Run() {
   if (auto made = fs->MkdirAll(util::fs::Dir(OutputFile), 0755); !made) return made;
   // One writer of the file at a time, from the check to the write: another
   // run's file is never overwritten unchecked, nor with an older copy.
-  auto lock = util::fs::LockFile(*fs, OutputFile);
+  auto lock = util::fs::LockFile(*fs, OutputFile, err);
   if (!lock) return core::Fail(lock.error());
   auto exists = fs->Exists(OutputFile);
   if (!exists) return core::Fail(exists.error());

@@ -15,6 +15,7 @@ class OsFileSystem : public FileSystem {
   core::Status Remove(const std::string& path) override;
   core::Result<std::string> ReadLink(const std::string& path) override;
   core::Status SyncDir(const std::string& path) override;
+  core::Result<std::vector<std::string>> ReadDir(const std::string& path) override;
 };
 
 // A new operating-system file system.
