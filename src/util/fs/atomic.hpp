@@ -97,7 +97,8 @@ inline constexpr std::chrono::milliseconds kQuietLockWait{1000};
 // returned file is closed. None (nullptr) for a target written in place,
 // which nothing replaces and beside which (in /dev) no lock file belongs.
 // A wait longer than kQuietLockWait is told on `waiting` (nullptr: nowhere)
-// in one line naming the file; the stop signals are never held meanwhile.
+// in one line naming the file; nothing here holds the stop signals meanwhile,
+// so that Ctrl-C ends the wait.
 // Every writer of a file so locked holds its lock: temporary files of the file
 // found once it is taken were left by a run that was killed, and are removed.
 core::Result<FilePtr> LockFile(FileSystem& fs, const std::string& path, std::ostream* waiting);
