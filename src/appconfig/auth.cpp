@@ -6,7 +6,6 @@
 #include "appconfig/semver.hpp"
 #include "appconfig/yaml_io.hpp"
 #include "core/os_error.hpp"
-#include "util/fs/atomic.hpp"
 #include "util/fs/path.hpp"
 
 namespace velquarin::appconfig {
@@ -22,11 +21,11 @@ core::Status DecodeAuthBytes(const std::string& bytes, Auth& auth) {
 }  // namespace
 
 core::Result<LockedAuthFile> LockedAuthFile::Lock(util::fs::FileSystem& fs, const std::string& home,
-                                                  const std::string& path) {
+                                                  const std::string& path, std::ostream* waiting) {
   auto target = AuthPathOrDefault(path, home);
   if (!target) return std::unexpected(target.error());
   if (auto made = fs.MkdirAll(util::fs::Dir(*target), 0700); !made) return std::unexpected(made.error());
-  auto lock = util::fs::LockFile(fs, *target);
+  auto lock = util::fs::LockFile(fs, *target, waiting);
   if (!lock) return std::unexpected(lock.error());
   return LockedAuthFile(fs, std::move(*target), std::move(*lock));
 }
@@ -36,14 +35,25 @@ core::Result<Auth> LockedAuthFile::Read() const {
   return ReadAuthForMerge(*fs_, path_);
 }
 
-core::Status LockedAuthFile::Replace(const Auth& auth) const {
+core::Status LockedAuthFile::Prepare() {
+  next_.reset();
+  auto file = util::fs::AtomicFile::Prepare(*fs_, path_, 0600);
+  if (!file) return std::unexpected(file.error());
+  next_.emplace(std::move(*file));
+  return core::Ok();
+}
+
+core::Status LockedAuthFile::Replace(const Auth& auth) {
   if (auto checked = CheckProfileNames(auth.Tokens, kUnstorable); !checked) return checked;
   auto encoded = EncodeAuthYaml(auth);
   if (!encoded) return std::unexpected(encoded.error());
-  return util::fs::WriteFileAtomic(*fs_, path_, *encoded, 0600);
+  if (!next_) return util::fs::WriteFileAtomic(*fs_, path_, *encoded, 0600);
+  util::fs::AtomicFile file = std::move(*next_);
+  next_.reset();
+  return file.WriteAndCommit(*encoded);
 }
 
-core::Status LockedAuthFile::Store(const std::string& profile, const TokenSetPtr& tokens) const {
+core::Status LockedAuthFile::Store(const std::string& profile, const TokenSetPtr& tokens) {
   auto current = Read();
   if (!current) return std::unexpected(current.error());
   current->Tokens[profile] = tokens;
@@ -137,11 +147,11 @@ core::Result<bool> MigrateAuthV0ToV1(std::istream& in, std::ostream& out) {
   return true;
 }
 
-core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs, const std::string& home) {
+core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs, const std::string& home, std::ostream* waiting) {
   auto path = AuthPathOrDefault(auth.FilePath, home);
   if (!path) return std::unexpected(path.error());
   if (auto checked = CheckProfileNames(auth.Tokens, kUnstorable); !checked) return checked;
-  auto file = LockedAuthFile::Lock(fs, home, *path);
+  auto file = LockedAuthFile::Lock(fs, home, *path, waiting);
   if (!file) return std::unexpected(file.error());
   return file->Replace(auth);
 }
@@ -162,11 +172,11 @@ core::Result<Auth> ReadAuthForMerge(util::fs::FileSystem& fs, const std::string&
 core::Status CheckStorableProfile(const std::string& profile) { return CheckProfileName(profile, kUnstorable); }
 
 core::Status StoreProfileTokens(util::fs::FileSystem& fs, const std::string& home, const std::string& path,
-                                const std::string& profile, const TokenSetPtr& tokens) {
+                                const std::string& profile, const TokenSetPtr& tokens, std::ostream* waiting) {
   auto target = AuthPathOrDefault(path, home);
   if (!target) return std::unexpected(target.error());
   if (auto checked = CheckStorableProfile(profile); !checked) return checked;
-  auto file = LockedAuthFile::Lock(fs, home, *target);
+  auto file = LockedAuthFile::Lock(fs, home, *target, waiting);
   if (!file) return std::unexpected(file.error());
   return file->Store(profile, tokens);
 }

@@ -8,6 +8,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/codec/record.hpp"
 #include "core/error.hpp"
 #include "sdk/service/auth/token_set.hpp"
+#include "util/fs/atomic.hpp"
 #include "util/fs/fs.hpp"
 
 namespace velquarin::appconfig {
@@ -90,8 +92,8 @@ core::Result<std::string> AuthPathOrDefault(const std::string& path, const std::
 
 // Replaces the file at the record's path (or the default path under home)
 // whole, with mode 0600, creating its directory with mode 0700, under the
-// file's lock. FilePath is not changed.
-core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs, const std::string& home);
+// file's lock, a wait for which is told on `waiting`. FilePath is not changed.
+core::Status WriteAuth(const Auth& auth, util::fs::FileSystem& fs, const std::string& home, std::ostream* waiting);
 
 // What the auth file at path holds, read to keep its entries when one
 // profile's tokens are stored: a missing or empty file holds no tokens. A file
@@ -106,15 +108,23 @@ core::Result<Auth> ReadAuthForMerge(util::fs::FileSystem& fs, const std::string&
 class LockedAuthFile {
  public:
   // The file at path, or the default one under home when path is empty. Its
-  // directory is made first (mode 0700): the lock file goes beside it.
-  static core::Result<LockedAuthFile> Lock(util::fs::FileSystem& fs, const std::string& home, const std::string& path);
+  // directory is made first (mode 0700): the lock file goes beside it. A wait
+  // for the lock is told on `waiting`.
+  static core::Result<LockedAuthFile> Lock(util::fs::FileSystem& fs, const std::string& home, const std::string& path,
+                                           std::ostream* waiting);
 
   // What the file holds now (ReadAuthForMerge).
   [[nodiscard]] core::Result<Auth> Read() const;
+  // A device or a pipe, which has no lock and is written as it is.
+  [[nodiscard]] bool WrittenInPlace() const { return lock_ == nullptr; }
+  // Makes the next Replace's file ready now (util::fs::AtomicFile::Prepare),
+  // so that a file that could not be replaced is known before anything is
+  // asked for whose answer it would have to hold.
+  [[nodiscard]] core::Status Prepare();
   // Replaces the file with the record, whole.
-  [[nodiscard]] core::Status Replace(const Auth& auth) const;
+  [[nodiscard]] core::Status Replace(const Auth& auth);
   // One profile's token set into the file as it is now, every other entry kept.
-  [[nodiscard]] core::Status Store(const std::string& profile, const TokenSetPtr& tokens) const;
+  [[nodiscard]] core::Status Store(const std::string& profile, const TokenSetPtr& tokens);
 
  private:
   LockedAuthFile(util::fs::FileSystem& fs, std::string path, util::fs::FilePtr lock)
@@ -122,7 +132,8 @@ class LockedAuthFile {
 
   util::fs::FileSystem* fs_;
   std::string path_;
-  util::fs::FilePtr lock_;  // held until this goes; none for a file written in place
+  util::fs::FilePtr lock_;                    // held until this goes; none for a file written in place
+  std::optional<util::fs::AtomicFile> next_;  // made ready by Prepare
 };
 
 // A profile name whose tokens the auth file can carry (CheckProfileName).
@@ -133,6 +144,6 @@ core::Status CheckStorableProfile(const std::string& profile);
 // now: the file is read again, changed and replaced under its lock, so that
 // runs storing tokens at the same time keep each other's.
 core::Status StoreProfileTokens(util::fs::FileSystem& fs, const std::string& home, const std::string& path,
-                                const std::string& profile, const TokenSetPtr& tokens);
+                                const std::string& profile, const TokenSetPtr& tokens, std::ostream* waiting);
 
 }  // namespace velquarin::appconfig

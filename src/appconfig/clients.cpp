@@ -53,7 +53,7 @@ core::Result<velquarin::ConfigOption> getAuthOption(Config& config, const std::s
   if (!profile) return core::Fail(profile.error());
   auto context = NewStoredAuthContext((*profile)->Account, service::auth::WallClock, DefaultHttpClient(config),
                                       MustNewRandSource(), baseUrl,
-                                      {config.Fs, config.Home, (*record)->FilePath, profileName}, stored);
+                                      {config.Fs, config.Home, (*record)->FilePath, profileName, config.Err}, stored);
   if (!context) return core::Fail(context.error());
   return WithAuthContext(*context);
 }
@@ -146,11 +146,12 @@ core::Result<std::shared_ptr<service::auth::Context>> NewAuthContext(
 core::Result<std::shared_ptr<service::auth::Context>> NewStoredAuthContext(
     const std::string& account, std::shared_ptr<const service::auth::Clock> clock, HttpClientPtr httpClient,
     service::auth::Int63Source randSource, const std::string& baseUrl, StoredTokensPlace place, TokenSetPtr stored) {
-  auto hooks = HooksForStoredTokens(std::move(place), stored);
+  auto hooks = HooksForStoredTokens(std::move(place), stored, clock);
   auto context = NewAuthContext(account, std::move(clock), std::move(httpClient), std::move(randSource),
                                 std::move(hooks.onTokenUpdated), baseUrl);
   if (!context) return context;
   (*context)->Config->RefreshExclusively = std::move(hooks.refreshExclusively);
+  (*context)->Config->ExchangeExclusively = std::move(hooks.exchangeExclusively);
   (*context)->SetToken(*stored);
   return context;
 }

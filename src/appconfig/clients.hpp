@@ -47,8 +47,8 @@ core::Result<std::shared_ptr<service::auth::Context>> NewAuthContext(
     service::auth::Int63Source randSource, service::auth::OnTokenUpdated onTokenUpdated, const std::string& baseUrl);
 
 // NewAuthContext over the tokens kept at `place`: it starts with `stored`,
-// refreshes them one run at a time and stores every new set there
-// (HooksForStoredTokens).
+// refreshes them and exchanges codes one run at a time and stores every new
+// set there (HooksForStoredTokens).
 core::Result<std::shared_ptr<service::auth::Context>> NewStoredAuthContext(
     const std::string& account, std::shared_ptr<const service::auth::Clock> clock, HttpClientPtr httpClient,
     service::auth::Int63Source randSource, const std::string& baseUrl, StoredTokensPlace place, TokenSetPtr stored);

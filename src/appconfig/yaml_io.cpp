@@ -22,7 +22,7 @@ core::Status WriteConfigFile(const Config& config, util::fs::FileSystem& fs) {
 
 core::Status UpdateConfigFile(Config& config, util::fs::FileSystem& fs,
                               const std::function<core::Status(Config&)>& change) {
-  auto lock = util::fs::LockFile(fs, config.FilePath);
+  auto lock = util::fs::LockFile(fs, config.FilePath, config.Err);
   if (!lock) return std::unexpected(lock.error());
   if (*lock) {
     auto bytes = fs.ReadFile(config.FilePath);

@@ -30,7 +30,8 @@ core::Status WriteConfigFile(const Config& config, util::fs::FileSystem& fs);
 // profiles) is read again into the configuration, `change` applies, and the
 // file is replaced, so that what another run wrote meanwhile is neither lost
 // nor overwritten with an older copy. A file written in place (a pipe) is not
-// read again. An error of `change` leaves the file as it is.
+// read again. An error of `change` leaves the file as it is. A wait for the
+// lock is told on the configuration's error writer.
 core::Status UpdateConfigFile(Config& config, util::fs::FileSystem& fs,
                               const std::function<core::Status(Config&)>& change);
 

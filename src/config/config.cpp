@@ -100,6 +100,7 @@ core::Status Setup::AcceptConfig(const appconfig::ConfigPtr& config) {
   Profile = profile != flags.end() ? profile->second : "default";
   Version = config->Version;
   GeneratedTime = now();
+  err = config->Err;
   return core::Ok();
 }
 
@@ -113,7 +114,7 @@ core::Status Setup::Run() {
   if (auto made = fs->MkdirAll(util::fs::Dir(OutputFile), 0755); !made) return made;
   // One writer of the file at a time, from the check to the write: another
   // run's file is never overwritten unchecked, nor with an older copy.
-  auto lock = util::fs::LockFile(*fs, OutputFile);
+  auto lock = util::fs::LockFile(*fs, OutputFile, err);
   if (!lock) return core::Fail(lock.error());
   if (auto checked = CheckTarget(*fs, OutputFile, Force); !checked) return checked;
   // The old file stays whole until the new one is: a failed write leaves it as it was.

@@ -37,6 +37,7 @@ class Setup final : public command::Command, public command::ConfigAware {
   bool Force = false;
   util::fs::FileSystemPtr fs;
   std::ostream* out = nullptr;
+  std::ostream* err = nullptr;  // the command's error writer: where a wait for the file's lock is told
   // The user database and the clock; tests fix them.
   std::function<core::Result<UserInfo>()> lookupUser = CurrentUser;
   std::function<core::Time()> now = [] { return core::Time::Now().Local(); };

@@ -3,9 +3,17 @@
 // step runs that a stop must not cut in two: a file between its temporary
 // copy and the rename, or a token answer the server has acted on that the
 // auth file does not hold yet. A signal that arrives meanwhile takes effect,
-// with whatever action it has, the moment the hold ends.
+// with whatever action it has, the moment the hold ends. A file made ready
+// ahead of a wait (a temporary file created before a token request, so that
+// the answer is known to fit somewhere) is not held for: a stop during the
+// wait ends the run at once, and the process's stop handlers remove the file
+// first (RemovedOnStop).
 
 #include <signal.h>
+
+#include <string_view>
+
+#include "core/error.hpp"
 
 namespace velquarin::core {
 
@@ -28,5 +36,29 @@ class StopSignalHold {
   sigset_t saved_{};
   bool held_ = false;
 };
+
+// A file that a stop ending the process removes, from Register until this
+// goes or is released. Only a few are registered at a time.
+class RemovedOnStop {
+ public:
+  // A path too long for the stop handlers' room, or no room left, is an error.
+  static Result<RemovedOnStop> Register(std::string_view path);
+  RemovedOnStop(RemovedOnStop&& other) noexcept;
+  RemovedOnStop& operator=(RemovedOnStop&&) = delete;
+  RemovedOnStop(const RemovedOnStop&) = delete;
+  RemovedOnStop& operator=(const RemovedOnStop&) = delete;
+  ~RemovedOnStop() { Release(); }
+
+  // From now on a stop leaves the file alone; later calls do nothing.
+  void Release();
+
+ private:
+  explicit RemovedOnStop(int slot) : slot_(slot) {}
+  int slot_ = -1;
+};
+
+// Removes every registered file. Safe in a signal handler: the process's
+// stop handlers call it before the signal ends the process.
+void RemoveFilesRegisteredForStop() noexcept;
 
 }  // namespace velquarin::core

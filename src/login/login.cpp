@@ -15,23 +15,13 @@
 #include "command/completion.hpp"
 #include "core/gotext.hpp"
 #include "sdk/hosts.hpp"
+#include "sdk/service/auth/context.hpp"
 #include "util/terminal.hpp"
 
 namespace velquarin::login {
 namespace {
 
 using service::auth::TokenSet;
-
-// The auth file that --force and --file - write to is read for no tokens of
-// this profile, but its other entries are kept when the new tokens are
-// stored: one it cannot keep them from is refused before the dialogue starts.
-core::Status CheckDefaultFileKeepsOtherProfiles(util::fs::FileSystem& fs, const std::string& home) {
-  auto path = appconfig::DefaultAuthFilePath(home);
-  if (!path) return core::Fail(path.error());
-  auto read = appconfig::ReadAuthForMerge(fs, *path);
-  if (!read) return core::Fail(read.error());
-  return core::Ok();
-}
 
 class SystemBrowser final : public Browser {
  public:
@@ -59,6 +49,7 @@ core::Status Login::AcceptConfig(const appconfig::ConfigPtr& config) {
   AuthFile = file != config->Flags.end() ? file->second : "";
   Force = config->Flags.contains("force");
   EnableCallback = config->Flags.contains("callback");
+  err = config->Err;
   return core::Ok();
 }
 
@@ -93,27 +84,16 @@ core::Status Login::Run() {
       if (!loaded) return core::Fail(loaded.error());
       auth = *loaded;
     }
-  } else if (auto checked = CheckDefaultFileKeepsOtherProfiles(*fs, home); !checked) {
-    return checked;
   }
 
-  // The code's answer is stored as the session takes it, the stop signals
-  // held from the answer to the rename: the code is spent by then, and a stop
-  // in between would lose the login.
-  auto storeAnswer =
-      appconfig::HooksForStoredTokens({fs, home, auth->FilePath, ProfileName}, std::make_shared<TokenSet>())
-          .onTokenUpdated;
-  auto context = appconfig::NewAuthContext(Account, clock, httpClient, randSource, std::move(storeAnswer), BaseUrl);
-  if (!context) return core::Fail(context.error());
-
+  const appconfig::StoredTokensPlace place{fs, home, auth->FilePath, ProfileName, err};
   if (const auto stored = auth->Tokens.find(ProfileName); stored != auth->Tokens.end() && stored->second) {
     const TokenSet previous = *stored->second;
     // The stored tokens are refreshed as every run refreshes them: one run at
     // a time, the new set stored before another may look (the refresh token
     // is spent once the server has answered).
-    auto session =
-        appconfig::NewStoredAuthContext(Account, clock, httpClient, randSource, BaseUrl,
-                                        {fs, home, auth->FilePath, ProfileName}, std::make_shared<TokenSet>(previous));
+    auto session = appconfig::NewStoredAuthContext(Account, clock, httpClient, randSource, BaseUrl, place,
+                                                   std::make_shared<TokenSet>(previous));
     if (!session) return core::Fail(session.error());
     const auto validFor = [&](const core::Time& expiry) { return core::DurationString(expiry.Sub(clock->Now())); };
     const auto sayRefreshed = [&](const core::Time& expiry) {
@@ -133,11 +113,22 @@ core::Status Login::Run() {
       if (auto said = sayRefreshed(unstored->Expiry); !said) return said;
       return std::unexpected(token.error());
     }
+    // Only tokens that cannot be used call for a new login: a lock, a file or
+    // a network that failed would fail it too, after the code is spent.
+    if (!service::auth::AreUnusable(token.error())) return std::unexpected(token.error());
     if (auto said =
             say(fmt::format("Can't use existing auth state: {}\n", util::EscapeControls(token.error().message())));
         !said)
       return said;
   }
+
+  // The file must be able to take the new tokens before the user signs in for
+  // them; the code's answer is stored as the session takes it, under the
+  // file's lock, the stop signals held from the answer to the rename.
+  if (auto storable = appconfig::CheckTokensStorable(place); !storable) return storable;
+  auto context = appconfig::NewStoredAuthContext(Account, clock, httpClient, randSource, BaseUrl, place,
+                                                 std::make_shared<TokenSet>());
+  if (!context) return core::Fail(context.error());
 
   const auto url = (*context)->AuthUrl();
   if (!url) return std::unexpected(url.error());

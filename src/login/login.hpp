@@ -44,6 +44,7 @@ class Login final : public command::Command, public command::ConfigAware {
   std::string home;  // $HOME, where the default auth file is
   std::shared_ptr<util::LineReader> in;
   std::ostream* out = nullptr;
+  std::ostream* err = nullptr;  // the command's error writer: where a wait for the auth file's lock is told
   service::auth::Int63Source randSource;
   std::shared_ptr<http::HttpClient> httpClient;
   std::shared_ptr<const service::auth::Clock> clock;

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/os_error.hpp"
+#include "core/stop_signals.hpp"
 
 namespace velquarin::util {
 namespace {
@@ -14,7 +15,8 @@ std::atomic<bool> gSpent{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
 void OnStop(int signal) {
-  if (gSpent.load()) return;
+  if (signal != SIGHUP && gSpent.load()) return;
+  core::RemoveFilesRegisteredForStop();
   // The usual effect: the signal is blocked while this runs, so it arrives
   // again with the default action the moment the handler returns.
   struct ::sigaction fallback {};
@@ -26,7 +28,7 @@ void OnStop(int signal) {
 }  // namespace
 
 core::Status InstallInterruptHandlers() {
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct ::sigaction found {};
     if (::sigaction(signal, nullptr, &found) != 0) return core::Failf("sigaction: {}", core::ErrnoText(errno));
     // A signal the process was started to ignore (a background job) stays ignored.

@@ -168,10 +168,10 @@ TEST(AuthFileTest, HomeMustBeDefined) {
   auto path = DefaultAuthFilePath("");
   ASSERT_FALSE(path);
   EXPECT_EQ(path.error().message(), "$HOME is not defined");
-  auto written = WriteAuth(Auth{"", "1.0.0", {}}, *fs, "");
+  auto written = WriteAuth(Auth{"", "1.0.0", {}}, *fs, "", nullptr);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(), "$HOME is not defined");
-  auto stored = StoreProfileTokens(*fs, "", "", "qa", std::make_shared<service::auth::TokenSet>());
+  auto stored = StoreProfileTokens(*fs, "", "", "qa", std::make_shared<service::auth::TokenSet>(), nullptr);
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error().message(), "$HOME is not defined");
   EXPECT_TRUE(fs->files_written.empty());
@@ -266,7 +266,7 @@ class WriteAuthTest : public ::testing::Test {
 };
 
 TEST_F(WriteAuthTest, DefaultPathCreatesThePrivateDirectoryAndFile) {
-  ASSERT_TRUE(WriteAuth(TwoProfiles(""), *fs_, scratch_.home));
+  ASSERT_TRUE(WriteAuth(TwoProfiles(""), *fs_, scratch_.home, nullptr));
   const std::string dir = scratch_.home + "/.velquarin";
   EXPECT_EQ(ScratchDir::Perm(dir), 0700u);
   EXPECT_EQ(ScratchDir::Perm(dir + "/auth"), 0600u);
@@ -291,7 +291,7 @@ TEST_F(WriteAuthTest, ARecordReadFromTheWorkingDirectoryIsWrittenBackThere) {
   ASSERT_EQ((*auth)->FilePath, "auth");
   (*auth)->Tokens["qa"] = std::make_shared<service::auth::TokenSet>(service::auth::TokenSet{"a-qa", "", "", {}});
 
-  ASSERT_TRUE(WriteAuth(**auth, *fs_, scratch_.home));
+  ASSERT_TRUE(WriteAuth(**auth, *fs_, scratch_.home, nullptr));
   EXPECT_EQ((*auth)->FilePath, "auth");
   EXPECT_EQ(ScratchDir::Read(scratch_.home + "/.velquarin/auth"), TokensFile("1.0.0")) << "home file untouched";
   EXPECT_EQ(ScratchDir::Perm("auth"), 0600u);
@@ -304,7 +304,7 @@ TEST_F(WriteAuthTest, ARecordReadFromTheWorkingDirectoryIsWrittenBackThere) {
 
 TEST_F(WriteAuthTest, RoundTripKeepsEveryField) {
   const Auth written = TwoProfiles("auth");
-  ASSERT_TRUE(WriteAuth(written, *fs_, scratch_.home));
+  ASSERT_TRUE(WriteAuth(written, *fs_, scratch_.home, nullptr));
   auto read = ReadAuth(fs_, "auth");
   ASSERT_TRUE(read) << read.error().message();
   ASSERT_EQ((*read)->Tokens.size(), 3u);
@@ -320,7 +320,7 @@ TEST_F(WriteAuthTest, RoundTripKeepsEveryField) {
 // someone else's now: neither reused nor removed.
 TEST_F(WriteAuthTest, AnOldFixedTemporaryNameIsLeftAlone) {
   ScratchDir::Write("auth.tmp", std::string(5000, 'x'), 0666);
-  ASSERT_TRUE(WriteAuth(TwoProfiles("auth"), *fs_, scratch_.home));
+  ASSERT_TRUE(WriteAuth(TwoProfiles("auth"), *fs_, scratch_.home, nullptr));
   EXPECT_EQ(ScratchDir::Read("auth.tmp"), std::string(5000, 'x'));
   auto read = ReadAuth(fs_, "auth");
   ASSERT_TRUE(read) << read.error().message();
@@ -331,7 +331,7 @@ TEST_F(WriteAuthTest, AFailedWriteLeavesTheFileAsItWas) {
   for (const std::string step : {"mkdir", "open", "lock", "write", "rename"}) {
     ScratchDir::Write("auth", TokensFile("1.0.0"));
     FaultFs faulty(step);
-    auto written = WriteAuth(TwoProfiles("auth"), faulty, scratch_.home);
+    auto written = WriteAuth(TwoProfiles("auth"), faulty, scratch_.home, nullptr);
     ASSERT_FALSE(written) << step;
     EXPECT_TRUE(written.error().message().starts_with(step)) << written.error().message();
     EXPECT_EQ(ScratchDir::Read("auth"), TokensFile("1.0.0")) << step;
@@ -355,11 +355,11 @@ TEST_F(WriteAuthTest, ANameYamlCannotCarryIsRefusedBeforeTheFileIsTouched) {
   (*auth)->Tokens["caf\xe9"]->AccessToken = "refreshed";
 
   FaultFs untouchable("mkdir");  // any file-system step would fail with its own error
-  auto written = WriteAuth(**auth, untouchable, scratch_.home);
+  auto written = WriteAuth(**auth, untouchable, scratch_.home, nullptr);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(),
             R"(profile name "caf\xe8" is not valid UTF-8: its tokens cannot be stored in the auth file)");
-  EXPECT_FALSE(WriteAuth(**auth, *fs_, scratch_.home));
+  EXPECT_FALSE(WriteAuth(**auth, *fs_, scratch_.home, nullptr));
   EXPECT_EQ(ScratchDir::Read("auth"), file);
   EXPECT_EQ(ScratchDir::Names("."), std::vector<std::string>{"auth"});
 }
@@ -388,7 +388,7 @@ TEST_F(WriteAuthTest, StoringAProfilesTokensKeepsWhatTheFileHolds) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove("auth");
     if (c.content) ScratchDir::Write("auth", *c.content, 0644);
-    ASSERT_TRUE(StoreProfileTokens(*fs_, scratch_.home, "auth", "qa", qa));
+    ASSERT_TRUE(StoreProfileTokens(*fs_, scratch_.home, "auth", "qa", qa, nullptr));
     EXPECT_EQ(ScratchDir::Read("auth"), c.want);
     EXPECT_EQ(ScratchDir::Perm("auth"), 0600u);
   }
@@ -398,13 +398,13 @@ TEST_F(WriteAuthTest, StoringRefusesAFileItCannotKeepTheEntriesOf) {
   const auto qa = std::make_shared<service::auth::TokenSet>(service::auth::TokenSet{"a-qa", "", "", {}});
   for (const std::string content : {"version: 2.0.0\ntokens: {}\n", "tokens: [\n"}) {
     ScratchDir::Write("auth", content);
-    auto stored = StoreProfileTokens(*fs_, scratch_.home, "auth", "qa", qa);
+    auto stored = StoreProfileTokens(*fs_, scratch_.home, "auth", "qa", qa, nullptr);
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().message(), std::string("auth: ") + kUnrecognized);
     EXPECT_TRUE(stored.error().Is(ErrAuthFileUnrecognized));
     EXPECT_EQ(ScratchDir::Read("auth"), content);
   }
-  auto unnamed = StoreProfileTokens(*fs_, scratch_.home, "auth", "caf\xe9", qa);
+  auto unnamed = StoreProfileTokens(*fs_, scratch_.home, "auth", "caf\xe9", qa, nullptr);
   ASSERT_FALSE(unnamed);
   EXPECT_EQ(unnamed.error().message(),
             R"(profile name "caf\xe9" is not valid UTF-8: its tokens cannot be stored in the auth file)");
@@ -423,7 +423,7 @@ TEST_F(WriteAuthTest, ConcurrentStoresKeepEveryProfile) {
       const std::string name = fmt::format("p{:02}", i);
       results[static_cast<std::size_t>(i)] = StoreProfileTokens(
           own, scratch_.home, "auth", name,
-          std::make_shared<service::auth::TokenSet>(service::auth::TokenSet{"a-" + name, "", "", {}}));
+          std::make_shared<service::auth::TokenSet>(service::auth::TokenSet{"a-" + name, "", "", {}}), nullptr);
     });
   }
   for (auto& writer : writers) writer.join();

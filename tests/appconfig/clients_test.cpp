@@ -1,5 +1,7 @@
 #include "appconfig/clients.hpp"
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "appconfig/auth.hpp"
 #include "appconfig/config_test_support.hpp"
 #include "appconfig/options.hpp"
+#include "core/os_error.hpp"
 #include "sdk/hosts.hpp"
 #include "sdk/http/url.hpp"
 #include "support/fault_fs.hpp"
@@ -373,8 +376,9 @@ TEST(ControlPlaneClientTest, FailedAuthFileWriteFailsTheRequest) {
 
 // Before it refreshes, a run reads its profile's tokens again under the auth
 // file's lock: a set another run has stored since, with another refresh token,
-// is used as it is, since the refresh token this run holds is spent. A set
-// with the same refresh token, or none, is refreshed.
+// is used as it is, since the refresh token this run holds is spent; so is a
+// set with another access token that is still valid. A set with the same
+// tokens, or none, is refreshed.
 TEST(ControlPlaneClientTest, ARefreshTakesTheTokensAnotherRunStoredMeanwhile) {
   struct Case {
     std::string name;
@@ -390,6 +394,11 @@ TEST(ControlPlaneClientTest, ARefreshTakesTheTokensAnotherRunStoredMeanwhile) {
        "version: 1.0.0\ntokens:\n    p:\n        access_token: " + std::string(kFakeAccessToken) + "\n",
        "access-token-0001", 1},
       {"no entry", "version: 1.0.0\ntokens: {}\n", "access-token-0001", 1},
+      // Another run refreshed at an endpoint that keeps refresh tokens.
+      {"another access token, still valid",
+       AuthFile("access-of-another-run", kFakeRefreshToken, "2099-01-01T00:00:00Z"), "access-of-another-run", 0},
+      {"another access token, expired too",
+       AuthFile("access-of-another-run", kFakeRefreshToken, "2001-02-03T04:05:07Z"), "access-token-0001", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -431,7 +440,7 @@ TEST(ControlPlaneClientTest, ARefreshHoldsTheAuthFilesLockUntilItsTokensAreStore
   f.AnswerTokenRequestsWith([&](http::Request& request) {
     waiter = std::thread([&] {
       util::fs::OsFileSystem os;
-      auto lock = util::fs::LockFile(os, "auth");
+      auto lock = util::fs::LockFile(os, "auth", nullptr);
       waiterHolds = true;
       seenByWaiter = ScratchDir::Read("auth");
     });
@@ -463,6 +472,32 @@ TEST(ControlPlaneClientTest, TheAuthFileIsWrittenThroughTheConfigurationsFileSys
   auto response = (*client)->Get(kAccountPath);
   ASSERT_FALSE(response);
   EXPECT_NE(response.error().message().find("rename "), std::string::npos) << response.error().message();
+  EXPECT_EQ(ScratchDir::Read("auth"), ExpiredAuthFile());
+}
+
+// A folder where the lock file exists but no new file can be made (as for a
+// user to whom it is read-only): the refresh token is not sent, as its answer
+// could not be stored, and the run ends with the file's error.
+TEST(ControlPlaneClientTest, NoRefreshIsSentWhoseAnswerCouldNotBeStored) {
+  struct NoNewFilesFs final : util::fs::OsFileSystem {
+    core::Result<util::fs::FilePtr> OpenFile(const std::string& path, int flags, mode_t perm) override {
+      if ((flags & O_EXCL) != 0) return std::unexpected(core::MakePathError("open", path, EACCES));
+      return OsFileSystem::OpenFile(path, flags, perm);
+    }
+  };
+  FactoryFixture f;
+  f.WriteConfig();
+  ScratchDir::Write("auth", ExpiredAuthFile());
+  auto config = f.BuildConfig();
+  ASSERT_TRUE(config);
+  config->Fs = std::make_shared<NoNewFilesFs>();
+  auto client = NewControlPlaneClient(*config);
+  ASSERT_TRUE(client) << client.error().message();
+  auto response = (*client)->Get(kAccountPath);
+  ASSERT_FALSE(response);
+  EXPECT_EQ(ScratchDir::MaskTemporaryNames(response.error().message()),
+            "Get \"" + f.platform.Url() + kAccountPath + "\": open auth.tmp-*: permission denied");
+  EXPECT_TRUE(f.RequestsTo("POST", "/oauth/token").empty());
   EXPECT_EQ(ScratchDir::Read("auth"), ExpiredAuthFile());
 }
 

@@ -343,7 +343,7 @@ TEST(FileFormsTest, FilesReadAreWrittenBackInTheProgramsLayout) {
     } else {
       auto auth = NewAuth({WithAuthYamlFile(fs, "file")});
       ASSERT_TRUE(auth) << c.name << ": " << auth.error().message();
-      ASSERT_TRUE(WriteAuth(**auth, *fs, "/home/ada")) << c.name;
+      ASSERT_TRUE(WriteAuth(**auth, *fs, "/home/ada", nullptr)) << c.name;
       EXPECT_EQ(fs->Perm("file"), 0600u) << c.name << ": tokens are private";
     }
     EXPECT_EQ(fs->Read("file"), c.want.empty() ? c.file : c.want) << c.name;

@@ -173,7 +173,7 @@ TEST_F(SetupTest, ARunWaitingForTheLockChecksTheFileTheRunBeforeItWrote) {
     std::filesystem::remove_all(userHome);
     std::filesystem::create_directories(userHome + "/.velquarin");
     util::fs::OsFileSystem os;
-    auto held = util::fs::LockFile(os, defaultPath);
+    auto held = util::fs::LockFile(os, defaultPath, nullptr);
     ASSERT_TRUE(held && *held);
     core::Status result = core::Fail("not run");
     std::thread run([&] { result = force ? Run({"acme", "--force"}) : Run({"acme"}); });

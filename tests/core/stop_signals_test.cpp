@@ -1,12 +1,17 @@
 #include "core/stop_signals.hpp"
 
+#include <limits.h>
 #include <pthread.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_dir.hpp"
 #include "support/stop_signals.hpp"
 
 namespace velquarin::core {
@@ -61,6 +66,44 @@ TEST(StopSignalHold, PutsBackTheMaskItFound) {
   EXPECT_TRUE(CountedStops::Blocked(SIGTERM));
   EXPECT_TRUE(CountedStops::Blocked(SIGUSR1));
   EXPECT_FALSE(CountedStops::Blocked(SIGUSR2));
+}
+
+// What the stop handlers remove is what is registered now: a registration
+// released, or gone with its owner, leaves its file alone; a moved one still
+// counts.
+TEST(RemovedOnStop, AStopRemovesTheFilesRegisteredNow) {
+  testing::ScratchDir scratch;
+  for (const char* name : {"ready", "moved", "released", "gone", "unregistered"}) testing::ScratchDir::Write(name, "x");
+  auto ready = RemovedOnStop::Register("ready");
+  auto moved = RemovedOnStop::Register("moved");
+  auto released = RemovedOnStop::Register("released");
+  ASSERT_TRUE(ready && moved && released);
+  RemovedOnStop kept = std::move(*moved);
+  released->Release();
+  { auto gone = RemovedOnStop::Register("gone"); }
+
+  RemoveFilesRegisteredForStop();
+  EXPECT_EQ(testing::ScratchDir::Names("."), (std::vector<std::string>{"gone", "released", "unregistered"}));
+}
+
+// The handlers' room is fixed: a few files at once, each with a name a path
+// can have. A slot freed is used again.
+TEST(RemovedOnStop, RoomForAFewFilesAtOnce) {
+  std::vector<RemovedOnStop> held;
+  for (int i = 0; i < 4; ++i) {
+    auto registered = RemovedOnStop::Register("file-" + std::to_string(i));
+    ASSERT_TRUE(registered) << registered.error().message();
+    held.push_back(std::move(*registered));
+  }
+  auto full = RemovedOnStop::Register("one-more");
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error().message(), "one-more: too many files made ready at once");
+  held.back().Release();
+  EXPECT_TRUE(RemovedOnStop::Register("one-more"));
+
+  auto tooLong = RemovedOnStop::Register(std::string(PATH_MAX, 'a'));
+  ASSERT_FALSE(tooLong);
+  EXPECT_TRUE(tooLong.error().message().ends_with(": file name too long")) << tooLong.error().message();
 }
 
 }  // namespace

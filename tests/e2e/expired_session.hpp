@@ -49,7 +49,34 @@ class ExpiredSession {
     return options;
   }
 
+  // Answers with a new refresh token each time; the one refreshed with stops working.
+  static testing::PlatformOptions Rotating() {
+    testing::PlatformOptions options;
+    options.access_tokens = {};
+    options.oauth.refresh_policy = testing::RefreshTokenPolicy::kRotate;
+    return options;
+  }
+
   [[nodiscard]] std::string AuthPath() const { return scratch.home + "/.velquarin/auth"; }
+
+  // What a run of the program is given: the proxy and the test CA, and the
+  // current API.
+  [[nodiscard]] Environment ProgramEnvironment() const {
+    Environment environment = tls->Environment();
+    environment["VELQUARIN_API_VERSION"] = std::nullopt;
+    return environment;
+  }
+
+  // `count` runs of the program with `args` started together; their outcomes.
+  std::vector<Outcome> RunTogether(int count, const std::vector<std::string>& args) const {
+    std::vector<std::unique_ptr<Process>> runs;
+    for (int i = 0; i < count; ++i) {
+      runs.push_back(std::make_unique<Process>(Invocation{.args = args, .environment = ProgramEnvironment()}));
+    }
+    std::vector<Outcome> outcomes;
+    for (auto& run : runs) outcomes.push_back(run->Wait());
+    return outcomes;
+  }
 
   Outcome Run(std::vector<std::string> args, Environment environment) {
     environment["VELQUARIN_API_VERSION"] = std::nullopt;

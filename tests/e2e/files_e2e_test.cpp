@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "expired_session.hpp"
+#include "held_lock.hpp"
 #include "machine.hpp"
 #include "run_program.hpp"
 #include "support/scratch_dir.hpp"
@@ -201,13 +202,7 @@ TEST(FilesE2E, ConcurrentRunsWithOneExpiredTokenRefreshItOnce) {
   ExpiredSession session(options);
   ASSERT_TRUE(session.tls);
 
-  Environment environment = session.tls->Environment();
-  environment["VELQUARIN_API_VERSION"] = std::nullopt;
-  std::vector<std::unique_ptr<Process>> runs;
-  for (int i = 0; i < kRuns; ++i) {
-    runs.push_back(std::make_unique<Process>(Invocation{.args = {"connection", "list"}, .environment = environment}));
-  }
-  for (auto& run : runs) EXPECT_TRUE(Succeeded(run->Wait()));
+  for (const Outcome& outcome : session.RunTogether(kRuns, {"connection", "list"})) EXPECT_TRUE(Succeeded(outcome));
 
   EXPECT_EQ(session.TokenRequests().size(), 1U);
   const YAML::Node stored = YAML::LoadFile(session.AuthPath())["tokens"]["e2e"];
@@ -218,6 +213,18 @@ TEST(FilesE2E, ConcurrentRunsWithOneExpiredTokenRefreshItOnce) {
       EXPECT_EQ(r.header.Get("Authorization"), "Bearer access-token-0001") << r.path;
     }
   }
+}
+
+// Gives the session's configuration a second profile, "other"; the folder
+// of its files.
+std::string WriteTwoProfiles(ExpiredSession& session) {
+  const std::string dir = session.scratch.home + "/.velquarin";
+  ScratchDir::Write(dir + "/config",
+                    "version: 1.0.0\nactive-profile: e2e\nprofiles:\n    e2e:\n        account: acme\n"
+                    "        base-url: " +
+                        session.platform.Url() + "\n    other:\n        account: beta\n",
+                    0600);
+  return dir;
 }
 
 // A stop signal sent while a file is replaced, at the sync of the temporary
@@ -257,17 +264,9 @@ TEST(FilesE2E, AStopDuringARewriteTakesEffectAfterTheRename) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
       for (const char* step : {"fsync", "rename"}) {
         SCOPED_TRACE(command.name + ", " + strsignal(signal) + " at " + step);
-        testing::PlatformOptions options;
-        options.access_tokens = {};
-        options.oauth.refresh_policy = RefreshTokenPolicy::kRotate;
-        ExpiredSession session(options);
+        ExpiredSession session(ExpiredSession::Rotating());
         ASSERT_TRUE(session.tls);
-        const std::string dir = session.scratch.home + "/.velquarin";
-        ScratchDir::Write(dir + "/config",
-                          "version: 1.0.0\nactive-profile: e2e\nprofiles:\n    e2e:\n        account: acme\n"
-                          "        base-url: " +
-                              session.platform.Url() + "\n    other:\n        account: beta\n",
-                          0600);
+        const std::string dir = WriteTwoProfiles(session);
         std::vector<std::string> args = command.args;
         // Setup writes where the user database's home is; here, into this home.
         if (command.name == "setup") args.insert(args.end(), {"-o", dir + "/config"});
@@ -286,6 +285,171 @@ TEST(FilesE2E, AStopDuringARewriteTakesEffectAfterTheRename) {
       }
     }
   }
+}
+
+// A run that finds a file's lock held by another run waits for it, says so
+// on standard error after about a second, and goes on once the lock is free;
+// Ctrl-C ends the wait at once, leaving the file as it was.
+TEST(FilesE2E, ARunWaitingForALockSaysSoAndGoesOnWhenItIsFree) {
+  struct Command {
+    std::string name;
+    std::vector<std::string> args;
+    std::string file;  // below .velquarin
+    std::function<bool(const std::string& text)> changed;
+  };
+  const Command commands[] = {
+      {"refresh",
+       {"connection", "list"},
+       "auth",
+       [](const std::string& text) { return text.find("access-token-0001") != std::string::npos; }},
+      {"activate",
+       {"config", "profile", "activate", "other"},
+       "config",
+       [](const std::string& text) { return text.find("active-profile: other") != std::string::npos; }},
+      {"setup --force",
+       {"config", "setup", "fresh", "--force", "-o", "@config"},
+       "config",
+       [](const std::string& text) { return text.ends_with("    account: fresh\n"); }},
+  };
+  for (const Command& command : commands) {
+    for (const bool interrupted : {false, true}) {
+      SCOPED_TRACE(command.name + (interrupted ? ", interrupted" : ", lock released"));
+      ExpiredSession session(ExpiredSession::Rotating());
+      ASSERT_TRUE(session.tls);
+      const std::string dir = WriteTwoProfiles(session);
+      const std::string file = dir + "/" + command.file;
+      const std::string before = ScratchDir::Read(file);
+      std::vector<std::string> args = command.args;
+      for (std::string& arg : args) {
+        if (arg.starts_with('@')) arg = dir + "/" + arg.substr(1);
+      }
+      HeldLock held(file);
+      Process run({.args = args, .environment = session.ProgramEnvironment()});
+      ASSERT_TRUE(run.AwaitErr(WaitingLine(file), std::chrono::seconds(20)));
+      EXPECT_EQ(ScratchDir::Read(file), before) << "written while another run held the lock";
+      if (interrupted) {
+        run.Signal(SIGINT);
+        const Outcome outcome = run.WaitAtMost(std::chrono::seconds(1));
+        EXPECT_EQ(outcome.signal, SIGINT) << outcome.out << outcome.err;
+        EXPECT_EQ(ScratchDir::Read(file), before);
+        EXPECT_TRUE(session.TokenRequests().empty());
+      } else {
+        held.Release();
+        const Outcome outcome = run.WaitAtMost(std::chrono::seconds(30));
+        EXPECT_TRUE(Succeeded(outcome));
+        EXPECT_EQ(outcome.err, WaitingLine(file)) << "one line";
+        EXPECT_TRUE(command.changed(ScratchDir::Read(file))) << ScratchDir::Read(file);
+      }
+      EXPECT_FALSE(HasTemporaryFile(dir)) << ::testing::PrintToString(ScratchDir::Names(dir));
+    }
+  }
+}
+
+// Sixteen runs started together with one expired token, against a token
+// endpoint that answers without a refresh token: the first run refreshes,
+// and the others find a new access token stored under the same refresh
+// token and use it instead of asking again.
+TEST(FilesE2E, RunsQueuedBehindARefreshUseTheAccessTokenItGot) {
+  constexpr int kRuns = 16;
+  ExpiredSession session;  // the endpoint answers without a refresh token
+  ASSERT_TRUE(session.tls);
+  for (const Outcome& outcome : session.RunTogether(kRuns, {"connection", "list"})) EXPECT_TRUE(Succeeded(outcome));
+
+  EXPECT_EQ(session.TokenRequests().size(), 1U);
+  const YAML::Node stored = YAML::LoadFile(session.AuthPath())["tokens"]["e2e"];
+  EXPECT_EQ(stored["access_token"].as<std::string>(), "access-token-0001");
+  EXPECT_EQ(stored["refresh_token"].as<std::string>(), testing::kFakeRefreshToken);
+}
+
+// The temporary file that is to take a refresh's answer exists before the
+// request goes out; a stop while the token endpoint keeps the run waiting
+// ends the run at once and removes that file.
+TEST(FilesE2E, AStopWhileTheTokenEndpointIsSilentEndsTheRunWithoutLeftovers) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    ExpiredSession session(ExpiredSession::Rotating());
+    ASSERT_TRUE(session.tls);
+    session.platform.Faults().DelayNext("POST", "/oauth/token", std::chrono::minutes(10));
+    const std::string dir = session.scratch.home + "/.velquarin";
+    const std::string before = ScratchDir::Read(session.AuthPath());
+
+    Process run({.args = {"connection", "list"}, .environment = session.ProgramEnvironment()});
+    for (int i = 0; i < 1000 && session.TokenRequests().empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(session.TokenRequests().size(), 1U);
+    EXPECT_TRUE(HasTemporaryFile(dir)) << "no file was ready for the answer";
+    run.Signal(signal);
+    const Outcome outcome = run.WaitAtMost(std::chrono::seconds(1));
+    EXPECT_EQ(outcome.signal, signal) << outcome.out << outcome.err;
+    EXPECT_FALSE(HasTemporaryFile(dir)) << ::testing::PrintToString(ScratchDir::Names(dir));
+    EXPECT_EQ(ScratchDir::Read(session.AuthPath()), before);
+  }
+}
+
+// A temporary file that a killed run left beside the auth file (holding its
+// tokens) is removed by the next run that takes the file's lock; names the
+// program never gives, and another file's temporary files, stay.
+TEST(FilesE2E, TemporaryFilesAKilledRunLeftAreRemovedUnderTheLock) {
+  ExpiredSession session(ExpiredSession::Rotating());
+  ASSERT_TRUE(session.tls);
+  const std::string dir = WriteTwoProfiles(session);
+  const std::string left = "access_token: of a killed run\n";
+  for (const char* name : {"auth.tmp-0123456789abcdef", "auth.tmp-0123456789ABCDEF", "auth.tmp-0123", "auth.tmp",
+                           "config.tmp-fedcba9876543210"}) {
+    ScratchDir::Write(dir + "/" + name, left, 0600);
+  }
+  Environment environment = session.tls->Environment();
+  ASSERT_TRUE(Succeeded(session.Run({"connection", "list"}, environment)));
+  EXPECT_EQ(ScratchDir::Names(dir),
+            (std::vector<std::string>{"auth", "auth.lock", "auth.tmp", "auth.tmp-0123", "auth.tmp-0123456789ABCDEF",
+                                      "config", "config.tmp-fedcba9876543210"}));
+
+  ASSERT_TRUE(Succeeded(session.Run({"config", "profile", "activate", "other"}, environment)));
+  EXPECT_EQ(ScratchDir::Names(dir), (std::vector<std::string>{"auth", "auth.lock", "auth.tmp", "auth.tmp-0123",
+                                                              "auth.tmp-0123456789ABCDEF", "config", "config.lock"}));
+}
+
+// A user whose .velquarin folder is read-only but who owns an existing lock
+// file takes the lock, and then finds that no answer could be stored: the
+// refresh token is not sent, so the session survives for when the folder is
+// writable again. Run as the user nobody, as root may write anywhere.
+TEST(FilesE2E, AFolderThatCannotTakeTheAnswerSpendsNoRefreshToken) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "the system has no user nobody";
+  testing::PlatformOptions options = ExpiredSession::Rotating();
+  options.oauth.detect_reuse = true;
+  ExpiredSession session(options);
+  ASSERT_TRUE(session.tls);
+  const std::string dir = session.scratch.home + "/.velquarin";
+  ScratchDir::Write(dir + "/auth.lock", "", 0600);
+  for (const std::string& path : {session.scratch.root, session.scratch.home, session.scratch.work}) {
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0) << path;
+  }
+  for (const std::string& path : {dir, dir + "/auth", dir + "/auth.lock", dir + "/config"}) {
+    ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << path;
+  }
+  ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
+  const std::string before = ScratchDir::Read(session.AuthPath());
+  const auto asNobody = [&] {
+    return RunProgram({.args = {"connection", "list"},
+                       .environment = session.ProgramEnvironment(),
+                       .wrapper = {VELQUARIN_AS_NOBODY}});
+  };
+
+  const Outcome refused = asNobody();
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_EQ(ScratchDir::MaskTemporaryNames(refused.out), "Error: Get \"" + session.platform.Url() +
+                                                             "/v1alpha2/connections?page_size=50&page_token=\": open " +
+                                                             dir + "/auth.tmp-*: permission denied\n");
+  EXPECT_TRUE(session.TokenRequests().empty());
+  EXPECT_EQ(ScratchDir::Read(session.AuthPath()), before);
+
+  ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
+  EXPECT_TRUE(Succeeded(asNobody()));
+  EXPECT_EQ(session.TokenRequests().size(), 1U);
+  EXPECT_EQ(YAML::LoadFile(session.AuthPath())["tokens"]["e2e"]["access_token"].as<std::string>(), "access-token-0001");
 }
 
 // Config setup --force and profile activate started together, again and

@@ -3,12 +3,14 @@
 // records what it was asked to open.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "held_lock.hpp"
 #include "machine.hpp"
 #include "support/platform/sign_in.hpp"
 #include "support/platform/wire.hpp"
@@ -481,6 +484,114 @@ TEST(LoginE2E, AStoredTokenOfMegabytesStartsANewLogin) {
                                       "(1048576 bytes)\n" +
                                       kIntro))
       << outcome.out.substr(0, 400);
+}
+
+// Another run holds the auth file's lock when the user has pasted the code:
+// the code is not sent while it does. The run says what it waits for, and
+// either Ctrl-C ends it at once, with nothing spent or written, or the lock's
+// release lets it exchange the code and store the tokens.
+TEST(LoginE2E, TheCodeExchangeWaitsForTheAuthFilesLockInTheOpen) {
+  for (const bool interrupted : {true, false}) {
+    SCOPED_TRACE(interrupted ? "interrupted" : "lock released");
+    LoginMachine m;
+    auto tls = velquarin::testing::PlatformTls::Start(m.platform.Server(), m.scratch.root);
+    ASSERT_TRUE(tls) << tls.error().message();
+    Keyboard keyboard(m.scratch.root + "/keyboard");
+    auto environment = (*tls)->Environment();
+    environment["PATH"] = m.bin;
+    environment["VELQUARIN_API_VERSION"] = std::nullopt;
+    Process program({.args = {"login"}, .environment = environment, .stdinPath = keyboard.Path()});
+    keyboard.Type("\n");
+    for (int i = 0; i < 500 && m.Launched().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(m.Launched().size(), 2u) << "the browser was not opened";
+
+    HeldLock held(m.authPath);
+    const auto signIn = velquarin::testing::SignInAt(m.platform.Port(), m.Launched()[1]);
+    ASSERT_EQ(signIn.status, 302);
+    keyboard.Type(signIn.code + "\n" + signIn.state + "\n");
+    ASSERT_TRUE(program.AwaitErr(WaitingLine(m.authPath), std::chrono::seconds(20)));
+    const auto tokenRequests = [&] {
+      const auto requests = m.platform.Requests();
+      return std::count_if(requests.begin(), requests.end(),
+                           [](const RecordedRequest& r) { return r.path == "/oauth/token"; });
+    };
+    EXPECT_EQ(tokenRequests(), 0) << "the code was sent while another run held the lock";
+
+    if (interrupted) {
+      program.Signal(SIGINT);
+      const Outcome outcome = program.WaitAtMost(std::chrono::seconds(1));
+      EXPECT_EQ(outcome.signal, SIGINT) << outcome.out << outcome.err;
+      EXPECT_EQ(tokenRequests(), 0);
+      EXPECT_EQ(ScratchDir::Names(m.scratch.home + "/.velquarin"), (std::vector<std::string>{"auth.lock", "config"}));
+    } else {
+      held.Release();
+      keyboard.Close();
+      const Outcome outcome = program.WaitAtMost(std::chrono::seconds(30));
+      ASSERT_TRUE(Succeeded(outcome));
+      EXPECT_TRUE(outcome.out.ends_with("You're logged in!\n")) << outcome.out;
+      EXPECT_EQ(outcome.err, WaitingLine(m.authPath));
+      EXPECT_EQ(tokenRequests(), 1);
+      EXPECT_EQ(YAML::LoadFile(m.authPath)["tokens"]["e2e"]["access_token"].as<std::string>(), "access-token-0001");
+    }
+  }
+}
+
+// A lock that cannot be taken, or a file that could not take new tokens, is
+// the run's error before any dialogue starts: whatever the stored tokens, no
+// browser is opened and no code could be spent on tokens that are lost.
+TEST(LoginE2E, AnAuthFileThatCannotTakeTokensEndsTheLoginBeforeTheDialogue) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::optional<std::string> auth;  // the auth file, if any
+    bool lockIsADirectory;
+    std::string lead;   // what is written before the error
+    std::string error;  // "@" stands for the scratch root
+  };
+  const std::string head = "version: 1.0.0\ntokens:\n    e2e:\n        access_token: a\n";
+  const std::string loading = "Checking for auth state...\nLoading auth state from @/home/.velquarin/auth\n";
+  const std::string lockError = "open @/home/.velquarin/auth.lock: is a directory";
+  const Case cases[] = {
+      {"expired tokens with a refresh token",
+       {"login"},
+       head + "        refresh_token: r\n        expiry: 2001-01-01T00:00:00Z\n",
+       true,
+       loading,
+       lockError},
+      {"expired tokens without a refresh token",
+       {"login"},
+       head + "        expiry: 2001-01-01T00:00:00Z\n",
+       true,
+       loading + "Can't use existing auth state: no refresh token available and token expired\n",
+       lockError},
+      {"no auth file", {"login"}, std::nullopt, true, UnableToLoad("@/home/.velquarin/auth"), lockError},
+      {"forced", {"login", "--force"}, std::nullopt, true, "", lockError},
+      {"--file through a link into a missing folder",
+       {"login", "--file", "@/link"},
+       std::nullopt,
+       false,
+       UnableToLoad("@/link"),
+       "open @/missing/auth.lock: no such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoginMachine m;
+    const auto scratched = [&](std::string text) {
+      for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, m.scratch.root);
+      return text;
+    };
+    if (c.auth) m.WriteAuth(*c.auth);
+    if (c.lockIsADirectory) std::filesystem::create_directories(m.authPath + ".lock");
+    std::filesystem::create_symlink(m.scratch.root + "/missing/auth", m.scratch.root + "/link");
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) arg = scratched(arg);
+
+    const Outcome outcome = m.Type(args, "\nthe-code\nthe-state\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, scratched(c.lead + "Error: " + c.error + "\n"));
+    EXPECT_TRUE(m.Launched().empty());
+    EXPECT_FALSE(std::filesystem::exists(m.scratch.root + "/missing"));
+  }
 }
 
 TEST(ConfigE2E, SetupWritesOnceThenListAndActivateUseTheFile) {

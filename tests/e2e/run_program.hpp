@@ -172,6 +172,16 @@ class Process {
     if (pid_ != 0) kill(pid_, signal);
   }
 
+  // Whether the program has written `text` on standard error within `limit`.
+  bool AwaitErr(const std::string& text, std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (ReadWhole(errPath_).find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
   // Waits for the program to end; -1 for the status when it was killed by a signal.
   Outcome Wait() {
     if (pid_ == 0) return {};

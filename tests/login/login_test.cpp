@@ -4,6 +4,8 @@
 
 #include "login/login.hpp"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "appconfig/auth.hpp"
+#include "core/os_error.hpp"
 #include "support/auth_fixtures.hpp"
 #include "support/fault_fs.hpp"
 #include "support/platform/sign_in.hpp"
@@ -90,6 +93,7 @@ class LoginTest : public ::testing::Test {
   std::shared_ptr<BrowserDouble> browser = std::make_shared<BrowserDouble>();
   std::shared_ptr<http::HttpClient> httpClient = std::make_shared<http::HttpClient>(ToPlatform(platform));
   std::string authPath = home + "/.velquarin/auth";
+  util::fs::FileSystemPtr fs = util::fs::NewOsFs();
 
   static PlatformOptions Options() {
     PlatformOptions options;
@@ -457,6 +461,94 @@ TEST_F(LoginTest, UnusableStoredTokensLeadToANewLogin) {
                                 kPressEnter + kPrompts + "You're logged in!\n");
     EXPECT_TRUE(StoredTokens()["e2e"].AccessToken.starts_with("access-token-"));
   }
+}
+
+// The operating system's files, but once `refusing` is set no new file can
+// be made (as in a folder that is read-only to the user).
+struct NoNewFilesFs final : util::fs::OsFileSystem {
+  bool refusing = true;
+  core::Result<util::fs::FilePtr> OpenFile(const std::string& path, int flags, mode_t perm) override {
+    if (refusing && (flags & O_EXCL) != 0) return std::unexpected(core::MakePathError("open", path, EACCES));
+    return OsFileSystem::OpenFile(path, flags, perm);
+  }
+};
+
+// Only tokens that cannot be used start a new login. A lock that cannot be
+// taken, a file that could not take new tokens or a token endpoint out of
+// reach is the run's error, before any dialogue: a new login would end the
+// same way, after the code is spent.
+TEST_F(LoginTest, ALockFileOrNetworkFailureIsTheRunsErrorNotANewLogin) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> flags;
+    bool stored;  // expired tokens with a refresh token
+    std::function<void()> arrange;
+    std::string lead;   // the output
+    std::string error;  // "@" stands for the auth file's path
+  };
+  const auto lockIsADirectory = [this] { std::filesystem::create_directories(authPath + ".lock"); };
+  const std::string lockError = "open @.lock: is a directory";
+  const Case cases[] = {
+      {"lock a directory, tokens to refresh", {}, true, lockIsADirectory, LoadingLines(), lockError},
+      {"lock a directory, no tokens", {}, false, lockIsADirectory, UnableToLoadLines(authPath), lockError},
+      {"lock a directory, forced", {"--force"}, true, lockIsADirectory, "", lockError},
+      {"no new file beside the auth file",
+       {},
+       true,
+       [this] { fs = std::make_shared<NoNewFilesFs>(); },
+       LoadingLines(),
+       "open @.tmp-*: permission denied"},
+      {"token endpoint out of reach",
+       {},
+       true,
+       [this] {
+         httpClient = std::make_shared<http::HttpClient>(
+             [](http::Request&) -> core::Result<http::Response> { return core::Fail("connection refused"); });
+       },
+       LoadingLines(),
+       "Post \"https://auth.velquarin.example/oauth/token\": connection refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    output.str("");
+    std::filesystem::remove_all(home + "/.velquarin/auth.lock");
+    std::filesystem::remove(authPath);
+    if (c.stored) WriteAuthFile(TokenEntry("e2e", "stale", kFakeRefreshToken, "2024-03-01T11:00:00Z"));
+    const std::string before = ScratchDir::Read(authPath);
+    fs = util::fs::NewOsFs();
+    httpClient = std::make_shared<http::HttpClient>(ToPlatform(platform));
+    c.arrange();
+    SignInWhenTheBrowserOpens();
+    input << "\n";
+    auto result = Run(c.flags, true, fs);
+    ASSERT_FALSE(result);
+    std::string error = c.error;
+    if (const auto at = error.find('@'); at != std::string::npos) error.replace(at, 1, authPath);
+    EXPECT_EQ(ScratchDir::MaskTemporaryNames(result.error().message()), error);
+    EXPECT_EQ(output.str(), c.lead);
+    EXPECT_TRUE(browser->urls.empty());
+    EXPECT_EQ(ScratchDir::Read(authPath), before);
+  }
+  EXPECT_TRUE(platform.Requests().empty());
+}
+
+// The file that is to take the code's tokens is made ready, under its lock,
+// before the code is sent: when it cannot be, the code is not spent.
+TEST_F(LoginTest, ACodeIsNotSentForTokensThatCouldNotBeStored) {
+  const auto noNewFiles = std::make_shared<NoNewFilesFs>();
+  noNewFiles->refusing = false;
+  browser->onOpen = [this, noNewFiles](const std::string& url) {
+    noNewFiles->refusing = true;
+    const auto signIn = SignInAt(platform.Port(), url);
+    input << signIn.code << "\n" << signIn.state << "\n";
+  };
+  input << "\n";
+  auto result = Run({}, true, noNewFiles);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(ScratchDir::MaskTemporaryNames(result.error().message()), "open " + authPath + ".tmp-*: permission denied");
+  EXPECT_EQ(output.str(), UnableToLoadLines(authPath) + kIntro + kPressEnter + kPrompts);
+  for (const auto& request : platform.Requests()) EXPECT_NE(request.path, "/oauth/token");
+  EXPECT_FALSE(std::filesystem::exists(authPath));
 }
 
 TEST_F(LoginTest, FailedDialogueWritesNoFile) {

@@ -52,6 +52,10 @@ class FaultFs : public util::fs::OsFileSystem {
       if (failing_ == "lock") return std::unexpected(core::MakePathError("lock", Name(), ENOLCK));
       return inner_->Lock();
     }
+    core::Result<bool> TryLock() override {
+      if (failing_ == "lock") return std::unexpected(core::MakePathError("lock", Name(), ENOLCK));
+      return inner_->TryLock();
+    }
     core::Status Close() override {
       auto closed = inner_->Close();
       if (failing_ == "close") return std::unexpected(core::MakePathError("close", Name(), EIO));

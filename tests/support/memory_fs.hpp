@@ -50,6 +50,7 @@ class MemoryFs final : public util::fs::FileSystem {
   core::Status Remove(const std::string& path) override;
   core::Result<std::string> ReadLink(const std::string& path) override;
   core::Status SyncDir(const std::string& path) override;
+  core::Result<std::vector<std::string>> ReadDir(const std::string& path) override;
 
   // What the code under test did, in order, each path as it named it.
   std::vector<std::string> files_read;     // opened for reading
@@ -113,6 +114,10 @@ class MemoryFs::MemoryFile final : public util::fs::File {
   core::Status Sync() override { return closed_ ? Fail("sync", EBADF) : core::Ok(); }
   // One process: the lock is always free.
   core::Status Lock() override { return closed_ ? Fail("lock", EBADF) : core::Ok(); }
+  core::Result<bool> TryLock() override {
+    if (closed_) return Fail("lock", EBADF);
+    return true;
+  }
   core::Status Close() override {
     if (closed_) return Fail("close", EBADF);
     closed_ = true;
@@ -267,6 +272,13 @@ inline core::Status MemoryFs::SyncDir(const std::string& path) {
   if (!node->dir) return std::unexpected(core::MakePathError("open", path, ENOTDIR));
   dirs_synced.push_back(path);
   return core::Ok();
+}
+
+inline core::Result<std::vector<std::string>> MemoryFs::ReadDir(const std::string& path) {
+  const NodePtr node = Find(path);
+  if (!node) return std::unexpected(core::MakePathError("open", path, ENOENT));
+  if (!node->dir) return std::unexpected(core::MakePathError("open", path, ENOTDIR));
+  return Names(path);
 }
 
 }  // namespace velquarin::testing

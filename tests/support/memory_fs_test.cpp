@@ -118,7 +118,7 @@ TEST(MemoryFsTest, AnswersAsTheOperatingSystemDoes) {
        }},
       {"a file replaced whole, with its lock beside it",
        [&](FileSystem& fs, const std::string& r) {
-         auto lock = util::fs::LockFile(fs, r + "/dir/file");
+         auto lock = util::fs::LockFile(fs, r + "/dir/file", nullptr);
          return Outcome(lock ? core::Ok() : core::Status(std::unexpected(lock.error()))) + "; " +
                 Outcome(util::fs::WriteFileAtomic(fs, r + "/dir/file", "whole", 0600)) + "; " +
                 read(fs, r + "/dir/file") + "; " + stat(fs, r + "/dir/file") + "; " + stat(fs, r + "/dir/file.lock");

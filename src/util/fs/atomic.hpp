@@ -10,9 +10,13 @@
 // rename would put a regular file in its place; a descriptor the process holds
 // is written through as it stands, so that its offset and what it held stay.
 // A stop signal that arrives between the temporary file and the rename takes
-// effect after the rename.
+// effect after the rename, unless the file was made ready ahead of a wait
+// (Prepare): then a stop during the wait ends the run at once and the
+// temporary file is removed with it.
 
+#include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -43,6 +47,14 @@ class AtomicFile {
   // link and never reusing a file that exists, and gets exactly perm. The
   // target's directory must exist. A target written in place keeps its mode.
   static core::Result<AtomicFile> Create(FileSystem& fs, const std::string& path, mode_t perm);
+  // As Create, for a content that is not there yet (a token answer still to
+  // come): a failure to make the file is known before anything is asked for.
+  // The stop signals are not held until Hold; a stop meanwhile ends the
+  // process at once and removes the temporary file (core::RemovedOnStop).
+  static core::Result<AtomicFile> Prepare(FileSystem& fs, const std::string& path, mode_t perm);
+  // Holds the stop signals from now to the rename, or to the removal of the
+  // temporary file; Commit holds them itself when this was not called.
+  void Hold();
 
   AtomicFile(AtomicFile&& other) noexcept;
   AtomicFile& operator=(AtomicFile&&) = delete;
@@ -53,10 +65,14 @@ class AtomicFile {
   core::Status Write(std::string_view data);
   // Syncs and closes the temporary file and renames it over the target.
   core::Status Commit();
+  // Write and Commit in one.
+  core::Status WriteAndCommit(std::string_view data);
 
  private:
-  AtomicFile(FileSystem& fs, std::string target, std::string temporary, FilePtr file,
-             std::optional<core::StopSignalHold> hold);
+  AtomicFile(FileSystem& fs, std::string target, std::string temporary, FilePtr file);
+  // Create and Prepare: a prepared file is registered for removal by a stop
+  // instead of holding the stop signals.
+  static core::Result<AtomicFile> Make(FileSystem& fs, const std::string& path, mode_t perm, bool prepared);
   void Discard();
   // The file the writes go to: the temporary one, or the target itself.
   [[nodiscard]] const std::string& Written() const;
@@ -65,12 +81,16 @@ class AtomicFile {
   std::string target_;
   std::string temporary_;  // "" when the target is written in place
   FilePtr file_;
-  std::optional<core::StopSignalHold> hold_;  // from the temporary file to the rename
+  std::optional<core::StopSignalHold> hold_;            // from the temporary file (or Hold) to the rename
+  std::optional<core::RemovedOnStop> removed_on_stop_;  // prepared and not yet held
   bool done_ = false;
 };
 
 // Create, Write and Commit in one.
 core::Status WriteFileAtomic(FileSystem& fs, const std::string& path, std::string_view data, mode_t perm);
+
+// How long a run waits for a lock in silence before it says what it waits for.
+inline constexpr std::chrono::milliseconds kQuietLockWait{1000};
 
 // The lock that writers of one file hold while they read, change and replace
 // it, taken on "<target>.lock" beside the file's final target: the file itself
@@ -78,7 +98,12 @@ core::Status WriteFileAtomic(FileSystem& fs, const std::string& path, std::strin
 // gone, while the lock file stays for every later writer. Held until the
 // returned file is closed. None (nullptr) for a target written in place,
 // which nothing replaces and beside which (in /dev) no lock file belongs.
-core::Result<FilePtr> LockFile(FileSystem& fs, const std::string& path);
+// A wait longer than kQuietLockWait is told on `waiting` (nullptr: nowhere)
+// in one line naming the file; nothing here holds the stop signals meanwhile,
+// so that Ctrl-C ends the wait.
+// Every writer of a file so locked holds its lock: temporary files of the file
+// found once it is taken were left by a run that was killed, and are removed.
+core::Result<FilePtr> LockFile(FileSystem& fs, const std::string& path, std::ostream* waiting);
 
 // The permission bits of the file at path, or fallback when it cannot be read.
 mode_t PermOr(FileSystem& fs, const std::string& path, mode_t fallback);

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 
@@ -42,6 +43,8 @@ class File {
   // Waits for the file's exclusive advisory lock (flock), which closing the
   // file releases.
   virtual core::Status Lock() = 0;
+  // Takes that lock when it is free: false, at once, while another holds it.
+  virtual core::Result<bool> TryLock() = 0;
   // Closing twice is an error; the destructor closes a file left open.
   virtual core::Status Close() = 0;
 };
@@ -94,6 +97,8 @@ class FileSystem {
   // it is not open for writing. A file system that is not the process's (one
   // in memory) holds none.
   virtual core::Result<FilePtr> OpenDescriptor(int fd, const std::string& name);
+  // The names in the directory at path, "." and ".." left out, in no order.
+  virtual core::Result<std::vector<std::string>> ReadDir(const std::string& path) = 0;
 
   // The whole file, within ReadAll's limit.
   core::Result<std::string> ReadFile(const std::string& path);

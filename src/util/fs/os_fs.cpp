@@ -1,11 +1,14 @@
 #include "util/fs/os_fs.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 #include "core/os_error.hpp"
@@ -60,6 +63,14 @@ class OsFile : public File {
       if (errno != EINTR) return std::unexpected(core::MakePathError("lock", name_, errno));
     }
     return core::Ok();
+  }
+
+  core::Result<bool> TryLock() override {
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return false;
+      if (errno != EINTR) return std::unexpected(core::MakePathError("lock", name_, errno));
+    }
+    return true;
   }
 
   core::Status Close() override {
@@ -157,6 +168,21 @@ core::Result<FilePtr> OsFileSystem::OpenDescriptor(int fd, const std::string& na
   const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return std::unexpected(core::MakePathError("open", name, errno));
   return std::make_unique<OsFile>(copy, name);
+}
+
+core::Result<std::vector<std::string>> OsFileSystem::ReadDir(const std::string& path) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+  if (!dir) return std::unexpected(core::MakePathError("open", path, errno));
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  if (errno != 0) return std::unexpected(core::MakePathError("readdir", path, errno));
+  return names;
 }
 
 FileSystemPtr NewOsFs() { return std::make_shared<OsFileSystem>(); }

@@ -16,6 +16,7 @@ class OsFileSystem : public FileSystem {
   core::Result<std::string> ReadLink(const std::string& path) override;
   core::Status SyncDir(const std::string& path) override;
   core::Result<FilePtr> OpenDescriptor(int fd, const std::string& name) override;
+  core::Result<std::vector<std::string>> ReadDir(const std::string& path) override;
 };
 
 // A new operating-system file system.

@@ -176,7 +176,7 @@ TEST_F(ProfileTest, ActivateChangesTheFileAsTheRunBeforeItLeftIt) {
     SCOPED_TRACE(c.name);
     ScratchDir::Write("config", kConfig, 0640);
     util::fs::OsFileSystem os;
-    auto held = util::fs::LockFile(os, "config");
+    auto held = util::fs::LockFile(os, "config", nullptr);
     ASSERT_TRUE(held && *held);
     core::Status result = core::Fail("not run");
     std::thread run([&] { result = Run({"activate", c.profile}); });

@@ -12,11 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/stop_signals.hpp"
 #include "support/fault_fs.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/stop_signals.hpp"
@@ -214,7 +216,7 @@ TEST(LockFileTest, OneHolderAtATimeOnALockFileThatOutlivesTheWrites) {
   std::filesystem::create_directories("../vault");
   std::filesystem::create_symlink("../vault/auth", "auth");
 
-  auto held = LockFile(fs, "auth");
+  auto held = LockFile(fs, "auth", nullptr);
   ASSERT_TRUE(held) << held.error().message();
   EXPECT_EQ(ScratchDir::Names("."), std::vector<std::string>{"auth"}) << "the lock is beside the linked file";
   const ino_t lock_file = Inode("../vault/auth.lock");
@@ -222,7 +224,7 @@ TEST(LockFileTest, OneHolderAtATimeOnALockFileThatOutlivesTheWrites) {
 
   std::atomic<bool> second_holds = false;
   std::thread second([&] {
-    auto mine = LockFile(fs, "auth");
+    auto mine = LockFile(fs, "auth", nullptr);
     EXPECT_TRUE(mine) << mine.error().message();
     second_holds = true;
     EXPECT_TRUE(WriteFileAtomic(fs, "auth", "second", 0600));
@@ -241,7 +243,7 @@ TEST(LockFileTest, ALinkAtTheLockNameIsNotFollowed) {
   ScratchDir scratch;
   OsFileSystem fs;
   std::filesystem::create_symlink("elsewhere", "auth.lock");
-  auto held = LockFile(fs, "auth");
+  auto held = LockFile(fs, "auth", nullptr);
   ASSERT_FALSE(held);
   EXPECT_EQ(held.error().message(), "open auth.lock: too many levels of symbolic links");
   EXPECT_FALSE(std::filesystem::exists("elsewhere"));
@@ -300,7 +302,7 @@ TEST(WriteFileAtomicTest, WhatIsNoRegularFileIsWrittenAsItIs) {
     const auto arrived = c.make();
     const auto before = ScratchDir::Identity("out");
 
-    auto lock = LockFile(fs, "out");
+    auto lock = LockFile(fs, "out", nullptr);
     ASSERT_TRUE(lock) << lock.error().message();
     EXPECT_EQ(*lock, nullptr);
     auto written = WriteFileAtomic(fs, "out", "new", PermOr(fs, "out", 0600));
@@ -343,7 +345,7 @@ TEST(WriteFileAtomicTest, ADescriptorTheProcessHoldsIsWrittenThroughWhereItStand
       ASSERT_EQ(::ftruncate(fd, 0), 0);
       ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
       ASSERT_EQ(::write(fd, "before\n", 7), 7);
-      auto lock = LockFile(fs, path);
+      auto lock = LockFile(fs, path, nullptr);
       ASSERT_TRUE(lock) << lock.error().message();
       EXPECT_EQ(*lock, nullptr);
       auto written = WriteFileAtomic(fs, path, "new\n", PermOr(fs, path, 0600));
@@ -463,6 +465,135 @@ TEST(WriteFileAtomicTest, AStopSignalWaitsForTheRenameAndTheDirectorysSync) {
     EXPECT_EQ(CountedStops::Delivered(), 1);
     EXPECT_EQ(ScratchDir::Names("."), std::vector<std::string>{"auth"});
     EXPECT_EQ(ScratchDir::Read("auth"), "old");
+  }
+}
+
+// A file prepared ahead of a wait holds no stop signal back: a stop arrives
+// at once, and the stop handlers would remove the temporary file. From Hold
+// on, or in Commit without it, a stop waits for the rename, and the handlers
+// leave the file to it.
+TEST(AtomicFileTest, APreparedFileHoldsNoStopUntilItIsHeld) {
+  // Sends SIGINT as the rename begins.
+  struct StopAtRenameFs final : StepsFs {
+    core::Status Rename(const std::string& from, const std::string& to) override {
+      ::raise(SIGINT);
+      return StepsFs::Rename(from, to);
+    }
+  };
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "committed without Hold");
+    ScratchDir scratch;
+    CountedStops stops;
+    StepsFs steps;
+    StopAtRenameFs stopping;
+    StepsFs& fs = held ? steps : stopping;
+    ScratchDir::Write("auth", "old", 0600);
+    auto file = AtomicFile::Prepare(fs, "auth", 0640);
+    ASSERT_TRUE(file) << file.error().message();
+    ::raise(SIGTERM);
+    EXPECT_EQ(CountedStops::Delivered(), 1) << "held back while nothing was held";
+    const auto names = ScratchDir::Names(".");
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(ScratchDir::Perm(names[1]), 0640u);
+    if (held) {
+      file->Hold();
+      ::raise(SIGINT);
+      core::RemoveFilesRegisteredForStop();
+      EXPECT_EQ(ScratchDir::Names(".").size(), 2u) << "a held file was left to the stop handlers";
+    }
+    ASSERT_TRUE(file->WriteAndCommit("new"));
+    EXPECT_EQ(fs.steps, (std::vector<std::string>{"rename auth.tmp-* auth, 1 delivered", "sync ., 1 delivered"}));
+    EXPECT_EQ(CountedStops::Delivered(), 2);
+    EXPECT_EQ(ScratchDir::Read("auth"), "new");
+  }
+}
+
+// What a stop removes is the prepared temporary file, until the file is
+// committed or discarded; a file that cannot be made is an error before
+// anything waits on it.
+TEST(AtomicFileTest, APreparedTemporaryFileIsLeftToTheStopHandlersUntilItGoes) {
+  ScratchDir scratch;
+  OsFileSystem fs;
+  ScratchDir::Write("auth", "old", 0600);
+  {
+    auto file = AtomicFile::Prepare(fs, "auth", 0600);
+    ASSERT_TRUE(file) << file.error().message();
+    ASSERT_TRUE(file->Write("new"));
+    core::RemoveFilesRegisteredForStop();
+    EXPECT_EQ(ScratchDir::Names("."), std::vector<std::string>{"auth"});
+    EXPECT_FALSE(file->Commit()) << "renamed a file the stop handlers removed";
+  }
+  {
+    auto discarded = AtomicFile::Prepare(fs, "auth", 0600);
+    ASSERT_TRUE(discarded) << discarded.error().message();
+  }
+  ScratchDir::Write("auth.tmp-0000000000000000", "someone else's", 0600);
+  core::RemoveFilesRegisteredForStop();
+  EXPECT_EQ(ScratchDir::Names("."), (std::vector<std::string>{"auth", "auth.tmp-0000000000000000"}));
+  EXPECT_EQ(ScratchDir::Read("auth"), "old");
+
+  FaultFs refusing("open");
+  auto refused = AtomicFile::Prepare(refusing, "auth", 0600);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(ScratchDir::MaskTemporaryNames(refused.error().message()), "open auth.tmp-*: permission denied");
+}
+
+// Under a file's lock its temporary files that a killed run left are
+// removed, in the directory of the file that links lead to: only names the
+// program gives, and only that file's.
+TEST(LockFileTest, TemporaryFilesLeftBesideTheFileAreRemovedOnceItIsLocked) {
+  ScratchDir scratch;
+  OsFileSystem fs;
+  std::filesystem::create_directories("../vault");
+  std::filesystem::create_symlink("../vault/auth", "auth");
+  const std::vector<std::string> kept = {
+      "auth",
+      "auth.tmp",
+      "auth.tmp-0123456789ABCDEF",   // upper case
+      "auth.tmp-0123456789abcde",    // 15 digits
+      "auth.tmp-0123456789abcdef0",  // 17
+      "auth.tmp-0123456789abcdeg",
+      "xauth.tmp-0123456789abcdef",
+      "config.tmp-0123456789abcdef",
+  };
+  for (const std::string& name : kept) ScratchDir::Write("../vault/" + name, "x", 0600);
+  ScratchDir::Write("../vault/auth.tmp-0123456789abcdef", "tokens of a killed run", 0600);
+  ScratchDir::Write("../vault/auth.tmp-fedcba9876543210", "", 0600);
+  ScratchDir::Write("auth.tmp-0123456789abcdef", "beside the link, not the file", 0600);
+
+  auto held = LockFile(fs, "auth", nullptr);
+  ASSERT_TRUE(held) << held.error().message();
+  std::vector<std::string> expected = kept;
+  expected.push_back("auth.lock");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ScratchDir::Names("../vault"), expected);
+  EXPECT_EQ(ScratchDir::Names("."), (std::vector<std::string>{"auth", "auth.tmp-0123456789abcdef"}));
+}
+
+// A run that waits for a lock for more than about a second says, once, which
+// file it waits for; a shorter wait is silent. Either goes on once the lock
+// is free.
+TEST(LockFileTest, AWaitOfMoreThanASecondIsToldOnce) {
+  using std::chrono::milliseconds;
+  for (const milliseconds holding : {milliseconds(300), milliseconds(1800)}) {
+    SCOPED_TRACE(holding.count());
+    ScratchDir scratch;
+    OsFileSystem fs;
+    auto held = LockFile(fs, "auth", nullptr);
+    ASSERT_TRUE(held) << held.error().message();
+    std::ostringstream told;
+    std::atomic<bool> taken = false;
+    std::thread waiter([&] {
+      auto mine = LockFile(fs, "auth", &told);
+      EXPECT_TRUE(mine) << mine.error().message();
+      taken = true;
+    });
+    std::this_thread::sleep_for(holding);
+    EXPECT_FALSE(taken);
+    held->reset();
+    waiter.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(told.str(), holding > kQuietLockWait ? "Waiting for auth: another velquarin run holds its lock\n" : "");
   }
 }
 

@@ -186,6 +186,7 @@ class PieceFile : public File {
   core::Status Chmod(mode_t) override { return core::Fail("read only"); }
   core::Status Sync() override { return core::Ok(); }
   core::Status Lock() override { return core::Ok(); }
+  core::Result<bool> TryLock() override { return true; }
   core::Status Close() override { return core::Ok(); }
 
  private:

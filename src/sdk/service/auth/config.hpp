@@ -55,6 +55,12 @@ using OnTokenUpdated = std::function<core::Status(TokenSet)>;
 using ExclusiveRefresh =
     std::function<core::Result<TokenSet>(const TokenSet& held, const std::function<core::Result<TokenSet>()>& refresh)>;
 
+// Runs a code exchange (the token request, OnTokenUpdated included) so that no
+// other process stores tokens at the same time, once its answer is known to
+// be storable; an error sends nothing.
+using ExclusiveExchange =
+    std::function<core::Result<TokenSet>(const std::function<core::Result<TokenSet>()>& exchange)>;
+
 struct Config {
   // Sends the token requests: a plain client, never one wrapped by the session.
   std::shared_ptr<http::HttpClient> Client = std::make_shared<http::HttpClient>();
@@ -64,8 +70,9 @@ struct Config {
   std::string OrganizationId;       // sent only when non-empty
   std::vector<std::string> Scopes;  // requested after the core scopes
   std::shared_ptr<const auth::Clock> Clock = WallClock;
-  auth::OnTokenUpdated OnTokenUpdated;        // optional
-  auth::ExclusiveRefresh RefreshExclusively;  // optional: in this process alone without it
+  auth::OnTokenUpdated OnTokenUpdated;          // optional
+  auth::ExclusiveRefresh RefreshExclusively;    // optional: in this process alone without it
+  auth::ExclusiveExchange ExchangeExclusively;  // optional: in this process alone without it
   std::string VelquarinEnv;
 };
 

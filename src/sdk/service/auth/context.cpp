@@ -41,6 +41,16 @@ std::string StatusLine(int status) {
   return reason.empty() ? std::to_string(status) : fmt::format("{} {}", status, reason);
 }
 
+// A failure that leaves the tokens unusable (UnusableTokens).
+std::unexpected<core::Error> Unusable(std::string message) {
+  return core::Fail(core::Error::Of(UnusableTokens{}, std::move(message)));
+}
+
+template <class... Args>
+std::unexpected<core::Error> Unusablef(fmt::format_string<Args...> format, Args&&... args) {
+  return Unusable(fmt::format(format, std::forward<Args>(args)...));
+}
+
 // A token longer than this is no token a server hands out but a fault or an
 // attack: as a header it makes every request fail.
 constexpr std::size_t kMaxTokenSize = std::size_t{64} << 10;
@@ -52,22 +62,26 @@ std::array<std::pair<std::string_view, const std::string*>, 3> NamedTokens(const
   return {{{"access_token", &access}, {"refresh_token", &refresh}, {"id_token", &id}}};
 }
 
-// A token endpoint's answer, decoded within the answer limits.
+// A token endpoint's answer, decoded within the answer limits; one that is
+// not is no answer the tokens can be used by.
 template <class T>
 core::Result<T> DecodeAnswer(std::string_view body) {
-  if (auto exceeded = ExceedsAnswerLimits(body)) return core::Failf("token request failed: response {}", *exceeded);
+  if (auto exceeded = ExceedsAnswerLimits(body)) return Unusablef("token request failed: response {}", *exceeded);
+  core::Result<T> decoded = core::Fail("not decoded");
   try {
-    return codec::DecodeJson<T>(body);
+    decoded = codec::DecodeJson<T>(body);
   } catch (const std::bad_alloc&) {
-    return core::Fail("token request failed: out of memory decoding the response");
+    return Unusable("token request failed: out of memory decoding the response");
   }
+  if (!decoded) return Unusable(decoded.error().message());
+  return decoded;
 }
 
 // A set handed in (from the auth file) is held to what a token answer is.
 core::Status CheckStoredTokens(const TokenSet& tokens) {
   for (const auto& [key, token] : NamedTokens(tokens.AccessToken, tokens.RefreshToken, tokens.IdToken)) {
     if (token->size() > kMaxTokenSize) {
-      return core::Failf("the stored {} is longer than 64 KiB ({} bytes)", key, token->size());
+      return Unusablef("the stored {} is longer than 64 KiB ({} bytes)", key, token->size());
     }
   }
   return core::Ok();
@@ -81,6 +95,10 @@ core::Error DecodeErrorResponse(std::string_view body) {
 }
 
 }  // namespace
+
+bool AreUnusable(const core::Error& error) {
+  return error.As<UnusableTokens>() != nullptr || error.As<ErrorResponse>() != nullptr;
+}
 
 std::string ErrorResponse::Error() const {
   return fmt::format("{}: {}", core::OutsideText(ErrorType), core::OutsideText(ErrorDescription));
@@ -143,7 +161,9 @@ core::Result<TokenSet> Context::ExchangeCode(std::string_view code, std::string_
       {"code_verifier", {verifier->Value}},   {"redirect_uri", {Config->RedirectUrl}},
   };
   std::unique_lock lock(tokenSetLock);
-  return tokenRequest(form, nullptr);
+  const auto exchange = [&] { return tokenRequest(form, nullptr); };
+  if (!Config->ExchangeExclusively) return exchange();
+  return Config->ExchangeExclusively(exchange);
 }
 
 void Context::SetToken(const std::optional<TokenSet>& token) {
@@ -164,7 +184,7 @@ core::Result<TokenSet> Context::GetToken(const http::CancelFlag& cancel) {
   const TokenSet& current = held ? *held : kNoTokens;
   if (auto checked = CheckStoredTokens(current); !checked) return std::unexpected(checked.error());
   if (current.IsValid(Config->Clock->Now())) return current;
-  if (current.RefreshToken.empty()) return core::Fail("no refresh token available and token expired");
+  if (current.RefreshToken.empty()) return Unusable("no refresh token available and token expired");
 
   std::unique_lock lock(tokenSetLock);
   const std::shared_ptr<const TokenSet> latest_held = tokenSet;  // alive while the refresh replaces it
@@ -206,22 +226,22 @@ core::Result<TokenSet> Context::tokenRequest(const Form& form, const TokenSet* p
 
   if (IsTokenErrorStatus(response->status)) return std::unexpected(DecodeErrorResponse(response->body));
   if (response->status != 200) {
-    return core::Failf("token request failed: unsupported api response {}", StatusLine(response->status));
+    return Unusablef("token request failed: unsupported api response {}", StatusLine(response->status));
   }
   auto answer = DecodeAnswer<tokenResponse>(response->body);
   if (!answer) return std::unexpected(answer.error());
   // Stored, an empty token would only be refused by the next request, as if
   // the user were not logged in.
-  if (answer->AccessToken.empty()) return core::Fail("token request failed: response holds no access_token");
+  if (answer->AccessToken.empty()) return Unusable("token request failed: response holds no access_token");
   // A token goes into a header of every later request and into the auth file:
   // one that could split a request, or that no request could carry, is never
   // used or stored.
   for (const auto& [key, token] : NamedTokens(answer->AccessToken, answer->RefreshToken, answer->IdToken)) {
     if (token->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-      return core::Failf("token request failed: {} holds a line break or NUL character", key);
+      return Unusablef("token request failed: {} holds a line break or NUL character", key);
     }
     if (token->size() > kMaxTokenSize) {
-      return core::Failf("token request failed: {} is longer than 64 KiB ({} bytes)", key, token->size());
+      return Unusablef("token request failed: {} is longer than 64 KiB ({} bytes)", key, token->size());
     }
   }
 

@@ -56,6 +56,17 @@ struct ErrorResponse {
   }
 };
 
+// The cause of a failure that leaves the tokens unusable: there is none to
+// refresh them with, the stored ones no request can carry, or the token
+// endpoint refused them or answered with nothing usable (a refusal it
+// explained has its ErrorResponse as the cause instead). A token endpoint out
+// of reach, or an answer that could not be stored, says nothing about them.
+struct UnusableTokens {};
+
+// Whether a failure of GetToken or ExchangeCode is that the tokens are
+// unusable: UnusableTokens or an ErrorResponse is its cause.
+bool AreUnusable(const core::Error& error);
+
 class Context : public std::enable_shared_from_this<Context> {
  public:
   // Use NewContext; a context is always held by a shared_ptr.

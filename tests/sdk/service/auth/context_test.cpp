@@ -5,6 +5,7 @@
 #include <array>
 #include <barrier>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -511,6 +512,78 @@ TEST_F(SessionTest, ExclusiveRefreshDecidesWhetherToAsk) {
     if (first) {
       EXPECT_EQ(again.value().AccessToken, c.current);
     }
+  }
+}
+
+// With ExchangeExclusively, a code exchange goes through it: sent only when
+// it runs the exchange, and not at all when it fails first.
+TEST_F(SessionTest, ExclusiveExchangeDecidesWhetherToSend) {
+  for (const bool ready : {true, false}) {
+    SCOPED_TRACE(ready ? "the store is ready" : "the store fails");
+    Session s;
+    int calls = 0;
+    s.config->ExchangeExclusively = [&](const std::function<core::Result<TokenSet>()>& exchange) {
+      ++calls;
+      if (!ready) return core::Result<TokenSet>(core::Fail("open auth.lock: is a directory"));
+      return exchange();
+    };
+    ASSERT_TRUE(s.context->AuthUrl());
+    s.Answer(200, R"({"access_token":"access-1","expires_in":60})");
+    auto exchanged = s.context->ExchangeCode("code", kFirstState);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(s.endpoint.Requests().size(), ready ? 1u : 0u);
+    EXPECT_EQ(exchanged ? exchanged->AccessToken : exchanged.error().message(),
+              ready ? "access-1" : "open auth.lock: is a directory");
+  }
+}
+
+// Which failures say that the tokens are unusable: none to refresh with, or
+// the token endpoint's refusal or useless answer. Not reaching the endpoint,
+// or not storing its answer, says nothing about them.
+TEST_F(SessionTest, OnlyFailuresOfTheTokensThemselvesMakeThemUnusable) {
+  struct Case {
+    std::string name;
+    std::optional<TokenSet> held;
+    std::function<void(Session&)> arrange;
+    bool unusable;
+  };
+  const TokenSet noRefresh{.AccessToken = "access-0", .RefreshToken = "", .IdToken = "", .Expiry = kNow};
+  const auto answer = [](int status, std::string body) {
+    return [status, body](Session& s) { s.Answer(status, body); };
+  };
+  const Case cases[] = {
+      {"no tokens", std::nullopt, [](Session&) {}, true},
+      {"expired without a refresh token", noRefresh, [](Session&) {}, true},
+      {"refused with a reason", kStored, answer(400, R"({"error":"invalid_grant","error_description":"x"})"), true},
+      {"refused without JSON", kStored, answer(401, "denied"), true},
+      {"status outside the protocol", kStored, answer(404, "{}"), true},
+      {"an answer that is no JSON", kStored, answer(200, "{"), true},
+      {"an answer without an access token", kStored, answer(200, R"({"refresh_token":"r"})"), true},
+      {"the endpoint out of reach", kStored, [](Session& s) { s.endpoint.Push(core::Fail("connection refused")); },
+       false},
+      {"the answer not stored", kStored,
+       [](Session& s) {
+         s.Answer(200, R"({"access_token":"access-1","expires_in":60})");
+         s.config->OnTokenUpdated = [](const TokenSet&) -> core::Status { return core::Fail("rename: disk full"); };
+       },
+       false},
+      {"the store's lock failing", kStored,
+       [](Session& s) {
+         s.config->RefreshExclusively = [](const TokenSet&, const auto&) -> core::Result<TokenSet> {
+           return core::Fail("open auth.lock: is a directory");
+         };
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    if (c.held) s.context->SetToken(*c.held);
+    s.clock->Set(kNow.Add(seconds(1)));
+    c.arrange(s);
+    auto result = s.context->GetToken();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(AreUnusable(result.error()), c.unusable) << result.error().message();
   }
 }
 
