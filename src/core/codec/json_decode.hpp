@@ -217,7 +217,7 @@ core::Status ReadJsonNumber(JsonIn& in, Source& source, T& out, std::string_view
         },
         number);
   }
-  if (!held) in.Mismatch("number " + source.number_literal(), NameFor<T>(type_name));
+  if (!held) in.Mismatch(messages::NumberValue(source.number_literal()), NameFor<T>(type_name));
   return core::Ok();
 }
 

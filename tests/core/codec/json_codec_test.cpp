@@ -675,6 +675,7 @@ TEST(JsonCodecTest, ValuesUnderKeysTheRecordLacksArePassedOverWhateverTheyHold) 
 // wrote it, whichever path reads it; the rest of the text is still read.
 TEST(JsonCodecTest, NumberErrorsNameTheNumberAsWritten) {
   const std::string wide = "1" + std::string(309, '0');
+  const std::string many = "8" + std::string(199'999, '3');
   const auto error = [](const std::string& number, const std::string& field, const std::string& type) {
     return "error: json: cannot unmarshal number " + number + " into Go struct field " + field + " of type " + type;
   };
@@ -701,6 +702,12 @@ TEST(JsonCodecTest, NumberErrorsNameTheNumberAsWritten) {
       {R"({"tasks":4294967296,"name":"t"})", error("4294967296", "Counts.tasks", "uint"), counts},
       {R"({"small":1e39,"name":"t"})", error("1e39", "Counts.small", "float32"), counts},
       {R"({"count":1E2,"name":"t"})", error("1E2", "Counts.count", "int64"), counts},
+      // At most 64 KiB of a literal, saying how much was left out.
+      {R"({"count":)" + many + R"(,"text":"t"})",
+       error(many.substr(0, 65536) + "\u2026 (200000 bytes, 132 KiB left out)", "Sample.count", "int64"), sample},
+      {R"({"ratio":-)" + many + R"(.5,"text":"t"})",
+       error("-" + many.substr(0, 65535) + "\u2026 (200003 bytes, 132 KiB left out)", "Sample.ratio", "float64"),
+       sample},
   };
   for (const auto& c : cases) {
     const testing::PathResult read = c.read(c.text);

@@ -41,6 +41,10 @@ constexpr std::string_view kMetrics =
     R"({"sources":{"orders":{"records_in_per_second":1.5,"bytes_in_per_second":1e21,"records_in_total":9007199254740993,)"
     R"("bytes_in_total":0}},"sinks":{},"additional":{"lag":1e-7,"n":-3},"update_time":"2024-03-01T10:30:00.5+01:00"})";
 
+// 200,000 digits, and what an error that quotes them says of the rest.
+const std::string kManyDigits = "9" + std::string(199'999, '1');
+const std::string kManyDigitsLeftOut = "\u2026 (200000 bytes, 132 KiB left out)";
+
 std::vector<PathCase> Cases() {
   const std::string schema(kSchemaV2);
   const std::string metrics(kMetrics);
@@ -198,6 +202,21 @@ std::vector<PathCase> Cases() {
       CaseFor<api::stream::StreamPreview>("NumberBeyondADoubleInAValueKeptAsText",
                                           R"({"results":[{"_timestamp":1,"value":[1,1e400]}]})", false,
                                           "error: json: cannot unmarshal number 1e400 into Go value of type float64"),
+      // An error quotes at most 64 KiB of a literal, saying how much it left out.
+      CaseFor<api::connection::Connection>(
+          "IntegerOfManyDigitsAFieldReads", R"({"id":"a","requested_tasks":)" + kManyDigits + "}", true,
+          "error: json: cannot unmarshal number " + kManyDigits.substr(0, 65536) + kManyDigitsLeftOut +
+              " into Go struct field Connection.requested_tasks of type uint",
+          /*tape=*/false),
+      CaseFor<api::Metrics>("FloatOfManyDigitsAFieldReads", R"({"additional":{"n":)" + kManyDigits + ".5}}", true,
+                            "error: json: cannot unmarshal number " + kManyDigits.substr(0, 65536) +
+                                "\u2026 (200002 bytes, 132 KiB left out)" +
+                                " into Go struct field Metrics.additional of type float64",
+                            /*tape=*/false),
+      CaseFor<api::stream::StreamPreview>("FloatOfManyDigitsInAValueKeptAsText",
+                                          R"({"results":[{"_timestamp":1,"value":)" + kManyDigits + "e1}]}", false,
+                                          "error: json: cannot unmarshal number " + kManyDigits.substr(0, 65536) +
+                                              "\u2026 (200002 bytes, 132 KiB left out) into Go value of type float64"),
 
       CaseFor<api::connection::Connection>("BadLiteralInAnIgnoredMember", R"({"id":"a","extra":[tru]})", false,
                                            "error: invalid character ']' in literal true (expecting 'e')"),
