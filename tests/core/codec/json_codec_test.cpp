@@ -671,6 +671,39 @@ TEST(JsonCodecTest, ValuesUnderKeysTheRecordLacksArePassedOverWhateverTheyHold) 
   }
 }
 
+// The integer literal -0 is negative zero in a float, as -0.0 is, and 0 in an
+// integer, on every path (the tape keeps it as 0: a float that reads it
+// leaves the text to the text reader); written back, the float is -0 in JSON
+// and YAML.
+TEST(JsonCodecTest, MinusZeroIsNegativeZeroInAFloat) {
+  const struct {
+    std::string small;  // the literal read into the float
+    std::string json;   // the record written back
+    std::string yaml;   // its float in YAML
+  } cases[] = {
+      {"-0", R"({"count":0,"tasks":0,"small":-0,"name":"t"})", "small: -0\n"},
+      {"-0.0", R"({"count":0,"tasks":0,"small":-0,"name":"t"})", "small: -0\n"},
+      {"-0e5", R"({"count":0,"tasks":0,"small":-0,"name":"t"})", "small: -0\n"},
+      {"0", R"({"count":0,"tasks":0,"small":0,"name":"t"})", "small: 0\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = R"({"count":-0,"tasks":-0,"small":)" + c.small + R"(,"name":"t"})";
+    for (std::size_t path = 0; path < testing::kDecodePathCount; ++path) {
+      EXPECT_EQ(testing::DecodeThrough<Counts>(path, text), (testing::PathResult{"ok", c.json}))
+          << path << ": " << text;
+    }
+    const auto read = DecodeJson<Counts>(text);
+    ASSERT_TRUE(read.has_value()) << text;
+    EXPECT_NE(EncodeYaml(*read).value().find(c.yaml), std::string::npos) << EncodeYaml(*read).value();
+  }
+  // The tape leaves a text to the text reader only where a float read 0 and
+  // the text may hold -0.
+  EXPECT_FALSE(testing::ReadFromTape<Counts>(R"({"small":-0,"name":"t"})"));
+  EXPECT_FALSE(testing::ReadFromTape<Counts>(R"({"small":0,"name":"t","future":[1,-0]})"));
+  EXPECT_TRUE(testing::ReadFromTape<Counts>(R"({"small":0,"name":"x-0 -05:00 [-0.5]"})"));
+  EXPECT_TRUE(testing::ReadFromTape<Counts>(R"({"count":-0,"small":-0.0,"name":"t"})"));
+}
+
 // A number a field cannot hold is a type error that names it as the text
 // wrote it, whichever path reads it; the rest of the text is still read.
 TEST(JsonCodecTest, NumberErrorsNameTheNumberAsWritten) {

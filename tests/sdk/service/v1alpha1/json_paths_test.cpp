@@ -164,6 +164,13 @@ std::vector<PathCase> Cases() {
           "IntegersAtTheirLimits",
           R"({"requested_tasks":18446744073709551615,"actual_tasks":-0,"metrics":{"additional":{"a":-9223372036854775808}}})",
           true, "ok"),
+      // The tape keeps -0 as 0: a float that reads it leaves the text to the
+      // text reader, which reads it as negative zero.
+      CaseFor<api::Metrics>("NegativeZeros", R"({"additional":{"i":-0,"f":-0.0,"z":0,"e":-0e5}})", true, "ok",
+                            /*tape=*/false),
+      CaseFor<api::Metrics>("ZeroBesideNegativeZeroFloats",
+                            R"({"additional":{"f":-0.0,"e":-0e5,"z":0},"update_time":"2024-03-01T10:30:00-00:00"})",
+                            true, "ok"),
       CaseFor<api::connection::Connection>(
           "NegativeCount", R"({"id":"a","requested_tasks":-1})", true,
           "error: json: cannot unmarshal number -1 into Go struct field Connection.requested_tasks of type uint"),
