@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace velquarin::core {
 namespace {
@@ -33,24 +34,47 @@ std::string TrimExponentZeros(std::string s) {
   return s;
 }
 
+// The shortest digits in plain notation: "1.2345e+19" -> "12345000000000000000",
+// "1.5e-05" -> "0.000015". (to_chars' own fixed form writes a number at or
+// above 2^53 with the exact digits of its binary value instead.)
+std::string Plain(const std::string& scientific) {
+  const auto e = scientific.find('e');
+  const std::size_t sign = scientific[0] == '-' ? 1 : 0;
+  std::string digits = scientific.substr(sign, e - sign);
+  if (digits.size() > 1) digits.erase(1, 1);  // the point after the first digit
+  const int exp = ExponentOf(scientific);
+  std::string out = scientific.substr(0, sign);
+  if (exp < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exp - 1), '0');
+    out += digits;
+  } else if (static_cast<std::size_t>(exp) + 1 >= digits.size()) {
+    out += digits;
+    out.append(static_cast<std::size_t>(exp) + 1 - digits.size(), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(exp) + 1);
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(exp) + 1);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string FormatFloatJSON(double x) {
   const double abs = std::fabs(x);
-  if (abs != 0 && (abs < 1e-6 || abs >= 1e21)) {
-    return TrimExponentZeros(ToChars(x, std::chars_format::scientific));
-  }
-  return ToChars(x, std::chars_format::fixed);
+  std::string scientific = ToChars(x, std::chars_format::scientific);
+  if (abs != 0 && (abs < 1e-6 || abs >= 1e21)) return TrimExponentZeros(std::move(scientific));
+  return Plain(scientific);
 }
 
 std::string FormatFloatG(double x) {
   if (std::isnan(x)) return "NaN";
   if (std::isinf(x)) return x > 0 ? "+Inf" : "-Inf";
-  if (x == 0) return std::signbit(x) ? "-0" : "0";
   std::string scientific = ToChars(x, std::chars_format::scientific);
   const int exp = ExponentOf(scientific);
   if (exp < -4 || exp >= 6) return scientific;  // to_chars writes two exponent digits at least
-  return ToChars(x, std::chars_format::fixed);
+  return Plain(scientific);
 }
 
 std::string FormatFloatYAML(double x) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "machine.hpp"
 #include "support/platform/wire.hpp"
@@ -94,6 +95,37 @@ TEST(BoundsE2E, AServerErrorOfMegabytesIsShownShortened) {
   const std::string line = "Error: " + error + "\n";
   EXPECT_TRUE(failed.err.starts_with(line)) << failed.err.size();
   EXPECT_LT(failed.err.size(), line.size() + 4096);
+}
+
+// A number of 200,000 digits that a field cannot hold, in a record and in a
+// preview record: the error quotes its first 64 KiB and says how much it left
+// out, on standard output and on standard error.
+TEST(BoundsE2E, ANumberOfManyDigitsIsShownShortened) {
+  const std::string digits = "7" + std::string(199'999, '1');
+  const std::string shown = "json: cannot unmarshal number " + digits.substr(0, 64 << 10);
+  PlatformOptions seeded;
+  seeded.seed = 1;
+  Machine m(seeded);
+  m.platform.Server().Route("GET", "/v1alpha2/connections/c1",
+                            Reply{200, "application/json", R"({"id":"c1","requested_tasks":)" + digits + "}", {}});
+  m.platform.Streams().SetPreviewRecords("stream-0001", R"([{"_timestamp":1,"value":[)" + digits + ".5]}]");
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"connection", "get", "c1"},
+       shown + "\u2026 (200000 bytes, 132 KiB left out) into Go struct field Connection.requested_tasks of type uint"},
+      {{"stream", "preview", "stream-0001"},
+       shown + "\u2026 (200002 bytes, 132 KiB left out) into Go value of type float64"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const Outcome failed = m.Run(c.args);
+    EXPECT_TRUE(RefusedWith(failed, c.error)) << failed.out.size();
+    EXPECT_TRUE(failed.err.starts_with("Error: " + c.error + "\n")) << failed.err.size();
+    EXPECT_LT(failed.out.size(), 70'000u);
+    EXPECT_LT(failed.err.size(), 70'000u);
+  }
 }
 
 }  // namespace

@@ -654,7 +654,7 @@ TEST(ConfigE2E, SetupThatCannotWriteLeavesTheOldFile) {
 
 // Names typed at setup that YAML would read otherwise are quoted in the file,
 // so that later runs read them back as typed; listing them shows their
-// control characters as escapes.
+// control characters and line breaks as escapes, one row per profile.
 TEST(ConfigE2E, SetupQuotesWhatWouldNotReadBackAndListEscapesIt) {
   LoginMachine m;
   const Outcome setup = m.Type({"config", "setup", "acme\nactive-profile: x", "--profile", "\x1b]0;t\x07", "--force",
@@ -664,7 +664,7 @@ TEST(ConfigE2E, SetupQuotesWhatWouldNotReadBackAndListEscapesIt) {
   EXPECT_TRUE(Succeeded(listed));
   EXPECT_EQ(listed.out,
             "profile name         account              active\n"
-            "\\x1b]0;t\\x07         acme\nactive-profile: x true\n");
+            "\\x1b]0;t\\x07         acme\\nactive-profile: x true\n");
 }
 
 // A configuration file linked into place is rewritten where it is kept.

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "legacy_machine.hpp"
 #include "machine.hpp"
+#include "support/platform/wire.hpp"
 
 namespace velquarin::e2e {
 namespace {
@@ -124,6 +126,42 @@ TEST(TerminalE2E, ANameCannotForgeARowOfAListTable) {
     EXPECT_EQ(LineCount(list.out), table.lines) << list.out;
     EXPECT_NE(list.out.find(cell), std::string::npos) << list.out;
   }
+}
+
+// The one-row tables of activate and deactivate, in both trees, keep an id
+// from the server in its cell; config profile list keeps the names and
+// accounts of the configuration file in theirs.
+TEST(TerminalE2E, AnIdCannotForgeARowOfTheActivateTable) {
+  const std::string forged = "p1\nforged-row  99  RUNNING\r";
+  const std::string table =
+      "id         version    target state\n"
+      "p1\\nforged-row  99  RUNNING\\r 1          RUNNING   \n";
+  for (const std::optional<std::string>& apiVersion :
+       {std::optional<std::string>(), std::optional<std::string>("v1alpha1")}) {
+    const std::string tree = apiVersion.value_or("v1alpha2");
+    for (const char* verb : {"activate", "deactivate"}) {
+      SCOPED_TRACE(tree + " " + verb);
+      Machine m({}, apiVersion);
+      m.platform.Server().Route(
+          "POST", "/" + tree + "/pipelines/p1/" + verb,
+          testing::JsonReply(200, Json{{"id", forged}, {"version", 1}, {"target_state", "RUNNING"}}));
+      const Outcome outcome = m.Run({"pipeline", verb, "p1"});
+      ASSERT_TRUE(Succeeded(outcome));
+      EXPECT_EQ(outcome.out, table);
+    }
+  }
+
+  Machine m;
+  testing::ScratchDir::Write(m.scratch.home + "/.velquarin/config",
+                             "version: 1.0.0\nactive-profile: e2e\nprofiles:\n"
+                             "    \"e2e\\nprod                 acme\":\n"
+                             "        account: \"acme\\r\\nforged    true\"\n",
+                             0600);
+  const Outcome profiles = m.Run({"config", "profile", "list"});
+  ASSERT_TRUE(Succeeded(profiles));
+  EXPECT_EQ(profiles.out,
+            "profile name         account              active\n"
+            "e2e\\nprod                 acme acme\\r\\nforged    true false\n");
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include "cli/output.hpp"
 #include "command/cobra_flags/flag_support.hpp"
 #include "command/completion.hpp"
+#include "formats/plain/printer.hpp"
 #include "util/pad.hpp"
-#include "util/terminal.hpp"
 
 namespace velquarin::config::profile {
 namespace {
@@ -36,13 +36,14 @@ core::Status List::AcceptConfig(const appconfig::ConfigPtr& config) {
 }
 
 core::Status List::Run() {
+  using formats::plain::PlainPrinter;
   *out << util::PadRight("profile name", kColumn) << ' ' << util::PadRight("account", kColumn) << " active\n";
   for (const auto& [name, profile] : Conf->Profiles) {
     if (!IsProfileName(name)) continue;
-    // Names and accounts are the file's text: escape sequences in them are shown, not obeyed.
-    *out << util::PadRight(util::EscapeControls(name), kColumn) << ' '
-         << util::PadRight(util::EscapeControls(profile ? profile->Account : ""), kColumn) << ' '
-         << (name == Conf->ProfileName ? "true" : "false") << '\n';
+    // Names and accounts are the file's text: escape sequences in them are
+    // shown, not obeyed, and a line break cannot start a row of its own.
+    *out << PlainPrinter::Cell(name, kColumn) << ' ' << PlainPrinter::Cell(profile ? profile->Account : "", kColumn)
+         << ' ' << (name == Conf->ProfileName ? "true" : "false") << '\n';
   }
   return core::Ok();
 }

@@ -152,8 +152,9 @@ constexpr bool ReadsJsonText() {
 
 // Reads the text's tape into `out`, or nothing when the outcome is not the
 // parsed value's: a text the tape does not take, or a read that asked for
-// text, which `to_text` sends on to the text reader; a key met twice or an
-// error that stops the run, which the text reader would meet as well.
+// text or read a 0 into a float where the text may hold -0, which `to_text`
+// sends on to the text reader; a key met twice or an error that stops the
+// run, which the text reader would meet as well.
 template <class T>
 std::optional<core::Status> ReadJsonTape(std::string_view text, std::size_t capacity, T& out, bool& to_text) {
   JsonTape tape;
@@ -161,11 +162,11 @@ std::optional<core::Status> ReadJsonTape(std::string_view text, std::size_t capa
   if (!tape.Parse(text, capacity)) return std::nullopt;
   T decoded = out;
   JsonIn in;
-  bool needs_text = false;
-  TapeValue value(tape.Root(), needs_text);
+  TapeRun run;
+  TapeValue value(tape.Root(), run);
   const bool read = ReadJson(in, value, decoded).has_value();
-  to_text = needs_text;
-  if (!read || needs_text || in.repeated()) return std::nullopt;
+  to_text = run.needs_text || (run.zero_in_float && MayHoldNegativeZero(text));
+  if (!read || to_text || in.repeated()) return std::nullopt;
   out = std::move(decoded);
   return in.Outcome();
 }

@@ -41,7 +41,7 @@ core::Status AppendJsonNumber(std::string& out, std::string_view literal) {
   }
   const double value = std::get<double>(ReadJsonNumberLiteral(literal));
   if (!std::isfinite(value)) {
-    return core::Fail(messages::JsonTypeError("number " + std::string(literal), "", "", "float64"));
+    return core::Fail(messages::JsonTypeError(messages::NumberValue(literal), "", "", "float64"));
   }
   out += core::FormatFloatJSON(value);
   return core::Ok();

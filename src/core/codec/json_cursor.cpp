@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <variant>
 
 #include "core/codec/plain_run.hpp"
 #include "core/utf8.hpp"
@@ -46,6 +47,11 @@ JsonNumber ReadJsonNumberLiteral(std::string_view token) {
   // Out of range: what strtod makes of it, as the parser has it (a number too
   // small for a double reads as 0 or a subnormal).
   return std::strtod(std::string(token).c_str(), nullptr);
+}
+
+double JsonNumberAsDouble(const JsonNumber& number) {
+  if (const auto* integer = std::get_if<std::int64_t>(&number); integer != nullptr && *integer == 0) return -0.0;
+  return std::visit([](auto v) { return static_cast<double>(v); }, number);
 }
 
 std::string_view KindName(JsonKind kind) {

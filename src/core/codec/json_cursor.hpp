@@ -23,11 +23,15 @@ namespace velquarin::codec {
 enum class JsonKind { Null, Boolean, Number, String, Array, Object };
 
 // A number as the generic value holds it: unsigned or signed when it is an
-// integer that fits 64 bits, else a double.
+// integer that fits 64 bits, else a double. An integer literal without a sign
+// is unsigned, so a signed zero is the literal -0.
 using JsonNumber = std::variant<std::uint64_t, std::int64_t, double>;
 
 // The value of a valid JSON number literal, as a parsed value reads it.
 JsonNumber ReadJsonNumberLiteral(std::string_view literal);
+
+// The number as a float reads it: the literal -0 is negative zero, as -0.0 is.
+double JsonNumberAsDouble(const JsonNumber& number);
 
 class JsonCursor {
  public:

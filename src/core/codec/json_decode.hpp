@@ -204,7 +204,10 @@ core::Status ReadJsonNumber(JsonIn& in, Source& source, T& out, std::string_view
   const JsonNumber number = source.number();
   bool held = false;
   if constexpr (std::floating_point<T>) {
-    const double v = std::visit([](auto n) { return static_cast<double>(n); }, number);
+    const double v = JsonNumberAsDouble(number);
+    if constexpr (requires { source.integer_zero_read_as_float(); }) {
+      if (v == 0 && !std::holds_alternative<double>(number)) source.integer_zero_read_as_float();
+    }
     held = !std::isinf(static_cast<T>(v));
     if (held) out = static_cast<T>(v);
   } else {
@@ -217,7 +220,7 @@ core::Status ReadJsonNumber(JsonIn& in, Source& source, T& out, std::string_view
         },
         number);
   }
-  if (!held) in.Mismatch("number " + source.number_literal(), NameFor<T>(type_name));
+  if (!held) in.Mismatch(messages::NumberValue(source.number_literal()), NameFor<T>(type_name));
   return core::Ok();
 }
 

@@ -172,7 +172,7 @@ core::Result<Json> ParseJson(std::string_view text) {
     const std::string what = e.what();
     const auto open = what.find('\'');
     const std::string literal = open == std::string::npos ? what : what.substr(open + 1, what.size() - open - 2);
-    return core::Fail(messages::JsonTypeError("number " + literal, "", "", "float64"));
+    return core::Fail(messages::JsonTypeError(messages::NumberValue(literal), "", "", "float64"));
   } catch (const Json::exception& e) {
     return core::Fail(e.what());
   }

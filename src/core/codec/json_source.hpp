@@ -104,6 +104,12 @@ class KnownKind {
   JsonKind kind_;
 };
 
+// What a read of a tape met that only the text can settle.
+struct TapeRun {
+  bool needs_text = false;     // a value's text as the document has it
+  bool zero_in_float = false;  // an integer 0 read into a float: the text may have written -0
+};
+
 // A value of a document parsed whole onto a tape (JsonTape), which checked all
 // of it. The tape has no text to give: a read that asks for a value's text as
 // the document has it marks the run, which is then read again through
@@ -113,13 +119,16 @@ class TapeValue : public KnownKind {
   // A text may hold a key twice in one object; a parsed value keeps one of them.
   static constexpr bool kMayRepeatKeys = true;
 
-  [[gnu::always_inline]] TapeValue(JsonTapeValue value, bool& needs_text)
-      : KnownKind(value.Kind()), value_(value), needs_text_(needs_text) {}
+  [[gnu::always_inline]] TapeValue(JsonTapeValue value, TapeRun& run)
+      : KnownKind(value.Kind()), value_(value), run_(run) {}
 
   bool get_bool() { return value_.Bool(); }
   void read_string(std::string& out) { AssignShort(out, value_.String()); }
   std::string_view get_string_view() { return value_.String(); }
   JsonNumber number() { return value_.Number(); }
+  // The tape keeps the literal -0 as 0, which a float reads as negative
+  // zero: the run is marked for the text to settle.
+  void integer_zero_read_as_float() { run_.zero_in_float = true; }
   // The tape has the number, not its literal. An integer that does not fit
   // reads back as it was written (JSON writes an integer one way, but for
   // -0, which fits every type); for any other number the run is marked, and
@@ -127,7 +136,7 @@ class TapeValue : public KnownKind {
   std::string number_literal() {
     const JsonNumber number = value_.Number();
     if (std::holds_alternative<double>(number)) {
-      needs_text_ = true;
+      run_.needs_text = true;
       return {};
     }
     return std::visit([](auto v) { return std::to_string(v); }, number);
@@ -135,7 +144,7 @@ class TapeValue : public KnownKind {
   // Raw and generic values are never read from the tape (ReadsJsonText); a
   // type's own decoder that asks for its value's text marks the run instead.
   std::string_view text() {
-    needs_text_ = true;
+    run_.needs_text = true;
     return {};
   }
 
@@ -144,7 +153,7 @@ class TapeValue : public KnownKind {
   template <class Fn>
   core::Status for_each_element(Fn&& fn) {
     for (JsonTapeValue element = value_.FirstChild(); !element.End(); element = element.Next()) {
-      TapeValue value(element, needs_text_);
+      TapeValue value(element, run_);
       if (auto status = fn(value); !status) return status;
     }
     return core::Ok();
@@ -152,7 +161,7 @@ class TapeValue : public KnownKind {
   template <class Fn>
   core::Status for_each_member(Fn&& fn) {
     for (JsonTapeValue key = value_.FirstChild(); !key.End(); key = key.Next().Next()) {
-      TapeValue value(key.Next(), needs_text_);
+      TapeValue value(key.Next(), run_);
       if (auto status = fn(key.String(), value); !status) return status;
     }
     return core::Ok();
@@ -178,7 +187,7 @@ class TapeValue : public KnownKind {
 
  private:
   JsonTapeValue value_;
-  bool& needs_text_;
+  TapeRun& run_;
 };
 
 // A value of a text read through simdjson, which checks all it reads. A

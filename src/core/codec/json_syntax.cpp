@@ -65,7 +65,7 @@ core::Status CheckJson(std::string_view text) {
     // fraction or an exponent is read as a double, and must fit one.
     if (literal.find_first_of(".eE") == std::string::npos) continue;
     if (!std::isfinite(std::strtod(literal.c_str(), nullptr))) {
-      return core::Fail(messages::JsonTypeError("number " + literal, "", "", "float64"));
+      return core::Fail(messages::JsonTypeError(messages::NumberValue(literal), "", "", "float64"));
     }
   }
   return core::Ok();

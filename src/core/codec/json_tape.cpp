@@ -27,6 +27,18 @@ thread_local SlotStack tSlots;
 
 }  // namespace
 
+bool MayHoldNegativeZero(std::string_view text) {
+  for (auto at = text.find("-0"); at != std::string_view::npos; at = text.find("-0", at + 2)) {
+    const char before = at == 0 ? ' ' : text[at - 1];
+    const char after = at + 2 < text.size() ? text[at + 2] : ' ';
+    const bool starts = before == ':' || before == ',' || before == '[' || before == ' ' || before == '\t' ||
+                        before == '\n' || before == '\r';
+    const bool more = (after >= '0' && after <= '9') || after == '.' || after == 'e' || after == 'E';
+    if (starts && !more) return true;
+  }
+  return false;
+}
+
 JsonTape::JsonTape() {
   if (tSlots.used == tSlots.slots.size()) tSlots.slots.push_back(std::make_unique<Slot>());
   slot_ = tSlots.slots[tSlots.used++].get();

@@ -67,8 +67,9 @@ class JsonTapeValue {
       default: {
         // The tape keeps every integer that fits as signed; one the text
         // wrote without a sign is unsigned, as the text reader gives it.
-        // ("-0" is the one literal with a sign read back as 0; either way
-        // every reader of a number takes it as the same 0.)
+        // ("-0" is the one literal with a sign read back as 0: an integer
+        // takes it as the same 0, a float leaves it to the text, see
+        // MayHoldNegativeZero.)
         const auto v = static_cast<std::int64_t>(word);
         if (v >= 0) return static_cast<std::uint64_t>(v);
         return v;
@@ -117,6 +118,12 @@ inline constexpr std::size_t kMaxJsonTapeDepth = 256;
 // bytes for every byte of text; a listing's page is far shorter, and a
 // longer answer is read from its text, which needs no such room.
 inline constexpr std::size_t kMaxJsonTapeText = std::size_t{1} << 20;
+
+// Whether the text may hold the integer literal -0, which the tape keeps as
+// 0: a "-0" where a value starts, not followed by more digits, a fraction or
+// an exponent. (One so placed inside a string only sends the text to the
+// reader that can tell.)
+bool MayHoldNegativeZero(std::string_view text);
 
 class JsonTape {
  public:

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/error.hpp"
 #include "core/gotext.hpp"
 #include "core/numbers.hpp"
 #include "core/utf8.hpp"
@@ -30,6 +31,8 @@ std::string JsonTypeError(std::string_view value, std::string_view struct_name, 
   return fmt::format("json: cannot unmarshal {} into Go struct field {}.{} of type {}", value, struct_name, field_path,
                      type);
 }
+
+std::string NumberValue(std::string_view literal) { return "number " + core::OutsideText(literal); }
 
 std::string JsonNullListItem(std::string_view type) {
   return fmt::format("json: cannot unmarshal null into an item of Go value of type {}", type);

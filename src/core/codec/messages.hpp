@@ -15,10 +15,14 @@ std::string QuoteChar(unsigned char c);
 std::string InvalidCharacter(unsigned char c, std::string_view context);
 inline constexpr std::string_view kMaxDepth = "exceeded max depth";
 
-// JSON types. `value` is "string", "number", "number 300", "bool", "array" or
-// "object"; with no struct or field the value-level form is used.
+// JSON types. `value` is "string", "number", "number 300" (NumberValue),
+// "bool", "array" or "object"; with no struct or field the value-level form is
+// used.
 std::string JsonTypeError(std::string_view value, std::string_view struct_name, std::string_view field_path,
                           std::string_view type);
+// "number " and the literal as the document wrote it, cut as any outside
+// text is (core::OutsideText): a literal may run to megabytes.
+std::string NumberValue(std::string_view literal);
 // A null where a list of records needs a record; `type` is the list's ("[]pipeline.Pipeline").
 std::string JsonNullListItem(std::string_view type);
 std::string JsonUnsupportedValue(double x);

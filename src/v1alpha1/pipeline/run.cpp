@@ -114,8 +114,8 @@ core::Status Switch::Run() {
   using formats::plain::PlainPrinter;
   const PlainPrinter p{out};
   p.Printf("{} {} {}\n", PlainPrinter::Pad("id", 10), PlainPrinter::Pad("version", 10), "target state");
-  p.Printf("{} {:<10} {}\n", PlainPrinter::Pad(result->Id, 10), result->Version,
-           PlainPrinter::Pad(String(result->TargetState), 10));
+  p.Printf("{} {:<10} {}\n", PlainPrinter::Cell(result->Id, 10), result->Version,
+           PlainPrinter::Cell(String(result->TargetState), 10));
   return p.Status();
 }
 

@@ -56,8 +56,8 @@ void PlainPipelineListFormat::Print(const PlainPrinter& printer, const api::Pipe
 void PlainPipelineActivatedDeactivatedFormat::Print(const PlainPrinter& printer,
                                                     const api::ActivateDeactivatePipelineResponse& r) {
   printer.Printf("{} {} {}\n{} {:<10} {}\n", PlainPrinter::Pad("id", 10), PlainPrinter::Pad("version", 10),
-                 PlainPrinter::Pad("target state", 10), PlainPrinter::Pad(r.Id, 10), r.Version,
-                 PlainPrinter::Pad(service::v1alpha2::String(r.TargetState), 10));
+                 PlainPrinter::Pad("target state", 10), PlainPrinter::Cell(r.Id, 10), r.Version,
+                 PlainPrinter::Cell(service::v1alpha2::String(r.TargetState), 10));
 }
 
 void PlainPipelineCreatedFormat::Print(const PlainPrinter& printer, const api::Pipeline& p) {

@@ -212,7 +212,8 @@ TEST_F(ProfileTest, ActivateRewritesTheFileALinkLeadsTo) {
 }
 
 // Names and accounts come from a file anyone may have written: control
-// characters in them reach the terminal as visible escapes.
+// characters in them reach the terminal as visible escapes, and a line break
+// cannot start a row of its own.
 TEST_F(ProfileListTest, ListShowsControlCharactersAsEscapes) {
   fs->Write("config",
             "version: 1.0.0\n"
@@ -221,12 +222,15 @@ TEST_F(ProfileListTest, ListShowsControlCharactersAsEscapes) {
             "  \"\\e]0;owned\\a\":\n"
             "    account: \"acme\\u009b2J\\x7f\"\n"
             "  \"tab\\there\":\n"
-            "    account: plain\n");
+            "    account: plain\n"
+            "  \"x\\nprod                 acme\":\n"
+            "    account: \"a\\r\\nforged    true\"\n");
   ASSERT_TRUE(Run({"list"}));
   EXPECT_EQ(output.str(),
             "profile name         account              active\n"
             "\\x1b]0;owned\\x07     acme\\u009b2J\\x7f     true\n"
-            "tab\there             plain                false\n");
+            "tab\there             plain                false\n"
+            "x\\nprod                 acme a\\r\\nforged    true  false\n");
 }
 
 }  // namespace

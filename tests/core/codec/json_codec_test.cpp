@@ -671,10 +671,44 @@ TEST(JsonCodecTest, ValuesUnderKeysTheRecordLacksArePassedOverWhateverTheyHold) 
   }
 }
 
+// The integer literal -0 is negative zero in a float, as -0.0 is, and 0 in an
+// integer, on every path (the tape keeps it as 0: a float that reads it
+// leaves the text to the text reader); written back, the float is -0 in JSON
+// and YAML.
+TEST(JsonCodecTest, MinusZeroIsNegativeZeroInAFloat) {
+  const struct {
+    std::string small;  // the literal read into the float
+    std::string json;   // the record written back
+    std::string yaml;   // its float in YAML
+  } cases[] = {
+      {"-0", R"({"count":0,"tasks":0,"small":-0,"name":"t"})", "small: -0\n"},
+      {"-0.0", R"({"count":0,"tasks":0,"small":-0,"name":"t"})", "small: -0\n"},
+      {"-0e5", R"({"count":0,"tasks":0,"small":-0,"name":"t"})", "small: -0\n"},
+      {"0", R"({"count":0,"tasks":0,"small":0,"name":"t"})", "small: 0\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = R"({"count":-0,"tasks":-0,"small":)" + c.small + R"(,"name":"t"})";
+    for (std::size_t path = 0; path < testing::kDecodePathCount; ++path) {
+      EXPECT_EQ(testing::DecodeThrough<Counts>(path, text), (testing::PathResult{"ok", c.json}))
+          << path << ": " << text;
+    }
+    const auto read = DecodeJson<Counts>(text);
+    ASSERT_TRUE(read.has_value()) << text;
+    EXPECT_NE(EncodeYaml(*read).value().find(c.yaml), std::string::npos) << EncodeYaml(*read).value();
+  }
+  // The tape leaves a text to the text reader only where a float read 0 and
+  // the text may hold -0.
+  EXPECT_FALSE(testing::ReadFromTape<Counts>(R"({"small":-0,"name":"t"})"));
+  EXPECT_FALSE(testing::ReadFromTape<Counts>(R"({"small":0,"name":"t","future":[1,-0]})"));
+  EXPECT_TRUE(testing::ReadFromTape<Counts>(R"({"small":0,"name":"x-0 -05:00 [-0.5]"})"));
+  EXPECT_TRUE(testing::ReadFromTape<Counts>(R"({"count":-0,"small":-0.0,"name":"t"})"));
+}
+
 // A number a field cannot hold is a type error that names it as the text
 // wrote it, whichever path reads it; the rest of the text is still read.
 TEST(JsonCodecTest, NumberErrorsNameTheNumberAsWritten) {
   const std::string wide = "1" + std::string(309, '0');
+  const std::string many = "8" + std::string(199'999, '3');
   const auto error = [](const std::string& number, const std::string& field, const std::string& type) {
     return "error: json: cannot unmarshal number " + number + " into Go struct field " + field + " of type " + type;
   };
@@ -701,6 +735,12 @@ TEST(JsonCodecTest, NumberErrorsNameTheNumberAsWritten) {
       {R"({"tasks":4294967296,"name":"t"})", error("4294967296", "Counts.tasks", "uint"), counts},
       {R"({"small":1e39,"name":"t"})", error("1e39", "Counts.small", "float32"), counts},
       {R"({"count":1E2,"name":"t"})", error("1E2", "Counts.count", "int64"), counts},
+      // At most 64 KiB of a literal, saying how much was left out.
+      {R"({"count":)" + many + R"(,"text":"t"})",
+       error(many.substr(0, 65536) + "\u2026 (200000 bytes, 132 KiB left out)", "Sample.count", "int64"), sample},
+      {R"({"ratio":-)" + many + R"(.5,"text":"t"})",
+       error("-" + many.substr(0, 65535) + "\u2026 (200003 bytes, 132 KiB left out)", "Sample.ratio", "float64"),
+       sample},
   };
   for (const auto& c : cases) {
     const testing::PathResult read = c.read(c.text);

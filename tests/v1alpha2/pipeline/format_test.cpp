@@ -62,5 +62,16 @@ TEST(PipelineFormats, CreateAndUpdateConfirmInOneLine) {
   EXPECT_EQ(out.str(), twoLines + twoLines);
 }
 
+// An id from the server that holds line breaks stays in its cell.
+TEST(PipelineFormats, ActivatedIdCannotForgeARow) {
+  std::ostringstream out;
+  const api::ActivateDeactivatePipelineResponse response{
+      .Id = "p1\nforged-row  99  RUNNING\r", .Version = 1, .TargetState = service::v1alpha2::TargetObjectStateStopped};
+  ASSERT_TRUE(PlainPipelineActivatedDeactivatedFormat().Format(out, response));
+  EXPECT_EQ(out.str(),
+            "id         version    target state\n"
+            "p1\\nforged-row  99  RUNNING\\r 1          STOPPED   \n");
+}
+
 }  // namespace
 }  // namespace velquarin::v1alpha2::pipeline

@@ -41,6 +41,10 @@ constexpr std::string_view kMetrics =
     R"({"sources":{"orders":{"records_in_per_second":1.5,"bytes_in_per_second":1e21,"records_in_total":9007199254740993,)"
     R"("bytes_in_total":0}},"sinks":{},"additional":{"lag":1e-7,"n":-3},"update_time":"2024-03-01T10:30:00.5+01:00"})";
 
+// 200,000 digits, and what an error that quotes them says of the rest.
+const std::string kManyDigits = "9" + std::string(199'999, '1');
+const std::string kManyDigitsLeftOut = "\u2026 (200000 bytes, 132 KiB left out)";
+
 std::vector<PathCase> Cases() {
   const std::string schema(kSchemaV2);
   const std::string metrics(kMetrics);
@@ -160,6 +164,13 @@ std::vector<PathCase> Cases() {
           "IntegersAtTheirLimits",
           R"({"requested_tasks":18446744073709551615,"actual_tasks":-0,"metrics":{"additional":{"a":-9223372036854775808}}})",
           true, "ok"),
+      // The tape keeps -0 as 0: a float that reads it leaves the text to the
+      // text reader, which reads it as negative zero.
+      CaseFor<api::Metrics>("NegativeZeros", R"({"additional":{"i":-0,"f":-0.0,"z":0,"e":-0e5}})", true, "ok",
+                            /*tape=*/false),
+      CaseFor<api::Metrics>("ZeroBesideNegativeZeroFloats",
+                            R"({"additional":{"f":-0.0,"e":-0e5,"z":0},"update_time":"2024-03-01T10:30:00-00:00"})",
+                            true, "ok"),
       CaseFor<api::connection::Connection>(
           "NegativeCount", R"({"id":"a","requested_tasks":-1})", true,
           "error: json: cannot unmarshal number -1 into Go struct field Connection.requested_tasks of type uint"),
@@ -198,6 +209,21 @@ std::vector<PathCase> Cases() {
       CaseFor<api::stream::StreamPreview>("NumberBeyondADoubleInAValueKeptAsText",
                                           R"({"results":[{"_timestamp":1,"value":[1,1e400]}]})", false,
                                           "error: json: cannot unmarshal number 1e400 into Go value of type float64"),
+      // An error quotes at most 64 KiB of a literal, saying how much it left out.
+      CaseFor<api::connection::Connection>(
+          "IntegerOfManyDigitsAFieldReads", R"({"id":"a","requested_tasks":)" + kManyDigits + "}", true,
+          "error: json: cannot unmarshal number " + kManyDigits.substr(0, 65536) + kManyDigitsLeftOut +
+              " into Go struct field Connection.requested_tasks of type uint",
+          /*tape=*/false),
+      CaseFor<api::Metrics>("FloatOfManyDigitsAFieldReads", R"({"additional":{"n":)" + kManyDigits + ".5}}", true,
+                            "error: json: cannot unmarshal number " + kManyDigits.substr(0, 65536) +
+                                "\u2026 (200002 bytes, 132 KiB left out)" +
+                                " into Go struct field Metrics.additional of type float64",
+                            /*tape=*/false),
+      CaseFor<api::stream::StreamPreview>("FloatOfManyDigitsInAValueKeptAsText",
+                                          R"({"results":[{"_timestamp":1,"value":)" + kManyDigits + "e1}]}", false,
+                                          "error: json: cannot unmarshal number " + kManyDigits.substr(0, 65536) +
+                                              "\u2026 (200002 bytes, 132 KiB left out) into Go value of type float64"),
 
       CaseFor<api::connection::Connection>("BadLiteralInAnIgnoredMember", R"({"id":"a","extra":[tru]})", false,
                                            "error: invalid character ']' in literal true (expecting 'e')"),
