@@ -161,12 +161,15 @@ int Digits(std::string_view s, std::size_t pos, std::size_t n) {
   return v;
 }
 
+// The time text comes from outside (a server's answer, a file): an error
+// quotes it cut like any other outside text.
 std::unexpected<Error> ParseError(std::string_view text, std::string_view rest, std::string_view elem) {
-  return Failf("parsing time {} as {}: cannot parse {} as {}", Quote(text), Quote(kLayout), Quote(rest), Quote(elem));
+  return Failf("parsing time {} as {}: cannot parse {} as {}", Quote(OutsideText(text)), Quote(kLayout),
+               Quote(OutsideText(rest)), Quote(elem));
 }
 
 std::unexpected<Error> RangeError(std::string_view text, std::string_view what) {
-  return Failf("parsing time {}: {} out of range", Quote(text), what);
+  return Failf("parsing time {}: {} out of range", Quote(OutsideText(text)), what);
 }
 
 // The date and time of the layout, '0' standing for a digit; 'T' may also be 't'.

@@ -194,6 +194,19 @@ TEST(Time, ErrorsNameTheFirstElementThatIsWrong) {
   }
 }
 
+TEST(Time, AnErrorCutsALongTimeTextLikeOtherOutsideText) {
+  const std::string tail(200000, 'x');
+  const auto parsed = Time::ParseRFC3339("2024-03-01T10:20:30" + tail);
+  ASSERT_FALSE(parsed);
+  const std::string text = "2024-03-01T10:20:30" + tail;
+  EXPECT_EQ(parsed.error().message(),
+            fmt::format("parsing time {} as \"2006-01-02T15:04:05Z07:00\": cannot parse {} as "
+                        "\"Z07:00\"",
+                        Quote(OutsideText(text)), Quote(OutsideText(tail))));
+  EXPECT_LT(parsed.error().message().size(), 2 * kOutsideTextLimit + 200);
+  EXPECT_NE(parsed.error().message().find("(200019 bytes, 132 KiB left out)"), std::string::npos);
+}
+
 // Each place of the date and time, holding each byte that is not what the
 // layout has there: the one wrong byte is found wherever it stands.
 TEST(Time, ABadByteAnywhereInTheDateAndTimeIsRefused) {
