@@ -55,7 +55,8 @@ std::string YamlTypeError(int line, std::string_view tag, std::string_view value
 }
 
 std::string YamlDuplicateKey(int line, std::string_view key, int first_line) {
-  return fmt::format("line {}: mapping key {} already defined at line {}", line, core::Quote(key), first_line);
+  return fmt::format("line {}: mapping key {} already defined at line {}", line, core::Quote(core::OutsideText(key)),
+                     first_line);
 }
 
 std::string YamlTypeErrors(const std::vector<std::string>& lines) {

@@ -113,8 +113,10 @@ core::Status CheckKeysStayApart(const YamlOut& node) {
       const std::string& other = node.entries[j].first;
       if (j == i || core::ToValidUtf8(other) != written) continue;
       const auto [first, second] = std::minmax(i, j);
-      return core::Fail("yaml: mapping keys " + core::Quote(node.entries[first].first) + " and " +
-                        core::Quote(node.entries[second].first) + " differ only in bytes that are not UTF-8");
+      // Keys come from outside (a server's map): quoted cut, as other outside text.
+      return core::Fail("yaml: mapping keys " + core::Quote(core::OutsideText(node.entries[first].first)) + " and " +
+                        core::Quote(core::OutsideText(node.entries[second].first)) +
+                        " differ only in bytes that are not UTF-8");
     }
   }
   for (const auto& [key, value] : node.entries) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/codec/codec.hpp"
+#include "core/gotext.hpp"
 
 namespace velquarin::codec {
 namespace {
@@ -74,6 +75,10 @@ TEST(JsonDocument, ReadsAsYamlWithKeysOfAnyLength) {
       {"Key given twice", "{\"name\": \"a\",\n \"name\": \"b\"}",
        "yaml: unmarshal errors:\n  line 2: mapping key \"name\" already defined at line 1"},
       {"YAML stays YAML", "name: [1,\n", "yaml: line 2: end of sequence flow not found"},
+      {"A long key given twice is quoted cut",
+       "{\"labels\": {\"" + std::string(200000, 'k') + "\": \"a\",\n \"" + std::string(200000, 'k') + "\": \"b\"}}",
+       "yaml: unmarshal errors:\n  line 2: mapping key " + core::Quote(core::OutsideText(std::string(200000, 'k'))) +
+           " already defined at line 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -309,6 +309,14 @@ TEST(YamlCodecTest, KeysThatDifferOnlyInInvalidUtf8AreRefused) {
     EXPECT_EQ(refused.error().message(), "yaml: mapping keys " + core::Quote(one) + " and " + core::Quote(other) +
                                              " differ only in bytes that are not UTF-8");
   }
+  // Keys of any length are quoted cut, as other outside text.
+  const std::string long_key(200000, 'k');
+  const auto long_clash = EncodeYaml(Texts{{long_key + "\xfe", "1"}, {long_key + "\xff", "2"}});
+  ASSERT_FALSE(long_clash.has_value());
+  EXPECT_EQ(long_clash.error().message(), "yaml: mapping keys " + core::Quote(core::OutsideText(long_key + "\xfe")) +
+                                              " and " + core::Quote(core::OutsideText(long_key + "\xff")) +
+                                              " differ only in bytes that are not UTF-8");
+  EXPECT_LT(long_clash.error().message().size(), 2 * core::kOutsideTextLimit + 200);
   // Anywhere in the document.
   const std::vector<std::map<std::string, Texts>> nested = {{{"outer", {{"a\xfe", "1"}, {"a\xff", "2"}}}}};
   const auto deep = EncodeYaml(nested);
