@@ -21,11 +21,12 @@ core::Status DecodeAuthBytes(const std::string& bytes, Auth& auth) {
 }  // namespace
 
 core::Result<LockedAuthFile> LockedAuthFile::Lock(util::fs::FileSystem& fs, const std::string& home,
-                                                  const std::string& path, std::ostream* waiting) {
+                                                  const std::string& path, std::ostream* waiting,
+                                                  const std::atomic<bool>* stopped) {
   auto target = AuthPathOrDefault(path, home);
   if (!target) return std::unexpected(target.error());
   if (auto made = fs.MkdirAll(util::fs::Dir(*target), 0700); !made) return std::unexpected(made.error());
-  auto lock = util::fs::LockFile(fs, *target, waiting);
+  auto lock = util::fs::LockFile(fs, *target, waiting, stopped);
   if (!lock) return std::unexpected(lock.error());
   return LockedAuthFile(fs, std::move(*target), std::move(*lock));
 }

@@ -4,6 +4,7 @@
 // version, migrated from the one earlier layout, and written back whole
 // through a temporary file and a rename.
 
+#include <atomic>
 #include <functional>
 #include <istream>
 #include <map>
@@ -109,9 +110,10 @@ class LockedAuthFile {
  public:
   // The file at path, or the default one under home when path is empty. Its
   // directory is made first (mode 0700): the lock file goes beside it. A wait
-  // for the lock is told on `waiting`.
+  // for the lock is told on `waiting` and called off by `stopped`
+  // (util::fs::LockFile).
   static core::Result<LockedAuthFile> Lock(util::fs::FileSystem& fs, const std::string& home, const std::string& path,
-                                           std::ostream* waiting);
+                                           std::ostream* waiting, const std::atomic<bool>* stopped = nullptr);
 
   // What the file holds now (ReadAuthForMerge).
   [[nodiscard]] core::Result<Auth> Read() const;

@@ -3,6 +3,9 @@
 #include <memory>
 #include <utility>
 
+#include "sdk/http/transport.hpp"
+#include "util/fs/atomic.hpp"
+
 namespace velquarin::appconfig {
 namespace {
 
@@ -15,11 +18,16 @@ struct Place {
 };
 
 // The file locked and read; `current` is what it holds now. A name the file
-// cannot carry fails before anything is spent.
-core::Result<LockedAuthFile> LockedAndRead(const StoredTokensPlace& where, Auth& current) {
+// cannot carry fails before anything is spent. A wait for the lock that the
+// request's cancellation calls off ends as the request would.
+core::Result<LockedAuthFile> LockedAndRead(const StoredTokensPlace& where, Auth& current,
+                                           const http::CancelFlag& cancel = nullptr) {
   if (auto checked = CheckStorableProfile(where.Profile); !checked) return std::unexpected(checked.error());
-  auto file = LockedAuthFile::Lock(*where.Fs, where.Home, where.Path, where.Waiting);
-  if (!file) return std::unexpected(file.error());
+  auto file = LockedAuthFile::Lock(*where.Fs, where.Home, where.Path, where.Waiting, cancel.get());
+  if (!file) {
+    if (file.error().Is(util::fs::ErrLockWaitStopped)) return core::Fail(http::ErrCanceled);
+    return std::unexpected(file.error());
+  }
   auto read = file->Read();
   if (!read) return std::unexpected(read.error());
   current = std::move(*read);
@@ -57,11 +65,11 @@ StoredTokenHooks HooksForStoredTokens(StoredTokensPlace where, TokenSetPtr store
     return core::Ok();
   };
 
-  auto refreshExclusively = [place](const service::auth::TokenSet& held,
+  auto refreshExclusively = [place](const service::auth::TokenSet& held, const http::CancelFlag& cancel,
                                     const std::function<core::Result<service::auth::TokenSet>()>& refresh)
       -> core::Result<service::auth::TokenSet> {
     Auth current;
-    auto file = LockedAndRead(place->where, current);
+    auto file = LockedAndRead(place->where, current, cancel);
     if (!file) return std::unexpected(file.error());
     const auto entry = current.Tokens.find(place->where.Profile);
     const TokenSetPtr theirs = entry != current.Tokens.end() ? entry->second : nullptr;

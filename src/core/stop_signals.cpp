@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -29,13 +30,26 @@ static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler")
 
 std::array<Slot, kSlots> gSlots;
 
+constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+
+// The holds of the process in one word, so that a handler and the end of the
+// last hold never miss each other: the number of holds in the low bits, the
+// stop signals deferred meanwhile above them, one bit each.
+std::atomic<std::uint32_t> gHolds{0};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "changed in a signal handler");
+constexpr std::uint32_t kHoldCount = 0xffff;
+
+constexpr std::uint32_t DeferredBit(std::size_t index) { return std::uint32_t{1} << (16 + index); }
+
 }  // namespace
 
 StopSignalHold::StopSignalHold() {
   sigset_t stops;
   sigemptyset(&stops);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
-  held_ = pthread_sigmask(SIG_BLOCK, &stops, &saved_) == 0;
+  for (const int signal : kStopSignals) sigaddset(&stops, signal);
+  gHolds.fetch_add(1);
+  held_ = true;
+  (void)pthread_sigmask(SIG_BLOCK, &stops, &saved_);
 }
 
 StopSignalHold::StopSignalHold(StopSignalHold&& other) noexcept
@@ -44,6 +58,28 @@ StopSignalHold::StopSignalHold(StopSignalHold&& other) noexcept
 void StopSignalHold::Release() {
   if (!std::exchange(held_, false)) return;
   pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  std::uint32_t state = gHolds.load();
+  std::uint32_t next = 0;
+  do {
+    const std::uint32_t holds = (state & kHoldCount) - 1;
+    // The last hold takes the deferred signals with it, to raise them.
+    next = holds == 0 ? 0 : (state & ~kHoldCount) | holds;
+  } while (!gHolds.compare_exchange_weak(state, next));
+  if (next != 0) return;
+  for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+    if ((state & DeferredBit(i)) != 0) ::raise(kStopSignals[i]);
+  }
+}
+
+bool DeferStopSignal(int signal) noexcept {
+  std::size_t index = 0;
+  while (index < kStopSignals.size() && kStopSignals[index] != signal) ++index;
+  if (index == kStopSignals.size()) return false;
+  std::uint32_t state = gHolds.load();
+  do {
+    if ((state & kHoldCount) == 0) return false;
+  } while (!gHolds.compare_exchange_weak(state, state | DeferredBit(index)));
+  return true;
 }
 
 Result<RemovedOnStop> RemovedOnStop::Register(std::string_view path) {

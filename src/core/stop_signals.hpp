@@ -20,7 +20,10 @@ namespace velquarin::core {
 class StopSignalHold {
  public:
   // Blocks the stop signals in the calling thread, the one the program's
-  // logic runs on; the mask found is kept to be put back.
+  // logic runs on; the mask found is kept to be put back. A stop signal that
+  // another thread takes meanwhile (a preview's watcher and timer, a resolver
+  // of the transport library) reaches the process's handlers, which defer it
+  // to the end of the hold (DeferStopSignal).
   StopSignalHold();
   StopSignalHold(StopSignalHold&& other) noexcept;
   StopSignalHold& operator=(StopSignalHold&&) = delete;
@@ -28,8 +31,9 @@ class StopSignalHold {
   StopSignalHold& operator=(const StopSignalHold&) = delete;
   ~StopSignalHold() { Release(); }
 
-  // Puts the mask found back, which delivers what was held back; later calls
-  // do nothing. Call it on the thread that made the hold.
+  // Puts the mask found back, which delivers what was held back, and raises
+  // in this thread what other threads deferred, once no hold is left; later
+  // calls do nothing. Call it on the thread that made the hold.
   void Release();
 
  private:
@@ -56,6 +60,11 @@ class RemovedOnStop {
   explicit RemovedOnStop(int slot) : slot_(slot) {}
   int slot_ = -1;
 };
+
+// For the process's stop handlers: true when a hold lasts in some thread, in
+// which case the signal is noted, raised again when the last hold ends, and
+// the handler does nothing more now. Safe in a signal handler.
+bool DeferStopSignal(int signal) noexcept;
 
 // Removes every registered file. Safe in a signal handler: the process's
 // stop handlers call it before the signal ends the process.

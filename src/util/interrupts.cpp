@@ -16,6 +16,9 @@ static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler"
 
 void OnStop(int signal) {
   if (signal != SIGHUP && gSpent.load()) return;
+  // Taken by a thread other than the one holding the stop signals back: it
+  // waits for the hold's end like the ones held.
+  if (core::DeferStopSignal(signal)) return;
   core::RemoveFilesRegisteredForStop();
   // The usual effect: the signal is blocked while this runs, so it arrives
   // again with the default action the moment the handler returns.

@@ -4,8 +4,10 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,6 +68,46 @@ TEST(StopSignalHold, PutsBackTheMaskItFound) {
   EXPECT_TRUE(CountedStops::Blocked(SIGTERM));
   EXPECT_TRUE(CountedStops::Blocked(SIGUSR1));
   EXPECT_FALSE(CountedStops::Blocked(SIGUSR2));
+}
+
+// A stop signal that a thread other than the holding one takes (its mask
+// lets it through) reaches the handler, which defers it while any hold
+// lasts; the end of the last hold raises it in the thread that held, once.
+TEST(StopSignalHold, AStopAnotherThreadTakesWaitsForTheEndOfTheLastHold) {
+  static std::atomic<int> deferred{0};
+  static std::atomic<int> delivered{0};
+  for (const int signal : CountedStops::kSignals) {
+    SCOPED_TRACE(signal);
+    CountedStops restore;  // the handlers and this thread's mask as they were
+    deferred = 0;
+    delivered = 0;
+    struct ::sigaction action {};
+    action.sa_handler = [](int taken) { (DeferStopSignal(taken) ? deferred : delivered).fetch_add(1); };
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    const auto raiseInAnotherThread = [signal] {
+      std::thread([signal] {
+        sigset_t none;
+        sigemptyset(&none);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+        ::raise(signal);
+      }).join();
+    };
+    {
+      StopSignalHold outer;
+      {
+        const StopSignalHold inner;
+        raiseInAnotherThread();
+        raiseInAnotherThread();
+      }
+      EXPECT_EQ(delivered, 0) << "delivered while the outer hold lasts";
+    }
+    EXPECT_EQ(deferred, 2);
+    EXPECT_EQ(delivered, 1) << "the deferred signal was not raised once at the end of the last hold";
+    raiseInAnotherThread();
+    EXPECT_EQ(delivered, 2) << "deferred with no hold left";
+    EXPECT_FALSE(DeferStopSignal(SIGUSR1));
+  }
 }
 
 // What the stop handlers remove is what is registered now: a registration

@@ -44,6 +44,16 @@ bool HasTemporaryFile(const std::string& dir) {
   return std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.find(".tmp") != n.npos; });
 }
 
+// The session's profile with the data plane's address given too, so that a
+// pipeline preview sends its first request (and refreshes) once it has begun.
+void WriteProfileWithDataPlane(ExpiredSession& session) {
+  ScratchDir::Write(session.scratch.home + "/.velquarin/config",
+                    "version: 1.0.0\nactive-profile: e2e\nprofiles:\n    e2e:\n        account: acme\n"
+                    "        base-url: " +
+                        session.platform.Url() + "\n        data-plane-base-url: " + session.platform.Url() + "\n",
+                    0600);
+}
+
 // Every entry below dir, with a file's content, to see that a run changed nothing there.
 std::map<std::string, std::string> Tree(const std::string& dir) {
   std::map<std::string, std::string> tree;
@@ -287,6 +297,31 @@ TEST(FilesE2E, AStopDuringARewriteTakesEffectAfterTheRename) {
   }
 }
 
+// A hangup that arrives while a pipeline preview stores the tokens its
+// refresh got takes effect after the rename, as in every other run: the
+// preview's own threads must not take it early and lose the rotated token.
+TEST(FilesE2E, AHangupWhileAPreviewStoresRefreshedTokensWaitsForTheRename) {
+  const std::string preload = std::string(VELQUARIN_STOP_IN_REWRITE_DIR) + "/libstop-in-rewrite.so.1";
+  for (const char* step : {"fsync", "rename"}) {
+    SCOPED_TRACE(step);
+    ExpiredSession session(ExpiredSession::Rotating());
+    ASSERT_TRUE(session.tls);
+    WriteProfileWithDataPlane(session);
+    Environment environment = session.tls->Environment();
+    environment["LD_PRELOAD"] = preload;
+    environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    environment["VELQUARIN_STOP_AT"] = step;
+    environment["VELQUARIN_STOP_SIGNAL"] = std::to_string(SIGHUP);
+    const Outcome outcome = session.Run({"pipeline", "preview", "SELECT 1"}, environment);
+
+    EXPECT_EQ(outcome.signal, SIGHUP) << "status " << outcome.status << ": " << outcome.out << outcome.err;
+    const YAML::Node stored = YAML::LoadFile(session.AuthPath())["tokens"]["e2e"];
+    EXPECT_EQ(stored["refresh_token"].as<std::string>(), "refresh-token-0001");
+    EXPECT_TRUE(session.platform.OAuth().AcceptsRefreshToken("refresh-token-0001"));
+    EXPECT_FALSE(HasTemporaryFile(session.scratch.home + "/.velquarin"));
+  }
+}
+
 // A run that finds a file's lock held by another run waits for it, says so
 // on standard error after about a second, and goes on once the lock is free;
 // Ctrl-C ends the wait at once, leaving the file as it was.
@@ -342,6 +377,25 @@ TEST(FilesE2E, ARunWaitingForALockSaysSoAndGoesOnWhenItIsFree) {
       }
       EXPECT_FALSE(HasTemporaryFile(dir)) << ::testing::PrintToString(ScratchDir::Names(dir));
     }
+  }
+}
+
+// A pipeline preview whose first request waits for the auth file's lock
+// (the data plane's address is known, so the preview has begun) ends at once
+// on Ctrl-C or SIGTERM, as every other run's wait does, and asks for no token.
+TEST(FilesE2E, APreviewWaitingForTheAuthFileLockEndsOnAStop) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    ExpiredSession session(ExpiredSession::Rotating());
+    ASSERT_TRUE(session.tls);
+    WriteProfileWithDataPlane(session);
+    HeldLock held(session.AuthPath());
+    Process run({.args = {"pipeline", "preview", "SELECT 1"}, .environment = session.ProgramEnvironment()});
+    ASSERT_TRUE(run.AwaitErr(WaitingLine(session.AuthPath()), std::chrono::seconds(20)));
+    run.Signal(signal);
+    const Outcome outcome = run.WaitAtMost(std::chrono::seconds(1));
+    EXPECT_NE(outcome.signal, SIGKILL) << "still waiting a second after the stop\n" << outcome.out << outcome.err;
+    EXPECT_TRUE(session.TokenRequests().empty());
   }
 }
 

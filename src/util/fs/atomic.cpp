@@ -54,23 +54,28 @@ void RemoveLeftTemporaries(FileSystem& fs, const std::string& target) {
   }
 }
 
-// Polls for the first while, then says what it waits for and blocks; a stop
-// signal ends either wait at once.
-core::Status WaitForLock(File& lock, const std::string& target, std::ostream* waiting) {
+// Polls for the first while, then says what it waits for and blocks, or,
+// when the wait can be stopped, goes on polling; a stop signal ends the
+// process during either wait at once.
+core::Status WaitForLock(File& lock, const std::string& target, std::ostream* waiting,
+                         const std::atomic<bool>* stopped) {
   constexpr std::chrono::milliseconds kPoll{20};
   const auto quiet_until = std::chrono::steady_clock::now() + kQuietLockWait;
-  for (;;) {
+  for (bool told = false;;) {
     auto taken = lock.TryLock();
     if (!taken) return std::unexpected(taken.error());
     if (*taken) return core::Ok();
-    if (std::chrono::steady_clock::now() >= quiet_until) break;
+    if (stopped != nullptr && stopped->load()) return core::Fail(ErrLockWaitStopped);
+    if (!told && std::chrono::steady_clock::now() >= quiet_until) {
+      told = true;
+      if (waiting != nullptr) {
+        *waiting << fmt::format("Waiting for {}: another velquarin run holds its lock\n", EscapeControls(target));
+        waiting->flush();
+      }
+      if (stopped == nullptr) return lock.Lock();
+    }
     std::this_thread::sleep_for(kPoll);
   }
-  if (waiting != nullptr) {
-    *waiting << fmt::format("Waiting for {}: another velquarin run holds its lock\n", EscapeControls(target));
-    waiting->flush();
-  }
-  return lock.Lock();
 }
 
 }  // namespace
@@ -218,13 +223,14 @@ core::Status WriteFileAtomic(FileSystem& fs, const std::string& path, std::strin
   return file->WriteAndCommit(data);
 }
 
-core::Result<FilePtr> LockFile(FileSystem& fs, const std::string& path, std::ostream* waiting) {
+core::Result<FilePtr> LockFile(FileSystem& fs, const std::string& path, std::ostream* waiting,
+                               const std::atomic<bool>* stopped) {
   if (WrittenInPlace(fs, path)) return FilePtr{};
   auto target = ResolveLinks(fs, path);
   if (!target) return std::unexpected(target.error());
   auto file = fs.OpenFile(*target + ".lock", O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
   if (!file) return std::unexpected(file.error());
-  if (auto locked = WaitForLock(**file, *target, waiting); !locked) return std::unexpected(locked.error());
+  if (auto locked = WaitForLock(**file, *target, waiting, stopped); !locked) return std::unexpected(locked.error());
   RemoveLeftTemporaries(fs, *target);
   return std::move(*file);
 }

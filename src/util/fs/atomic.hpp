@@ -14,6 +14,7 @@
 // (Prepare): then a stop during the wait ends the run at once and the
 // temporary file is removed with it.
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <ostream>
@@ -101,9 +102,15 @@ inline constexpr std::chrono::milliseconds kQuietLockWait{1000};
 // A wait longer than kQuietLockWait is told on `waiting` (nullptr: nowhere)
 // in one line naming the file; nothing here holds the stop signals meanwhile,
 // so that Ctrl-C ends the wait.
+// A wait that another thread may call off (a preview's cancellation, which
+// takes the stop signals for itself) watches `stopped` and ends with
+// ErrLockWaitStopped once it is set.
 // Every writer of a file so locked holds its lock: temporary files of the file
 // found once it is taken were left by a run that was killed, and are removed.
-core::Result<FilePtr> LockFile(FileSystem& fs, const std::string& path, std::ostream* waiting);
+core::Result<FilePtr> LockFile(FileSystem& fs, const std::string& path, std::ostream* waiting,
+                               const std::atomic<bool>* stopped = nullptr);
+
+inline const core::Error ErrLockWaitStopped = core::Error::Sentinel("the wait for a lock was called off");
 
 // The permission bits of the file at path, or fallback when it cannot be read.
 mode_t PermOr(FileSystem& fs, const std::string& path, mode_t fallback);

@@ -597,6 +597,48 @@ TEST(LockFileTest, AWaitOfMoreThanASecondIsToldOnce) {
   }
 }
 
+// A wait that can be called off (a preview's cancellation, which keeps the
+// stop signals to itself) ends soon after it is, told or not yet told; one
+// that is not called off takes the lock once it is free.
+TEST(LockFileTest, AWaitCalledOffEndsWithoutTheLock) {
+  using std::chrono::milliseconds;
+  for (const milliseconds calledOffAfter : {milliseconds(300), milliseconds(1300), milliseconds(0)}) {
+    SCOPED_TRACE(calledOffAfter.count());
+    ScratchDir scratch;
+    OsFileSystem fs;
+    auto held = LockFile(fs, "auth", nullptr);
+    ASSERT_TRUE(held) << held.error().message();
+    std::ostringstream told;
+    std::atomic<bool> stopped = false;
+    std::atomic<bool> ended = false;
+    core::Result<FilePtr> mine = FilePtr{};
+    std::thread waiter([&] {
+      mine = LockFile(fs, "auth", &told, &stopped);
+      ended = true;
+    });
+    std::this_thread::sleep_for(calledOffAfter == milliseconds(0) ? milliseconds(1300) : calledOffAfter);
+    EXPECT_FALSE(ended);
+    if (calledOffAfter == milliseconds(0)) {
+      held->reset();  // never called off: the free lock is taken
+    } else {
+      stopped = true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(500);
+    while (!ended && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_TRUE(ended) << "still waiting half a second later";
+    waiter.join();
+    if (calledOffAfter == milliseconds(0)) {
+      EXPECT_TRUE(mine && *mine != nullptr);
+    } else {
+      ASSERT_FALSE(mine);
+      EXPECT_TRUE(mine.error().Is(ErrLockWaitStopped)) << mine.error().message();
+    }
+    EXPECT_EQ(told.str(), calledOffAfter > kQuietLockWait || calledOffAfter == milliseconds(0)
+                              ? "Waiting for auth: another velquarin run holds its lock\n"
+                              : "");
+  }
+}
+
 TEST(WriteFileAtomicTest, PermOrReadsTheExistingMode) {
   ScratchDir scratch;
   OsFileSystem fs;

@@ -51,9 +51,10 @@ using OnTokenUpdated = std::function<core::Status(TokenSet)>;
 // Refreshes `held` so that no other process that keeps the same tokens
 // refreshes them at the same time: either runs `refresh` (the token request,
 // OnTokenUpdated included) or returns, without a request, the set another
-// process has stored since `held` was read.
-using ExclusiveRefresh =
-    std::function<core::Result<TokenSet>(const TokenSet& held, const std::function<core::Result<TokenSet>()>& refresh)>;
+// process has stored since `held` was read. `cancel` is the request's: a wait
+// for the other process ends with http::ErrCanceled once it is set.
+using ExclusiveRefresh = std::function<core::Result<TokenSet>(const TokenSet& held, const http::CancelFlag& cancel,
+                                                              const std::function<core::Result<TokenSet>()>& refresh)>;
 
 // Runs a code exchange (the token request, OnTokenUpdated included) so that no
 // other process stores tokens at the same time, once its answer is known to

@@ -198,7 +198,7 @@ core::Result<TokenSet> Context::GetToken(const http::CancelFlag& cancel) {
   };
   const auto refresh = [&] { return tokenRequest(form, &latest, cancel); };
   if (!Config->RefreshExclusively) return refresh();
-  auto fresh = Config->RefreshExclusively(latest, refresh);
+  auto fresh = Config->RefreshExclusively(latest, cancel, refresh);
   if (!fresh) return fresh;
   // Another process's set comes from its store: held to the same limits.
   if (auto checked = CheckStoredTokens(*fresh); !checked) return std::unexpected(checked.error());

@@ -493,7 +493,8 @@ TEST_F(SessionTest, ExclusiveRefreshDecidesWhetherToAsk) {
     SCOPED_TRACE(c.name);
     Session s;
     std::vector<TokenSet> held;
-    s.config->RefreshExclusively = [&](const TokenSet& h, const std::function<core::Result<TokenSet>()>& refresh) {
+    s.config->RefreshExclusively = [&](const TokenSet& h, const http::CancelFlag&,
+                                       const std::function<core::Result<TokenSet>()>& refresh) {
       held.push_back(h);
       return c.decide(refresh);
     };
@@ -569,7 +570,8 @@ TEST_F(SessionTest, OnlyFailuresOfTheTokensThemselvesMakeThemUnusable) {
        false},
       {"the store's lock failing", kStored,
        [](Session& s) {
-         s.config->RefreshExclusively = [](const TokenSet&, const auto&) -> core::Result<TokenSet> {
+         s.config->RefreshExclusively = [](const TokenSet&, const http::CancelFlag&,
+                                           const auto&) -> core::Result<TokenSet> {
            return core::Fail("open auth.lock: is a directory");
          };
        },
