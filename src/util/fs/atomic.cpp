@@ -43,14 +43,18 @@ bool IsTemporaryNameOf(std::string_view name, std::string_view target_name) {
 }
 
 // Temporary files of the target that a killed run left: what cannot be
-// listed or removed stays, as nothing depends on its going.
+// listed or removed stays, as nothing depends on its going. Only regular
+// files are ours: a link or a folder of such a name was put there by hand.
 void RemoveLeftTemporaries(FileSystem& fs, const std::string& target) {
   const std::string dir = Dir(target);
   auto names = fs.ReadDir(dir);
   if (!names) return;
   const std::string target_name = Base(target);
   for (const std::string& name : *names) {
-    if (IsTemporaryNameOf(name, target_name)) (void)fs.Remove(Join({dir, name}));
+    if (!IsTemporaryNameOf(name, target_name)) continue;
+    const std::string path = Join({dir, name});
+    if (fs.ReadLink(path)) continue;
+    if (auto info = fs.Stat(path); info && info->IsRegular()) (void)fs.Remove(path);
   }
 }
 

@@ -560,11 +560,16 @@ TEST(LockFileTest, TemporaryFilesLeftBesideTheFileAreRemovedOnceItIsLocked) {
   ScratchDir::Write("../vault/auth.tmp-0123456789abcdef", "tokens of a killed run", 0600);
   ScratchDir::Write("../vault/auth.tmp-fedcba9876543210", "", 0600);
   ScratchDir::Write("auth.tmp-0123456789abcdef", "beside the link, not the file", 0600);
+  // Names of the pattern that no run of the program makes: put there by hand.
+  std::filesystem::create_directory("../vault/auth.tmp-00000000000000aa");
+  std::filesystem::create_symlink("auth.tmp", "../vault/auth.tmp-00000000000000bb");
 
   auto held = LockFile(fs, "auth", nullptr);
   ASSERT_TRUE(held) << held.error().message();
   std::vector<std::string> expected = kept;
   expected.push_back("auth.lock");
+  expected.push_back("auth.tmp-00000000000000aa");
+  expected.push_back("auth.tmp-00000000000000bb");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ScratchDir::Names("../vault"), expected);
   EXPECT_EQ(ScratchDir::Names("."), (std::vector<std::string>{"auth", "auth.tmp-0123456789abcdef"}));
