@@ -1,6 +1,8 @@
 #include "core/codec/yaml_codec.hpp"
 
 #include <algorithm>
+#include <map>
+#include <string_view>
 
 namespace velquarin::codec {
 
@@ -135,16 +137,17 @@ void YamlIn::Mismatch(const YAML::Node& node, std::string_view type) {
 bool YamlIn::CheckUniqueKeys(const YAML::Node& mapping) {
   std::vector<YAML::Node> keys;
   for (const auto& entry : mapping) keys.push_back(entry.first);
+  // Where each key text first occurs, one look-up per key: a mapping read
+  // from outside may hold any number of keys. Ordered rather than hashed, as
+  // keys could be chosen to collide under a hash of fixed seed.
+  std::map<std::string_view, std::size_t> first;
   bool unique = true;
-  for (std::size_t j = 1; j < keys.size(); ++j) {
+  for (std::size_t j = 0; j < keys.size(); ++j) {
     if (!keys[j].IsScalar()) continue;
-    for (std::size_t i = 0; i < j; ++i) {
-      if (keys[i].IsScalar() && keys[i].Scalar() == keys[j].Scalar()) {
-        errors_.push_back(messages::YamlDuplicateKey(LineOf(keys[j]), keys[j].Scalar(), LineOf(keys[i])));
-        unique = false;
-        break;
-      }
-    }
+    const auto [earlier, added] = first.try_emplace(keys[j].Scalar(), j);
+    if (added) continue;
+    errors_.push_back(messages::YamlDuplicateKey(LineOf(keys[j]), keys[j].Scalar(), LineOf(keys[earlier->second])));
+    unique = false;
   }
   return unique;
 }

@@ -360,6 +360,10 @@ TEST(YamlCodecTest, TypeErrorsAreReportedTogetherWithTheirLines) {
       {"just a text", "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str `just a ...` into test.Doc"},
       {"title: a\ncount: 1\ntitle: b\n",
        "yaml: unmarshal errors:\n  line 3: mapping key \"title\" already defined at line 1"},
+      {"title: a\ntitle: b\ncount: 1\ntitle: c\n",
+       "yaml: unmarshal errors:\n"
+       "  line 2: mapping key \"title\" already defined at line 1\n"
+       "  line 4: mapping key \"title\" already defined at line 1"},
       {"a: b: c", "yaml: line 1: illegal map value"},
       {"created: soon", R"(parsing time "soon" as "2006-01-02T15:04:05Z07:00": cannot parse "soon" as "2006")"},
   };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -78,6 +81,71 @@ TEST(YamlReaderTest, TheFirstDocumentIsReadWithoutWhatFollows) {
     ASSERT_TRUE(first->has_value()) << c.name;
     EXPECT_EQ((**first)["a"].as<std::string>(), "1") << c.name;
   }
+}
+
+// A mapping of n profiles with their token sets, as the auth and
+// configuration files grow, then a sequence of n items; with `duplicates`
+// the mapping ends with its first profile and its middle one again.
+std::string LargeDocument(int n, bool duplicates = false) {
+  std::string text = "tokens:\n";
+  for (int i = 0; i < n; ++i) {
+    text += fmt::format("    p{0}:\n        access_token: a-{0}\n        refresh_token: r-{0}\n", i);
+  }
+  if (duplicates) text += fmt::format("    p0: {{}}\n    p{}: {{}}\n", n / 2);
+  text += "items:\n";
+  for (int i = 0; i < n; ++i) text += fmt::format("    - item-{}\n", i);
+  return text;
+}
+
+struct Large {
+  Map<Map<std::string>> Tokens;
+  List<std::string> Items;
+
+  static constexpr auto Codec() {
+    return Record("test.Large", Field("tokens", &Large::Tokens), Field("items", &Large::Items));
+  }
+};
+
+// The best of a few runs of reading and decoding the text: the least
+// disturbed by other work on the machine.
+std::chrono::duration<double> ReadTime(const std::string& text) {
+  std::chrono::duration<double> best = std::chrono::hours(1);
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto decoded = DecodeYaml<Large>(text);
+    best = std::min<std::chrono::duration<double>>(best, std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(decoded.has_value());
+  }
+  return best;
+}
+
+TEST(YamlReaderTest, LargeDocumentsAreReadWhole) {
+  constexpr int kProfiles = 2000;
+  const auto decoded = DecodeYaml<Large>(LargeDocument(kProfiles));
+  ASSERT_TRUE(decoded.has_value()) << decoded.error().message();
+  ASSERT_EQ(decoded->Tokens.size(), std::size_t{kProfiles});
+  EXPECT_EQ(decoded->Tokens.at("p1999").at("refresh_token"), "r-1999");
+  ASSERT_EQ(decoded->Items.size(), std::size_t{kProfiles});
+  EXPECT_EQ(decoded->Items.back(), "item-1999");
+
+  // Each repeated key is reported against its first line, however far back.
+  const auto repeated = DecodeYaml<Large>(LargeDocument(kProfiles, true));
+  ASSERT_FALSE(repeated.has_value());
+  EXPECT_EQ(repeated.error().message(),
+            fmt::format("yaml: unmarshal errors:\n"
+                        "  line {0}: mapping key \"p0\" already defined at line 2\n"
+                        "  line {1}: mapping key \"p{2}\" already defined at line {3}",
+                        3 * kProfiles + 2, 3 * kProfiles + 3, kProfiles / 2, 3 * (kProfiles / 2) + 2));
+}
+
+// Outside input costs time in proportion to its size: four times the
+// profiles take about four times as long, where a cost per key that grows
+// with the keys before it takes sixteen.
+TEST(YamlReaderTest, ReadingTimeGrowsLinearlyWithTheDocument) {
+  constexpr int kProfiles = 2000;
+  const auto small = ReadTime(LargeDocument(kProfiles));
+  const auto large = ReadTime(LargeDocument(4 * kProfiles));
+  EXPECT_LT(large, 8 * small) << "n: " << small.count() << " s, 4n: " << large.count() << " s";
 }
 
 TEST(YamlReaderTest, AliasesWithinTheBoundAreExpanded) {
