@@ -35,11 +35,6 @@ constexpr const char* kSetupTemplate =
     "  {profile}:\n"
     "    account: {account}\n";
 
-core::Status WriteRendered(util::fs::AtomicFile& file, const Setup& setup) {
-  if (auto written = file.Write(RenderSetupTemplate(setup)); !written) return written;
-  return file.Commit();
-}
-
 // The refusals made before anything is written: an existing file without
 // force, a directory, or a path that cannot be examined.
 core::Status CheckTarget(util::fs::FileSystem& fs, const std::string& path, bool force) {
@@ -120,7 +115,7 @@ core::Status Setup::Run() {
   // The old file stays whole until the new one is: a failed write leaves it as it was.
   auto file = util::fs::AtomicFile::Create(*fs, OutputFile, util::fs::PermOr(*fs, OutputFile, 0600));
   if (!file) return core::Fail(file.error());
-  auto written = WriteRendered(*file, *this);
+  auto written = file->WriteAndCommit(RenderSetupTemplate(*this));
   // Once the file is open it is named, whether or not the rest succeeded.
   *out << fmt::format("Generated file: {}\n", OutputFile);
   if (auto noticed = cli::MustWrite(*out); !noticed) return noticed;
